@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+class QTimer;
+
+namespace kumopad {
+
+// Every timer of the program goes through a Clock, so tests can run timing rules in virtual time.
+class Clock {
+public:
+    using TimerId = std::uint64_t; // 0 is never a valid id
+    using Callback = std::function<void()>;
+
+    virtual ~Clock() = default;
+
+    virtual qint64 wallMs() const = 0;      // milliseconds since the Unix epoch
+    virtual qint64 monotonicMs() const = 0; // never goes back
+
+    // A single-shot timer fires once after `ms` (negative counts as 0); a periodic one every `ms`.
+    virtual TimerId singleShot(qint64 ms, Callback fn) = 0;
+    virtual TimerId periodic(qint64 ms, Callback fn) = 0;
+    // Cancelling an unknown, fired or already cancelled timer does nothing. A timer may cancel
+    // itself or others from inside its callback.
+    virtual void cancel(TimerId id) = 0;
+    virtual bool isActive(TimerId id) const = 0;
+
+    // co_await clock.sleep(ms): resumes the coroutine on this clock's event turn after `ms`.
+    struct SleepAwaiter {
+        Clock &clock;
+        qint64 ms;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) {
+            clock.singleShot(ms, [h]() mutable { h.resume(); });
+        }
+        void await_resume() const noexcept {}
+    };
+    SleepAwaiter sleep(qint64 ms) { return SleepAwaiter{*this, ms}; }
+};
+
+// Cancels its timer when it goes out of scope or is re-armed; one pending timer at a time.
+class TimerHandle {
+public:
+    TimerHandle() = default;
+    explicit TimerHandle(Clock *clock) : m_clock(clock) {}
+    ~TimerHandle() { cancel(); }
+    TimerHandle(const TimerHandle &) = delete;
+    TimerHandle &operator=(const TimerHandle &) = delete;
+
+    void setClock(Clock *clock) { m_clock = clock; }
+    void singleShot(qint64 ms, Clock::Callback fn);
+    void periodic(qint64 ms, Clock::Callback fn);
+    void cancel();
+    bool isActive() const { return m_id != 0 && m_clock && m_clock->isActive(m_id); }
+
+private:
+    Clock *m_clock = nullptr;
+    Clock::TimerId m_id = 0;
+};
+
+// Real time on QTimer; short periods use Qt::PreciseTimer.
+class SystemClock final : public QObject, public Clock {
+    Q_OBJECT
+public:
+    explicit SystemClock(QObject *parent = nullptr);
+    ~SystemClock() override;
+
+    qint64 wallMs() const override;
+    qint64 monotonicMs() const override;
+    TimerId singleShot(qint64 ms, Callback fn) override;
+    TimerId periodic(qint64 ms, Callback fn) override;
+    void cancel(TimerId id) override;
+    bool isActive(TimerId id) const override;
+
+private:
+    TimerId start(qint64 ms, bool repeat, Callback fn);
+    std::unordered_map<TimerId, QTimer *> m_timers;
+    TimerId m_next = 1;
+};
+
+// Virtual time for tests: nothing moves until advance() is called; due timers fire in time order,
+// ties in the order they were armed, including timers armed while advancing.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(qint64 startWallMs = 1'700'000'000'000);
+
+    qint64 wallMs() const override { return m_wallStart + m_now; }
+    qint64 monotonicMs() const override { return m_now; }
+    TimerId singleShot(qint64 ms, Callback fn) override;
+    TimerId periodic(qint64 ms, Callback fn) override;
+    void cancel(TimerId id) override;
+    bool isActive(TimerId id) const override;
+
+    // Moves time forward by `ms`, firing every timer that falls due on the way.
+    void advance(qint64 ms);
+    // Fires the timers due at the current time (for zero-delay timers).
+    void runDue() { advance(0); }
+    qint64 now() const { return m_now; }
+    std::size_t pendingTimers() const { return m_timers.size(); }
+
+private:
+    struct Timer {
+        qint64 due;
+        qint64 period; // 0 for single-shot
+        std::shared_ptr<Callback> fn;
+    };
+    TimerId arm(qint64 ms, qint64 period, Callback fn);
+
+    qint64 m_wallStart;
+    qint64 m_now = 0;
+    TimerId m_next = 1;
+    std::unordered_map<TimerId, Timer> m_timers;
+    std::multimap<std::pair<qint64, TimerId>, TimerId> m_queue; // (due, arming seq) -> id
+    std::uint64_t m_seq = 0;
+};
+
+} // namespace kumopad

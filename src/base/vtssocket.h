@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace kumopad {
+
+// The text WebSocket a VtsClient talks through. Production wraps QWebSocket; unit tests use an
+// in-process fake peer. Callbacks are delivered on the event loop, never from inside open()/send().
+class VtsSocket {
+public:
+    struct Handlers {
+        std::function<void()> onOpen;
+        std::function<void(const QString &text)> onMessage;
+        std::function<void()> onClose;
+        std::function<void(const QString &error)> onError;
+    };
+
+    virtual ~VtsSocket() = default;
+
+    // Replaces the handlers; an empty set detaches the socket from its owner.
+    virtual void setHandlers(Handlers handlers) = 0;
+    virtual void open(const QUrl &url) = 0;
+    virtual bool isOpen() const = 0;
+    virtual void sendText(const QString &text) = 0;
+    virtual void close() = 0;
+};
+
+using VtsSocketFactory = std::function<std::unique_ptr<VtsSocket>()>;
+
+// The QWebSocket-backed factory.
+VtsSocketFactory webSocketFactory();
+
+} // namespace kumopad

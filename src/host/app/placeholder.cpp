@@ -1,0 +1,1 @@
+// kumopad_app needs at least one source of its own.
