@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace kumopad::testing {
 
@@ -21,6 +22,16 @@ std::vector<Entry> &registry() {
     return r;
 }
 } // namespace
+
+std::map<QString, ChildMain> &children() {
+    static std::map<QString, ChildMain> c;
+    return c;
+}
+
+int registerChild(const char *name, ChildMain fn) {
+    children()[QString::fromLatin1(name)] = std::move(fn);
+    return static_cast<int>(children().size());
+}
 
 int registerTest(const char *name, Factory factory) {
     registry().push_back({name, std::move(factory)});
@@ -39,6 +50,11 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     // Keep stored data of test runs away from the user's own settings.
     QStandardPaths::setTestModeEnabled(true);
+
+    if (const QByteArray child = qgetenv("KUMOPAD_TEST_CHILD"); !child.isEmpty()) {
+        auto it = kumopad::testing::children().find(QString::fromUtf8(child));
+        return it == kumopad::testing::children().end() ? 2 : it->second(app.arguments().mid(1));
+    }
 
     // "-class Name" picks one class; the rest of the arguments go to QTest as usual.
     QStringList args = app.arguments();

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "base/clock.h"
+#include "base/json.h"
+#include "base/result.h"
+#include "base/vtshotkey.h"
+#include "base/vtssocket.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kumopad {
+
+enum class SessionStatus { Disconnected, Connecting, AwaitingAuth, Connected, Error };
+// "disconnected", "connecting", "awaitingAuth", "connected", "error"
+QString sessionStatusName(SessionStatus status);
+
+// One session with one VTube Studio instance. Always owned through std::shared_ptr (create()):
+// coroutines in flight keep the session alive until they finish, so nothing resumes on a dead one.
+class VtsClient : public std::enable_shared_from_this<VtsClient> {
+public:
+    // Events: "statusChange" (status name), "token" (string or null), "modelChanged"
+    // ({"modelId", "modelName"}), "hotkeysLoaded" (array of hotkey objects as reported).
+    using Listener = std::function<void(const QString &event, const Json &payload)>;
+
+    struct ParameterValue {
+        QString id;
+        double value = 0;
+    };
+
+    static std::shared_ptr<VtsClient> create(int port, std::optional<QString> authToken,
+                                             Clock &clock, VtsSocketFactory factory);
+    ~VtsClient();
+    VtsClient(const VtsClient &) = delete;
+    VtsClient &operator=(const VtsClient &) = delete;
+
+    void on(Listener listener);
+    void connect();
+    void disconnect();
+    void reconnect();
+
+    QCoro::Task<Result<Json>> send(QString messageType, Json data);
+
+    QCoro::Task<> loadModelData();
+    QCoro::Task<QList<VtsHotkey>> getHotkeys();
+    QCoro::Task<Status> triggerHotkey(QString hotkeyId);
+    QCoro::Task<Status> setExpressionActive(QString file, bool active, double fadeTime = 0);
+    QCoro::Task<> deactivateAllExpressions();
+    QCoro::Task<Status> resetColorTint();
+    QCoro::Task<> resetArtMeshColors();
+    QCoro::Task<Status> resetPostProcessing();
+    QCoro::Task<Status> unloadAllItems();
+    QCoro::Task<Status> injectParameterData(QList<ParameterValue> values, bool faceFound = true);
+
+    void startAutoRevert(const QString &hotkeyId, double seconds, std::function<void()> callback);
+
+    int port() const;
+    SessionStatus status() const;
+    std::optional<QString> authToken() const;
+    std::optional<QString> modelId() const;
+    std::optional<QString> modelName() const;
+    std::optional<QString> vtsModelName() const;
+    std::optional<QString> vtsModelIconName() const;
+    bool destroyed() const;
+    std::size_t pendingRequestCount() const; // requests sent and not yet answered or timed out
+    std::size_t pendingRevertCount() const;
+
+private:
+    VtsClient(int port, std::optional<QString> authToken, Clock &clock, VtsSocketFactory factory);
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace kumopad
