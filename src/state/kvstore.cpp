@@ -1,0 +1,275 @@
+#include "state/kvstore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace kumopad {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcStore, "kumopad.store")
+
+constexpr auto kFileName = "kumopad.sqlite3";
+constexpr auto kMemory = ":memory:";
+
+// SQLite result codes (primary part) that say the file itself is unusable.
+constexpr int kSqliteCantOpen = 14;
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADb = 26;
+
+constexpr QFileDevice::Permissions kUserOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kUserOnlyDir =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+int primaryCode(const QSqlError &e) {
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok ? (code & 0xff) : -1;
+}
+
+QString describe(const QSqlError &e) {
+    return QStringLiteral("%1 (%2)").arg(e.text(), e.nativeErrorCode());
+}
+
+QString nextConnectionName() {
+    static int counter = 0;
+    return QStringLiteral("kumopad-kv-%1").arg(++counter);
+}
+
+enum class Verdict { Usable, Broken, Failed };
+
+struct Check {
+    Verdict verdict;
+    QString reason;
+};
+
+Check classify(const QSqlError &e, bool fileExists) {
+    const int code = primaryCode(e);
+    const bool broken =
+        code == kSqliteCorrupt || code == kSqliteNotADb || (code == kSqliteCantOpen && fileExists);
+    return {broken ? Verdict::Broken : Verdict::Failed, describe(e)};
+}
+
+// Opens the connection, sets it up and checks that the file is a sound store.
+Check prepare(const QString &connection, const QString &path, bool inMemory) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(path);
+    // Only this process writes; the wait only covers a checkpoint of another connection.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    const bool existed = !inMemory && QFileInfo::exists(path);
+    if (!db.open())
+        return classify(db.lastError(), existed);
+
+    QSqlQuery q(db);
+    auto single = [&](const QString &sql, QString *out) -> std::optional<QSqlError> {
+        if (!q.exec(sql))
+            return q.lastError();
+        if (out)
+            *out = q.next() ? q.value(0).toString() : QString();
+        q.finish();
+        return std::nullopt;
+    };
+
+    QString mode;
+    if (auto e = single(QStringLiteral("PRAGMA journal_mode=WAL"), &mode))
+        return classify(*e, existed);
+    if (!inMemory && mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return {Verdict::Failed, QStringLiteral("WAL mode refused (journal mode %1)").arg(mode)};
+    // FULL: a committed write also survives a power cut, not only a crash of the program.
+    // Writes are small and follow user actions, so one fsync per commit costs nothing noticeable,
+    // and a lost token would make VTube Studio ask the user again.
+    if (auto e = single(QStringLiteral("PRAGMA synchronous=FULL"), nullptr))
+        return classify(*e, existed);
+    if (auto e = single(QStringLiteral("CREATE TABLE IF NOT EXISTS kv("
+                                       "key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
+                        nullptr))
+        return classify(*e, existed);
+    QString integrity;
+    if (auto e = single(QStringLiteral("PRAGMA quick_check"), &integrity))
+        return classify(*e, existed);
+    if (integrity != QLatin1String("ok"))
+        return {Verdict::Broken, QStringLiteral("integrity check failed")};
+    // A kv table of some other shape would fail every later statement.
+    if (auto e = single(QStringLiteral("SELECT key, value FROM kv LIMIT 0"), nullptr))
+        return {Verdict::Broken, describe(*e)};
+    return {Verdict::Usable, {}};
+}
+
+void dropConnection(const QString &connection) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+// Creates the file with user-only permissions before SQLite touches it; SQLite gives its
+// -wal and -shm files the permissions of the database file.
+bool ensureUserOnlyFile(const QString &path) {
+    QFile f(path);
+    if (!f.exists()) {
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kUserOnlyFile)) {
+            qCWarning(lcStore) << "cannot create" << path << ":" << f.errorString();
+            return false;
+        }
+        return true;
+    }
+    for (const QString &p : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+        if (QFile::exists(p) && !QFile::setPermissions(p, kUserOnlyFile))
+            qCWarning(lcStore) << "cannot restrict the permissions of" << p;
+    return true;
+}
+
+// Renames the database and its companions to "<path>.broken-<ms>[-wal|-shm]".
+bool moveAside(const QString &path) {
+    QString target;
+    for (int n = 0;; ++n) {
+        target = QStringLiteral("%1.broken-%2").arg(path).arg(QDateTime::currentMSecsSinceEpoch());
+        if (n > 0)
+            target += QStringLiteral("-%1").arg(n);
+        if (!QFileInfo::exists(target))
+            break;
+    }
+    if (!QFile::rename(path, target)) {
+        qCWarning(lcStore) << "cannot move the unusable store" << path << "aside";
+        return false;
+    }
+    for (const char *suffix : {"-wal", "-shm"})
+        if (QFile::exists(path + QLatin1String(suffix)))
+            QFile::rename(path + QLatin1String(suffix), target + QLatin1String(suffix));
+    qCWarning(lcStore) << "the store could not be read; it was kept as" << target
+                       << "and a new one was started";
+    return true;
+}
+
+} // namespace
+
+QString KvStore::defaultPath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QLatin1String(kFileName));
+}
+
+std::unique_ptr<KvStore> KvStore::open(const QString &path) {
+    const bool inMemory = path == QLatin1String(kMemory);
+    if (path.isEmpty()) {
+        qCWarning(lcStore) << "no location for the store";
+        return nullptr;
+    }
+    if (!inMemory) {
+        const QString dir = QFileInfo(path).absolutePath();
+        if (!QDir(dir).exists()) {
+            if (!QDir().mkpath(dir)) {
+                qCWarning(lcStore) << "cannot create the folder" << dir;
+                return nullptr;
+            }
+            QFile::setPermissions(dir, kUserOnlyDir);
+        }
+    }
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!inMemory && !ensureUserOnlyFile(path))
+            return nullptr;
+        const QString connection = nextConnectionName();
+        const Check check = prepare(connection, path, inMemory);
+        if (check.verdict == Verdict::Usable)
+            return std::unique_ptr<KvStore>(new KvStore(path, connection));
+        dropConnection(connection);
+        qCWarning(lcStore) << "cannot use the store" << path << ":" << check.reason;
+        if (check.verdict == Verdict::Failed || inMemory || attempt > 0 || !moveAside(path))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+KvStore::KvStore(QString path, QString connection)
+    : m_path(std::move(path)), m_connection(std::move(connection)),
+      m_db(QSqlDatabase::database(m_connection, false)) {}
+
+KvStore::~KvStore() {
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+Result<std::optional<QString>> KvStore::read(const QString &key) {
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT value FROM kv WHERE key = ?"));
+    q.addBindValue(key);
+    if (!q.exec()) {
+        qCWarning(lcStore) << "reading" << key << "failed:" << describe(q.lastError());
+        return Result<std::optional<QString>>::failure(q.lastError().text());
+    }
+    if (!q.next())
+        return Result<std::optional<QString>>::success(std::nullopt);
+    return Result<std::optional<QString>>::success(q.value(0).toString());
+}
+
+std::optional<QString> KvStore::get(const QString &key) {
+    auto r = read(key);
+    return r.ok() ? r.value() : std::nullopt;
+}
+
+bool KvStore::writeInTransaction(const char *what, const QString &sql, const QStringList &binds) {
+    QSqlQuery q(m_db);
+    auto fail = [&](const QSqlError &e) {
+        // The key is logged, never the value: values may hold tokens.
+        qCWarning(lcStore) << what << binds.value(0) << "refused:" << describe(e);
+        QSqlQuery rollback(m_db);
+        rollback.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    };
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        qCWarning(lcStore) << what << binds.value(0) << "refused:" << describe(q.lastError());
+        return false;
+    }
+    q.finish();
+    if (!q.prepare(sql))
+        return fail(q.lastError());
+    for (const QString &b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        return fail(q.lastError());
+    q.finish();
+    if (!q.exec(QStringLiteral("COMMIT")))
+        return fail(q.lastError());
+    return true;
+}
+
+bool KvStore::put(const QString &key, const QString &value) {
+    // A null QString would bind as SQL NULL; the column holds text.
+    const QString text = value.isNull() ? QStringLiteral("") : value;
+    return writeInTransaction(
+        "writing",
+        QStringLiteral("INSERT INTO kv(key, value) VALUES(?, ?) "
+                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+        {key, text});
+}
+
+bool KvStore::remove(const QString &key) {
+    return writeInTransaction("removing", QStringLiteral("DELETE FROM kv WHERE key = ?"), {key});
+}
+
+QStringList KvStore::keys(const QString &prefix) {
+    QSqlQuery q(m_db);
+    q.prepare(
+        QStringLiteral("SELECT key FROM kv WHERE substr(key, 1, length(?)) = ? ORDER BY key"));
+    const QString p = prefix.isNull() ? QStringLiteral("") : prefix;
+    q.addBindValue(p);
+    q.addBindValue(p);
+    QStringList out;
+    if (!q.exec()) {
+        qCWarning(lcStore) << "listing keys failed:" << describe(q.lastError());
+        return out;
+    }
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+} // namespace kumopad

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "base/result.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace kumopad {
+
+// The persistent key-value store: one SQLite file with a single table
+// kv(key TEXT PRIMARY KEY, value TEXT NOT NULL). Every write is its own transaction, so a crash
+// or a kill in the middle of a write leaves either the old or the new value, never a mix.
+//
+// The file and its WAL/SHM companions are readable by their user only (0600; a folder we create
+// is 0700): the store holds VTube Studio tokens.
+//
+// A database file that SQLite cannot use (not a database, corrupted, unreadable) is moved aside
+// as "<file>.broken-<ms>" (with its "-wal"/"-shm" files renamed alongside) and a fresh store is
+// started in its place, so the program starts with defaults and the user can still recover the
+// old file. Nothing is ever deleted.
+class KvStore {
+public:
+    // Opens (creating when missing) the store at `path`. ":memory:" gives a store that lives
+    // only as long as this object, for a caller that has nowhere else to keep settings.
+    // nullptr, with the reason in the log, when no usable store can be opened.
+    static std::unique_ptr<KvStore> open(const QString &path);
+    // "kumopad.sqlite3" in the application data folder.
+    static QString defaultPath();
+
+    ~KvStore();
+    KvStore(const KvStore &) = delete;
+    KvStore &operator=(const KvStore &) = delete;
+
+    // The stored value; nullopt when the key is absent or the read failed.
+    std::optional<QString> get(const QString &key);
+    // Distinguishes "absent" (success holding nullopt) from a failed read, for callers that
+    // must not mistake an unreadable value for a missing one (read-modify-write).
+    Result<std::optional<QString>> read(const QString &key);
+    // false when the store refused the write; the stored value is then unchanged.
+    bool put(const QString &key, const QString &value);
+    // Removes the key (true also when it was absent); false when the store refused.
+    bool remove(const QString &key);
+    // Keys that begin with `prefix` (all keys for an empty one), in ascending order.
+    QStringList keys(const QString &prefix = {});
+
+    QString path() const { return m_path; }
+    // Name of the QtSql connection, for diagnostics and for tests that need to reach it.
+    QString connectionName() const { return m_connection; }
+
+private:
+    KvStore(QString path, QString connection);
+    bool writeInTransaction(const char *what, const QString &sql, const QStringList &binds);
+
+    QString m_path;
+    QString m_connection;
+    QSqlDatabase m_db;
+};
+
+} // namespace kumopad
