@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QLocalServer;
+class QSocketNotifier;
+
+namespace fakevts {
+
+class Simulator;
+
+// Text commands that steer the simulator, one per line, each answered with "ok" or
+// "error <text>": load <modelID>, unload, drop, policy allow|deny|never, delay <ms>,
+// effects-window open|closed, quit. They come on stdin (answers on stdout) and, when asked for,
+// on a local socket that only the same user may open.
+class ControlChannel : public QObject {
+    Q_OBJECT
+public:
+    explicit ControlChannel(Simulator &simulator, QObject *parent = nullptr);
+
+    // Runs one command line; blank lines give an empty answer.
+    QString execute(const QString &line);
+
+    bool listenLocal(const QString &path, QString *error);
+    void readStdin();
+
+Q_SIGNALS:
+    // After "quit" was answered.
+    void quitRequested();
+
+private:
+    void onStdinReady();
+    void takeLines(QByteArray &buffer, const std::function<void(const QString &)> &answer);
+
+    Simulator &m_simulator;
+    QLocalServer *m_local = nullptr;
+    QSocketNotifier *m_stdin = nullptr;
+    QByteArray m_stdinBuffer;
+    bool m_quitting = false;
+};
+
+} // namespace fakevts

@@ -1,0 +1,76 @@
+#include "messagelog.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+using kumopad::Json;
+
+namespace fakevts {
+
+bool MessageLog::open(const QString &path, QString *error) {
+    if (path.isEmpty())
+        return m_file.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        if (error)
+            *error = m_file.errorString();
+        return false;
+    }
+    return true;
+}
+
+Json MessageLog::masked(Json message) {
+    if (message.is_object()) {
+        for (auto it = message.begin(); it != message.end(); ++it) {
+            if (it.key() == "authenticationToken" && it.value().is_string())
+                it.value() = kMasked;
+            else
+                it.value() = masked(std::move(it.value()));
+        }
+    } else if (message.is_array()) {
+        for (auto &e : message)
+            e = masked(std::move(e));
+    }
+    return message;
+}
+
+QString MessageLog::maskedText(QString text) {
+    // Broken JSON can still carry a token; mask anything that looks like its value.
+    static const QRegularExpression token(
+        QStringLiteral(R"re(("authenticationToken"\s*:\s*)"(?:[^"\\]|\\.)*("|$))re"));
+    return text.replace(token, QStringLiteral("\\1\"%1\"").arg(QLatin1String(kMasked)));
+}
+
+void MessageLog::received(int session, const QString &text) {
+    Json line = {{"dir", "in"}, {"session", session}};
+    if (auto parsed = kumopad::parseJson(text))
+        line["message"] = masked(std::move(*parsed));
+    else
+        line["raw"] = kumopad::toStd(maskedText(text));
+    write(std::move(line));
+}
+
+void MessageLog::sent(int session, const Json &message) {
+    write({{"dir", "out"}, {"session", session}, {"message", masked(message)}});
+}
+
+void MessageLog::event(int session, const QString &what, Json detail) {
+    write({{"dir", "event"},
+           {"session", session},
+           {"event", kumopad::toStd(what)},
+           {"detail", std::move(detail)}});
+}
+
+void MessageLog::write(Json line) {
+    if (!m_file.isOpen())
+        return;
+    Json out = {{"ts", QDateTime::currentMSecsSinceEpoch()}};
+    for (auto it = line.begin(); it != line.end(); ++it)
+        out[it.key()] = std::move(it.value());
+    m_file.write(QByteArray::fromStdString(kumopad::dumpCompact(out) + "\n"));
+    m_file.flush(); // tests read the log while the simulator runs
+}
+
+} // namespace fakevts
