@@ -12,7 +12,7 @@ namespace {
 // Grouped by where the texts are used. Chinese in traditional characters. Texts carry no
 // placeholders: numbers and names are put beside them by the composing functions below.
 constexpr TextRow kRows[] = {
-    // key                  中文                      English                  日本語
+    // {key, 中文, English, 日本語}
     // Main window, panels and live card
     {"search",           "搜尋熱鍵",               "Search hotkeys",        "ホットキーを検索"},
     {"connected",        "已連線",                 "Connected",             "接続済み"},
