@@ -5,6 +5,7 @@
 #include "base/result.h"
 #include "base/vtshotkey.h"
 #include "base/vtssocket.h"
+#include "vts/vtsrequests.h"
 
 #include <QList>
 #include <QString>
@@ -29,11 +30,9 @@ public:
     // ({"modelId", "modelName"}), "hotkeysLoaded" (array of hotkey objects as reported).
     using Listener = std::function<void(const QString &event, const Json &payload)>;
 
-    struct ParameterValue {
-        QString id;
-        double value = 0;
-    };
+    using ParameterValue = vtsrequest::ParameterValue; // {id, value}
 
+    // The clock must outlive the session. Construction opens nothing.
     static std::shared_ptr<VtsClient> create(int port, std::optional<QString> authToken,
                                              Clock &clock, VtsSocketFactory factory);
     ~VtsClient();

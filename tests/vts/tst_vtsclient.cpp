@@ -1,0 +1,673 @@
+#include "sessionharness.h"
+
+#include "testmain.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace kumopad;
+using namespace kumopad::testing;
+using Reply = FakePeer::Reply;
+
+namespace {
+
+const QString stateReq = QStringLiteral("APIStateRequest");
+const QString tokenReq = QStringLiteral("AuthenticationTokenRequest");
+const QString authReq = QStringLiteral("AuthenticationRequest");
+const QString modelReq = QStringLiteral("CurrentModelRequest");
+const QString hotkeysReq = QStringLiteral("HotkeysInCurrentModelRequest");
+const QString triggerReq = QStringLiteral("HotkeyTriggerRequest");
+
+// A session that has authenticated with a stored token; what it did to get there is forgotten.
+void connectWithToken(SessionHarness &h) {
+    h.connectAndSettle();
+    QCOMPARE(h.client->status(), SessionStatus::Connected);
+    h.peer.clearSent();
+    h.events.clear();
+}
+
+Json trigger(const QString &id) { return Json{{"hotkeyID", toStd(id)}}; }
+
+} // namespace
+
+class VtsSessionTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // -- authentication ------------------------------------------------------------------------
+
+    void authentication_data() {
+        QTest::addColumn<QString>("storedToken"); // empty: none
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<qint64>("waitMs");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("tokenEvents"); // "null" for a null token
+        QTest::addColumn<QString>("tokenAfter");
+
+        const QString connecting = "connecting", awaiting = "awaitingAuth", connected = "connected",
+                      error = "error";
+        QTest::newRow("no token, user allows")
+            << ""
+            << "" << qint64(0) << QStringList{connecting, awaiting, connected}
+            << QStringList{stateReq, tokenReq, authReq, modelReq} << QStringList{"token-granted"}
+            << "token-granted";
+        QTest::newRow("stored token accepted")
+            << "tok-stored"
+            << "" << qint64(0) << QStringList{connecting, connected}
+            << QStringList{stateReq, authReq, modelReq} << QStringList{} << "tok-stored";
+        QTest::newRow("session already authenticated")
+            << "tok-stored"
+            << "authenticated" << qint64(0) << QStringList{connecting, connected}
+            << QStringList{stateReq, modelReq} << QStringList{} << "tok-stored";
+        QTest::newRow("stored token refused")
+            << "tok-old"
+            << "refuse token" << qint64(0) << QStringList{connecting, error}
+            << QStringList{stateReq, authReq} << QStringList{"null"} << "";
+        QTest::newRow("user denies (APIError 50)")
+            << ""
+            << "deny" << qint64(0) << QStringList{connecting, awaiting, error}
+            << QStringList{stateReq, tokenReq} << QStringList{} << "";
+        QTest::newRow("token answer without token")
+            << ""
+            << "empty grant" << qint64(0) << QStringList{connecting, awaiting, error}
+            << QStringList{stateReq, tokenReq} << QStringList{} << "";
+        QTest::newRow("token prompt never answered")
+            << ""
+            << "ignore prompt" << qint64(12000) << QStringList{connecting, awaiting, error}
+            << QStringList{stateReq, tokenReq} << QStringList{} << "";
+        // A transient failure says nothing about the token, so it is kept.
+        QTest::newRow("authentication request times out")
+            << "tok-stored"
+            << "auth timeout" << qint64(12000) << QStringList{connecting, error}
+            << QStringList{stateReq, authReq} << QStringList{} << "tok-stored";
+        QTest::newRow("state request fails")
+            << "tok-stored"
+            << "state error" << qint64(0) << QStringList{connecting, error} << QStringList{stateReq}
+            << QStringList{} << "tok-stored";
+    }
+
+    void authentication() {
+        QFETCH(QString, storedToken);
+        QFETCH(QString, scenario);
+        QFETCH(qint64, waitMs);
+        QFETCH(QStringList, statuses);
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, tokenEvents);
+        QFETCH(QString, tokenAfter);
+
+        SessionHarness h(storedToken.isEmpty() ? std::nullopt : std::optional(storedToken));
+        if (scenario == "authenticated")
+            h.peer.sessionAuthenticated = true;
+        else if (scenario == "refuse token")
+            h.peer.validTokens.clear();
+        else if (scenario == "deny")
+            h.peer.on(tokenReq, Reply::apiError(50, QStringLiteral("User has denied API access")));
+        else if (scenario == "empty grant")
+            h.peer.on(tokenReq, Reply::with({{"authenticationToken", ""}}));
+        else if (scenario == "ignore prompt")
+            h.peer.on(tokenReq, Reply::never());
+        else if (scenario == "auth timeout")
+            h.peer.on(authReq, Reply::never());
+        else if (scenario == "state error")
+            h.peer.on(stateReq, Reply::apiError(1, QStringLiteral("Internal")));
+
+        h.connectAndSettle();
+        h.clock.advance(waitMs);
+        QCOMPARE(h.statuses(), statuses);
+        QCOMPARE(h.peer.sentTypes(), sent);
+        QStringList tokens;
+        for (const auto &t : h.payloadsOf("token"))
+            tokens << (t.is_null() ? QStringLiteral("null") : toQt(t.get<std::string>()));
+        QCOMPARE(tokens, tokenEvents);
+        QCOMPARE(h.client->authToken().value_or(QString()), tokenAfter);
+        if (statuses.last() == "connected")
+            return;
+
+        // The next attempt comes 5 s later; without a token left it asks the user again.
+        for (const QString &type : {tokenReq, authReq, stateReq})
+            h.peer.clearScript(type);
+        h.peer.sessionAuthenticated = false;
+        h.clock.advance(4999);
+        QCOMPARE(h.peer.socketsCreated(), 1);
+        h.events.clear();
+        h.clock.advance(1);
+        QCOMPARE(h.peer.socketsCreated(), 2);
+        const bool asks = tokenAfter.isEmpty();
+        QCOMPARE(h.statuses(), asks ? QStringList({"connecting", "awaitingAuth", "connected"})
+                                    : QStringList({"connecting", "connected"}));
+        QCOMPARE(h.peer.sentOf(tokenReq).size(),
+                 (sent.contains(tokenReq) ? 1 : 0) + (asks ? 1 : 0));
+    }
+
+    void tokenPromptTimesOutThenAsksAgainAfterFiveSeconds() {
+        SessionHarness h;
+        h.peer.on(tokenReq, Reply::never());
+        h.connectAndSettle();
+        h.clock.advance(11999);
+        QCOMPARE(h.client->status(), SessionStatus::AwaitingAuth);
+        h.clock.advance(1);
+        QCOMPARE(h.client->status(), SessionStatus::Error);
+        h.clock.advance(4999);
+        QCOMPARE(h.peer.sentOf(tokenReq).size(), 1);
+        h.clock.advance(1);
+        QCOMPARE(h.peer.sentOf(tokenReq).size(), 2);
+        QCOMPARE(h.peer.sentOf(tokenReq).last().socket, 1);
+        QCOMPARE(h.client->status(), SessionStatus::AwaitingAuth);
+    }
+
+    // -- the wire --------------------------------------------------------------------------------
+
+    void envelopeAndSessionRequestData() {
+        SessionHarness h(std::nullopt, 8123);
+        h.peer.model = FakePeer::makeModel("m1", "Alpha");
+        h.connectAndSettle();
+        QCOMPARE(h.peer.openedUrls(), QList<QUrl>{QUrl("ws://localhost:8123")});
+
+        const QMap<QString, QString> expectedData = {
+            {stateReq, "{}"},
+            {tokenReq,
+             R"({"pluginName":"Kumopad","pluginDeveloper":"Tokinoya Studio","pluginIcon":null})"},
+            {authReq, R"({"pluginName":"Kumopad","pluginDeveloper":"Tokinoya Studio",)"
+                      R"("authenticationToken":"token-granted"})"},
+            {modelReq, "{}"},
+            {hotkeysReq, R"({"modelID":"m1"})"},
+        };
+        QCOMPARE(h.peer.sentTypes(),
+                 QStringList({stateReq, tokenReq, authReq, modelReq, hotkeysReq}));
+        const QRegularExpression uuid4(
+            "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+        QSet<QString> ids;
+        for (const auto &s : h.peer.sent()) {
+            QStringList keys;
+            for (const auto &[k, v] : s.message.items())
+                keys << toQt(k);
+            QCOMPARE(keys,
+                     QStringList({"apiName", "apiVersion", "requestID", "messageType", "data"}));
+            QCOMPARE(dumpQt(s.message["apiName"]), R"("VTubeStudioPublicAPI")");
+            QCOMPARE(dumpQt(s.message["apiVersion"]), R"("1.0")");
+            const QString id = toQt(s.message["requestID"].get<std::string>());
+            QVERIFY2(uuid4.match(id).hasMatch(), qPrintable(id));
+            ids.insert(id);
+            QCOMPARE(dumpQt(s.data()), expectedData.value(s.type()));
+        }
+        QCOMPARE(ids.size(), h.peer.sent().size());
+    }
+
+    void answersInReverseOrderReachTheirOwnRequests() {
+        SessionHarness h(QStringLiteral("tok"));
+        connectWithToken(h);
+        h.peer.on(triggerReq, [](const Json &req) {
+            const std::string id = req["data"]["hotkeyID"];
+            return Reply::with({{"hotkeyID", id}}, id == "first" ? 200 : 100);
+        });
+        auto first = track(h.client->send(triggerReq, trigger("first")));
+        auto second = track(h.client->send(triggerReq, trigger("second")));
+        h.clock.advance(100);
+        QVERIFY(!first->has_value());
+        QVERIFY(second->has_value());
+        h.clock.advance(100);
+        QVERIFY(first->has_value());
+        QCOMPARE(dumpQt(first->value().value()["data"]), R"({"hotkeyID":"first"})");
+        QCOMPARE(dumpQt(second->value().value()["data"]), R"({"hotkeyID":"second"})");
+        QCOMPARE(h.client->pendingRequestCount(), std::size_t(0));
+    }
+
+    void failureTexts_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message"); // "-": member absent
+        QTest::addColumn<qint64>("failsAtMs");
+        QTest::addColumn<QString>("error");
+        const int apiError = int(Reply::Kind::ApiError), never = int(Reply::Kind::Never),
+                  garbage = int(Reply::Kind::Garbage);
+        QTest::newRow("APIError without message")
+            << apiError << "-" << qint64(0) << "VTS API error: HotkeyTriggerRequest";
+        QTest::newRow("APIError with empty message")
+            << apiError << "" << qint64(0) << "VTS API error: HotkeyTriggerRequest";
+        QTest::newRow("APIError with message")
+            << apiError << "HotkeyQueueFull" << qint64(0) << "VTS API error: HotkeyQueueFull";
+        QTest::newRow("no answer")
+            << never << "" << qint64(12000) << "VTS request timeout: HotkeyTriggerRequest";
+        QTest::newRow("unparsable answer")
+            << garbage << "" << qint64(12000) << "VTS request timeout: HotkeyTriggerRequest";
+    }
+
+    void failureTexts() {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(qint64, failsAtMs);
+        QFETCH(QString, error);
+        SessionHarness h(QStringLiteral("tok"));
+        connectWithToken(h);
+        Reply reply;
+        reply.kind = Reply::Kind(kind);
+        reply.errorID = 202;
+        if (message != "-")
+            reply.message = message;
+        h.peer.on(triggerReq, reply);
+
+        auto result = track(h.client->triggerHotkey("hk"));
+        if (failsAtMs > 0) {
+            h.clock.advance(failsAtMs - 1);
+            QVERIFY(!result->has_value());
+        }
+        h.clock.advance(failsAtMs > 0 ? 1 : 0);
+        QVERIFY(result->has_value());
+        QVERIFY(!result->value().ok());
+        QCOMPARE(result->value().error(), error);
+        QCOMPARE(h.client->pendingRequestCount(), std::size_t(0));
+        QCOMPARE(h.client->status(), SessionStatus::Connected); // local to the request
+    }
+
+    void sendWithoutOpenSocketFailsAtOnce_data() {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("never connected") << "new";
+        QTest::newRow("still opening") << "hang";
+        QTest::newRow("closed by the peer") << "closed";
+        QTest::newRow("after disconnect") << "disconnected";
+    }
+
+    void sendWithoutOpenSocketFailsAtOnce() {
+        QFETCH(QString, state);
+        SessionHarness h(QStringLiteral("tok"));
+        if (state == "hang") {
+            h.peer.setOpenMode(FakePeer::OpenMode::Hang);
+            h.connectAndSettle();
+        } else if (state != "new") {
+            connectWithToken(h);
+            if (state == "closed") {
+                h.peer.closeFromPeer();
+                h.settle();
+            } else {
+                h.client->disconnect();
+            }
+        }
+        const auto timersBefore = h.clock.pendingTimers();
+        const int sentBefore = h.peer.sent().size();
+        auto result = track(h.client->send(triggerReq, trigger("hk")));
+        QVERIFY(result->has_value());
+        QCOMPARE(result->value().error(), QStringLiteral("WebSocket not open"));
+        QCOMPARE(h.clock.pendingTimers(), timersBefore);
+        QCOMPARE(h.client->pendingRequestCount(), std::size_t(0));
+        QCOMPARE(h.peer.sent().size(), sentBefore);
+        QCOMPARE(h.peer.droppedSends(), 0);
+    }
+
+    void lateAnswerIsDropped() {
+        SessionHarness h(QStringLiteral("tok"));
+        connectWithToken(h);
+        h.peer.on(triggerReq, Reply::with({{"late", true}}, 13000));
+        auto result = track(h.client->triggerHotkey("hk"));
+        h.clock.advance(12000);
+        QCOMPARE(result->value().error(),
+                 QStringLiteral("VTS request timeout: HotkeyTriggerRequest"));
+        h.peer.on(triggerReq, Reply::with(Json::object(), 100));
+        auto next = track(h.client->triggerHotkey("hk2"));
+        h.clock.advance(1000); // the late answer arrives in between and matches nothing
+        QVERIFY(next->has_value() && next->value().ok());
+        QCOMPARE(result->value().error(),
+                 QStringLiteral("VTS request timeout: HotkeyTriggerRequest"));
+        QCOMPARE(h.client->pendingRequestCount(), std::size_t(0));
+        QVERIFY(h.events.isEmpty());
+    }
+
+    void strayFramesAreDropped_data() {
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("not JSON") << "{\"requestID\": ";
+        QTest::newRow("not an object") << "[1, 2, 3]";
+        QTest::newRow("empty") << "";
+        QTest::newRow("unknown requestID")
+            << R"({"apiName":"VTubeStudioPublicAPI","apiVersion":"1.0","timestamp":1,)"
+               R"("requestID":"00000000-0000-4000-8000-000000000000","messageType":"APIError",)"
+               R"("data":{"errorID":1}})";
+        QTest::newRow("event without requestID")
+            << R"({"apiName":"VTubeStudioPublicAPI","messageType":"ModelLoadedEvent","data":{}})";
+        QTest::newRow("requestID not a string") << R"({"requestID":42,"messageType":"X"})";
+    }
+
+    void strayFramesAreDropped() {
+        QFETCH(QString, frame);
+        SessionHarness h(QStringLiteral("tok"));
+        connectWithToken(h);
+        h.peer.on(triggerReq, Reply::never());
+        auto result = track(h.client->triggerHotkey("hk"));
+        h.peer.push(frame);
+        h.settle();
+        QVERIFY(!result->has_value());
+        QCOMPARE(h.client->pendingRequestCount(), std::size_t(1));
+        QCOMPARE(h.client->status(), SessionStatus::Connected);
+
+        // The request is still matched by its own answer afterwards.
+        const Json id = h.peer.sent().last().message["requestID"];
+        h.peer.push(dumpQt(Json{{"requestID", id},
+                                {"messageType", "HotkeyTriggerResponse"},
+                                {"data", {{"hotkeyID", "hk"}}}}));
+        h.settle();
+        QVERIFY(result->has_value() && result->value().ok());
+    }
+
+    // -- reconnection ---------------------------------------------------------------------------
+
+    void reconnectCadenceWhenNobodyListens_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("cycle");
+        QTest::addColumn<bool>("createsSockets");
+        QTest::newRow("socket cannot be created")
+            << int(FakePeer::OpenMode::CannotCreate) << QStringList{"connecting", "error"} << false;
+        QTest::newRow("connection refused")
+            << int(FakePeer::OpenMode::Refuse) << QStringList{"connecting", "error"} << true;
+        QTest::newRow("refused, then closed")
+            << int(FakePeer::OpenMode::RefuseAndClose)
+            << QStringList{"connecting", "error", "disconnected"} << true;
+    }
+
+    void reconnectCadenceWhenNobodyListens() {
+        QFETCH(int, mode);
+        QFETCH(QStringList, cycle);
+        QFETCH(bool, createsSockets);
+        SessionHarness h;
+        h.peer.setOpenMode(FakePeer::OpenMode(mode));
+        h.connectAndSettle();
+        QCOMPARE(h.statuses(), cycle);
+        QStringList expected = cycle;
+        for (int round = 1; round <= 4; ++round) {
+            h.clock.advance(4999);
+            QCOMPARE(h.statuses(), expected);
+            h.clock.advance(1);
+            expected += cycle;
+            QCOMPARE(h.statuses(), expected);
+            // Exactly one new attempt per 5 s: an error and a close of the same socket arm one
+            // timer.
+            QCOMPARE(h.peer.socketsCreated(), createsSockets ? round + 1 : 0);
+        }
+    }
+
+    void droppedConnectionReconnectsOnce_data() {
+        QTest::addColumn<bool>("withError");
+        QTest::addColumn<QStringList>("onDrop");
+        QTest::newRow("closed by the peer") << false << QStringList{"disconnected"};
+        QTest::newRow("error, then closed") << true << QStringList{"error", "disconnected"};
+    }
+
+    void droppedConnectionReconnectsOnce() {
+        QFETCH(bool, withError);
+        QFETCH(QStringList, onDrop);
+        SessionHarness h(QStringLiteral("tok"));
+        connectWithToken(h);
+        if (withError)
+            h.peer.errorFromPeer(QStringLiteral("Remote host closed"), true);
+        else
+            h.peer.closeFromPeer();
+        h.settle();
+        QCOMPARE(h.statuses(), onDrop);
+        h.clock.advance(5000);
+        QCOMPARE(h.statuses(), onDrop + QStringList({"connecting", "connected"}));
+        h.clock.advance(20000);
+        QCOMPARE(h.peer.socketsCreated(), 2);
+        QCOMPARE(h.peer.openSockets(), 1);
+    }
+
+    void reconnectDuringTheWaitLeavesOneSocket() {
+        SessionHarness h(QStringLiteral("tok"));
+        h.peer.setOpenMode(FakePeer::OpenMode::Refuse);
+        h.connectAndSettle();
+        h.clock.advance(2000);
+        h.peer.setOpenMode(FakePeer::OpenMode::Accept);
+        h.client->reconnect();
+        h.settle();
+        QCOMPARE(h.client->status(), SessionStatus::Connected);
+        h.clock.advance(10000); // past the cancelled automatic reconnect
+        QCOMPARE(h.peer.socketsCreated(), 2);
+        QCOMPARE(h.peer.openSockets(), 1);
+        QCOMPARE(h.statuses(), QStringList({"connecting", "error", "connecting", "connected"}));
+    }
+
+    void reconnectReplacesAnAuthenticatingSocket() {
+        SessionHarness h(QStringLiteral("tok"));
+        h.peer.on(authReq, Reply::never());
+        h.connectAndSettle();
+        h.peer.clearScript(authReq);
+        h.client->reconnect();
+        h.settle();
+        QCOMPARE(h.client->status(), SessionStatus::Connected);
+        // The first attempt's authentication times out later and must not touch the new one.
+        h.clock.advance(13000);
+        QCOMPARE(h.statuses(), QStringList({"connecting", "connecting", "connected"}));
+        QCOMPARE(h.peer.openSockets(), 1);
+        QCOMPARE(h.client->authToken().value_or(""), QStringLiteral("tok"));
+    }
+
+    // -- the model -------------------------------------------------------------------------------
+
+    void loadModelDataReports_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("hotkeyCount");
+        QTest::newRow("model with hotkeys")
+            << "" << QStringList{"modelChanged", "hotkeysLoaded"} << 2;
+        QTest::newRow("hotkey list fails")
+            << "hotkeys fail" << QStringList{"modelChanged", "hotkeysLoaded"} << 0;
+        QTest::newRow("answer without a list")
+            << "no list" << QStringList{"modelChanged", "hotkeysLoaded"} << 0;
+        QTest::newRow("no model loaded") << "no model" << QStringList{} << 0;
+        QTest::newRow("model request fails") << "model fails" << QStringList{} << 0;
+    }
+
+    void loadModelDataReports() {
+        QFETCH(QString, scenario);
+        QFETCH(QStringList, events);
+        QFETCH(int, hotkeyCount);
+        SessionHarness h(QStringLiteral("tok"));
+        h.peer.model = FakePeer::makeModel("m1", "Alpha", "Alpha.vtube.json", "");
+        h.peer.hotkeys = Json::array(
+            {{{"name", "Smile"},
+              {"type", "ToggleExpression"},
+              {"file", "smile.exp3.json"},
+              {"hotkeyID", "h1"},
+              {"keyCombination", Json::array()},
+              {"onScreenButtonID", 1}},
+             {{"name", "Wave"}, {"type", "TriggerAnimation"}, {"file", ""}, {"hotkeyID", "h2"}}});
+        if (scenario == "hotkeys fail")
+            h.peer.on(hotkeysReq, Reply::apiError(8, "Model not loaded"));
+        else if (scenario == "no list")
+            h.peer.on(hotkeysReq, Reply::with({{"modelLoaded", true}}));
+        else if (scenario == "no model")
+            h.peer.model = nullptr;
+        else if (scenario == "model fails")
+            h.peer.on(modelReq, Reply::apiError(1, "busy"));
+        h.connectAndSettle();
+
+        // "connected" is reported before the model is read.
+        QCOMPARE(h.eventNames(), QStringList({"statusChange", "statusChange"}) + events);
+        if (events.isEmpty()) {
+            QVERIFY(!h.client->modelId());
+            return;
+        }
+        QCOMPARE(dumpQt(h.payloadsOf("modelChanged").first()),
+                 R"({"modelId":"m1","modelName":"Alpha"})");
+        const Json list = h.payloadsOf("hotkeysLoaded").first();
+        QCOMPARE(int(list.size()), hotkeyCount);
+        if (hotkeyCount > 0)
+            QCOMPARE(dumpQt(list), dumpQt(h.peer.hotkeys)); // as reported, unknown members included
+        QCOMPARE(h.client->modelName().value_or(""), QStringLiteral("Alpha"));
+        QCOMPARE(h.client->vtsModelName().value_or(""), QStringLiteral("Alpha.vtube.json"));
+        QVERIFY(!h.client->vtsModelIconName()); // empty reads as none
+    }
+
+    void modelWatchReportsOnlyANewModel() {
+        SessionHarness h(QStringLiteral("tok"));
+        h.connectAndSettle(); // no model loaded: nothing reported
+        QCOMPARE(h.payloadsOf("modelChanged").size(), 0);
+
+        const auto changes = [&] {
+            QStringList ids;
+            for (const auto &p : h.payloadsOf("modelChanged"))
+                ids << toQt(p["modelId"].get<std::string>());
+            return ids;
+        };
+        h.clock.advance(1000);
+        h.peer.model = FakePeer::makeModel("m1", "Alpha");
+        h.clock.advance(1499);
+        QCOMPARE(changes(), QStringList());
+        h.clock.advance(1); // first tick at 2.5 s
+        QCOMPARE(changes(), QStringList({"m1"}));
+        QCOMPARE(h.eventNames().last(), QStringLiteral("hotkeysLoaded"));
+
+        h.peer.model = nullptr; // unloaded: the session keeps the last id
+        h.clock.advance(2500);
+        QCOMPARE(h.client->modelId().value_or(""), QStringLiteral("m1"));
+        h.peer.model = FakePeer::makeModel("m1", "Alpha"); // the same one again
+        h.clock.advance(5000);
+        QCOMPARE(changes(), QStringList({"m1"}));
+        h.peer.model = FakePeer::makeModel("m2", "Beta");
+        h.clock.advance(2500);
+        QCOMPARE(changes(), QStringList({"m1", "m2"}));
+        QCOMPARE(dumpQt(h.peer.sentOf(hotkeysReq).last().data()), R"({"modelID":"m2"})");
+
+        // Ticks while not connected send nothing.
+        h.peer.closeFromPeer();
+        h.settle();
+        const int modelRequests = h.peer.sentOf(modelReq).size();
+        h.clock.advance(4999);
+        QCOMPARE(h.peer.sentOf(modelReq).size(), modelRequests);
+    }
+
+    // -- auto-revert -----------------------------------------------------------------------------
+
+    void autoRevertTimers_data() {
+        // Steps "<at ms> <hotkey> <seconds> <tag>", in time order; fired: "<at ms> <tag>".
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("fired");
+        QTest::newRow("fires after its seconds")
+            << QStringList{"0 h1 2 A"} << QStringList{"2000 A"};
+        QTest::newRow("re-arming replaces the pending one")
+            << QStringList{"0 h1 2 A", "1000 h1 2 B"} << QStringList{"3000 B"};
+        QTest::newRow("hotkeys are independent")
+            << QStringList{"0 h1 2 A", "500 h2 0.25 B"} << QStringList{"750 B", "2000 A"};
+        QTest::newRow("zero or less arms nothing and keeps the pending one")
+            << QStringList{"0 h1 1 A", "100 h1 0 B", "200 h1 -3 C", "300 h2 0 D"}
+            << QStringList{"1000 A"};
+        QTest::newRow("a fired revert can be armed again")
+            << QStringList{"0 h1 1 A", "1500 h1 1 B"} << QStringList{"1000 A", "2500 B"};
+    }
+
+    void autoRevertTimers() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, fired);
+        SessionHarness h(QStringLiteral("tok"));
+        QStringList got;
+        for (const QString &step : steps) {
+            const QStringList f = step.split(' ');
+            h.clock.advance(f[0].toLongLong() - h.clock.now());
+            const QString tag = f[3];
+            h.client->startAutoRevert(f[1], f[2].toDouble(), [&got, &h, tag] {
+                got << QString::number(h.clock.now()) + " " + tag;
+            });
+        }
+        h.clock.advance(10000);
+        QCOMPARE(got, fired);
+        QCOMPARE(h.client->pendingRevertCount(), std::size_t(0));
+    }
+
+    // -- lifecycle -------------------------------------------------------------------------------
+
+    void disconnectSilencesTheSession_data() {
+        QTest::addColumn<QString>("phase");
+        QTest::newRow("connected, request and revert pending") << "connected";
+        QTest::newRow("waiting for the token prompt") << "prompt";
+        QTest::newRow("waiting to reconnect") << "retry";
+    }
+
+    void disconnectSilencesTheSession() {
+        QFETCH(QString, phase);
+        SessionHarness h(phase == "prompt" ? std::nullopt : std::optional<QString>("tok"));
+        h.peer.on(tokenReq, Reply::never());
+        h.peer.on(triggerReq, Reply::never());
+        if (phase == "retry")
+            h.peer.setOpenMode(FakePeer::OpenMode::Refuse);
+        h.connectAndSettle();
+        bool reverted = false;
+        std::shared_ptr<std::optional<Status>> inFlight;
+        if (phase == "connected") {
+            h.client->startAutoRevert("h1", 3, [&] { reverted = true; });
+            inFlight = track(h.client->triggerHotkey("h1"));
+        }
+        const int sockets = h.peer.socketsCreated();
+        h.events.clear();
+
+        h.client->disconnect();
+        QVERIFY(h.client->destroyed());
+        QCOMPARE(h.client->status(), SessionStatus::Disconnected);
+        QCOMPARE(h.client->pendingRevertCount(), std::size_t(0));
+        h.clock.advance(30000);
+        QVERIFY(h.events.isEmpty());
+        QVERIFY(!reverted);
+        QCOMPARE(h.peer.socketsCreated(), sockets);
+        QCOMPARE(h.peer.openSockets(), 0);
+        h.client->connect(); // does nothing on a destroyed session
+        h.client->startAutoRevert("h1", 1, [&] { reverted = true; });
+        h.clock.advance(2000);
+        QVERIFY(!reverted);
+        QCOMPARE(h.peer.socketsCreated(), sockets);
+        if (inFlight) // the caller still hears of its request, by its time-out
+            QCOMPARE(inFlight->value().error(),
+                     QStringLiteral("VTS request timeout: HotkeyTriggerRequest"));
+    }
+
+    void reconnectRevivesADisconnectedSession() {
+        SessionHarness h(QStringLiteral("tok"));
+        connectWithToken(h);
+        h.client->disconnect();
+        h.client->reconnect();
+        h.settle();
+        QVERIFY(!h.client->destroyed());
+        QCOMPARE(h.statuses(), QStringList({"connecting", "connected"}));
+        QCOMPARE(h.peer.openSockets(), 1);
+        h.peer.clearSent();
+        h.clock.advance(2500); // the model watch runs again
+        QCOMPARE(h.peer.sentTypes(), QStringList{modelReq});
+    }
+
+    void listenersRunInOrderAndFailuresStayIsolated() {
+        SessionHarness h(QStringLiteral("tok"));
+        QStringList log;
+        h.client->on([&](const QString &event, const Json &) {
+            log << "throws:" + event;
+            throw std::runtime_error("listener bug");
+        });
+        h.client->on([&](const QString &event, const Json &) { log << "second:" + event; });
+        h.client->on([](const QString &, const Json &) { throw 42; });
+        h.client->on([&](const QString &event, const Json &) { log << "last:" + event; });
+        h.connectAndSettle();
+        QCOMPARE(log,
+                 QStringList({"throws:statusChange", "second:statusChange", "last:statusChange",
+                              "throws:statusChange", "second:statusChange", "last:statusChange"}));
+        QCOMPARE(h.statuses(), QStringList({"connecting", "connected"})); // the first listener
+    }
+
+    void aDroppedSessionLivesUntilItsRequestsSettle() {
+        ManualClock clock;
+        FakePeer peer(clock);
+        peer.sessionAuthenticated = true;
+        peer.on(triggerReq, Reply::never());
+        auto client = VtsClient::create(8001, std::nullopt, clock, peer.factory());
+        client->connect();
+        clock.runDue();
+        auto result = track(client->triggerHotkey("hk"));
+        std::weak_ptr<VtsClient> weak = client;
+        client.reset();
+        QVERIFY(!weak.expired());
+        clock.advance(12000);
+        QCOMPARE(result->value().error(),
+                 QStringLiteral("VTS request timeout: HotkeyTriggerRequest"));
+        QVERIFY(weak.expired());
+        const int sent = peer.sent().size();
+        clock.advance(10000); // its model watch is gone with it
+        QCOMPARE(peer.sent().size(), sent);
+        QCOMPARE(peer.openSockets(), 0);
+    }
+};
+
+KUMOPAD_TEST(VtsSessionTest)
+#include "tst_vtsclient.moc"
