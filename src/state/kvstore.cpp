@@ -56,15 +56,41 @@ Check classify(const QSqlError &e, bool fileExists) {
     return {broken ? Verdict::Broken : Verdict::Failed, describe(e)};
 }
 
-// Opens the connection, sets it up and checks that the file is a sound store.
+// Whether the file is a sound store, checked on a read-only connection: SQLite then neither
+// checkpoints nor deletes a -wal file next to a damaged database, so what is moved aside is
+// exactly what was there.
+Check inspect(const QString &connection, const QString &path) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    const bool existed = QFileInfo::exists(path);
+    if (!db.open())
+        return classify(db.lastError(), existed);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")))
+        return classify(q.lastError(), existed);
+    const QString integrity = q.next() ? q.value(0).toString() : QString();
+    q.finish();
+    if (integrity != QLatin1String("ok"))
+        return {Verdict::Broken, QStringLiteral("integrity check failed")};
+    if (!q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'")))
+        return classify(q.lastError(), existed);
+    const bool hasTable = q.next();
+    q.finish();
+    // A kv table of some other shape would fail every later statement.
+    if (hasTable && !q.exec(QStringLiteral("SELECT key, value FROM kv LIMIT 0")))
+        return {Verdict::Broken, describe(q.lastError())};
+    return {Verdict::Usable, {}};
+}
+
+// Opens the connection for use and sets it up.
 Check prepare(const QString &connection, const QString &path, bool inMemory) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(path);
     // Only this process writes; the wait only covers a checkpoint of another connection.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-    const bool existed = !inMemory && QFileInfo::exists(path);
     if (!db.open())
-        return classify(db.lastError(), existed);
+        return {Verdict::Failed, describe(db.lastError())};
 
     QSqlQuery q(db);
     auto single = [&](const QString &sql, QString *out) -> std::optional<QSqlError> {
@@ -78,26 +104,18 @@ Check prepare(const QString &connection, const QString &path, bool inMemory) {
 
     QString mode;
     if (auto e = single(QStringLiteral("PRAGMA journal_mode=WAL"), &mode))
-        return classify(*e, existed);
+        return {Verdict::Failed, describe(*e)};
     if (!inMemory && mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return {Verdict::Failed, QStringLiteral("WAL mode refused (journal mode %1)").arg(mode)};
     // FULL: a committed write also survives a power cut, not only a crash of the program.
     // Writes are small and follow user actions, so one fsync per commit costs nothing noticeable,
     // and a lost token would make VTube Studio ask the user again.
     if (auto e = single(QStringLiteral("PRAGMA synchronous=FULL"), nullptr))
-        return classify(*e, existed);
+        return {Verdict::Failed, describe(*e)};
     if (auto e = single(QStringLiteral("CREATE TABLE IF NOT EXISTS kv("
                                        "key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
                         nullptr))
-        return classify(*e, existed);
-    QString integrity;
-    if (auto e = single(QStringLiteral("PRAGMA quick_check"), &integrity))
-        return classify(*e, existed);
-    if (integrity != QLatin1String("ok"))
-        return {Verdict::Broken, QStringLiteral("integrity check failed")};
-    // A kv table of some other shape would fail every later statement.
-    if (auto e = single(QStringLiteral("SELECT key, value FROM kv LIMIT 0"), nullptr))
-        return {Verdict::Broken, describe(*e)};
+        return {Verdict::Failed, describe(*e)};
     return {Verdict::Usable, {}};
 }
 
@@ -175,11 +193,19 @@ std::unique_ptr<KvStore> KvStore::open(const QString &path) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!inMemory && !ensureUserOnlyFile(path))
             return nullptr;
+        Check check{Verdict::Usable, {}};
+        if (!inMemory) {
+            const QString probe = nextConnectionName();
+            check = inspect(probe, path);
+            dropConnection(probe);
+        }
         const QString connection = nextConnectionName();
-        const Check check = prepare(connection, path, inMemory);
-        if (check.verdict == Verdict::Usable)
-            return std::unique_ptr<KvStore>(new KvStore(path, connection));
-        dropConnection(connection);
+        if (check.verdict == Verdict::Usable) {
+            check = prepare(connection, path, inMemory);
+            if (check.verdict == Verdict::Usable)
+                return std::unique_ptr<KvStore>(new KvStore(path, connection));
+            dropConnection(connection);
+        }
         qCWarning(lcStore) << "cannot use the store" << path << ":" << check.reason;
         if (check.verdict == Verdict::Failed || inMemory || attempt > 0 || !moveAside(path))
             return nullptr;

@@ -1,0 +1,267 @@
+#include "state/kvstore.h"
+
+#include "storefixture.h"
+#include "testmain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace kumopad;
+using kumopad::testing::setGrowthBlocked;
+
+namespace {
+
+// The record the torn-write child writes: its sequence number and a payload whose letter and
+// length both follow from that number, so a record mixed from two writes cannot pass as whole.
+QString tornRecordPad(qint64 seq) {
+    return QString(QChar(char16_t(u'a' + seq % 26))).repeated(150'000 + (seq % 7) * 20'000);
+}
+
+QString tornRecord(qint64 seq) {
+    return dumpQt(Json{{"seq", seq}, {"pad", toStd(tornRecordPad(seq))}});
+}
+
+const QString kTornKey = QStringLiteral("vts-multi-controller-config");
+
+// Child process: writes records with rising numbers until it is killed, reporting each number
+// on stdout once its write has been committed.
+int tornWriter(const QStringList &args) {
+    if (args.size() < 2)
+        return 2;
+    auto kv = KvStore::open(args.at(0));
+    if (!kv)
+        return 3;
+    qint64 seq = 0;
+    if (auto stored = kv->get(kTornKey))
+        if (auto j = parseJson(*stored))
+            seq = j->value("seq", qint64(0));
+    for (int i = 0; i < 5000; ++i) {
+#ifdef Q_OS_UNIX
+        if (getppid() != args.at(1).toLongLong())
+            return 4; // the test is gone: do not write on forever
+#endif
+        ++seq;
+        if (kv->put(kTornKey, tornRecord(seq))) {
+            std::printf("%lld\n", static_cast<long long>(seq));
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
+#ifdef Q_OS_UNIX
+int modeOf(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+#endif
+
+} // namespace
+
+KUMOPAD_TEST_CHILD(kvTornWriter, tornWriter)
+
+class KvStoreTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void valuesRoundTripAndSurviveReopening() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kumopad.sqlite3");
+        {
+            auto kv = KvStore::open(path);
+            QVERIFY(kv);
+            QVERIFY(!kv->get("missing"));
+            QVERIFY(kv->put("vts-avatar:模型 1", R"({"src":"data:x","scale":2})"));
+            QVERIFY(kv->put("vts-avatar:%_", "1"));
+            QVERIFY(kv->put("vts-avatarX", "not an avatar key"));
+            QVERIFY(kv->put("empty", QString()));
+            QVERIFY(kv->put("k", "first"));
+            QVERIFY(kv->put("k", "second")); // replaces
+            QVERIFY(kv->remove("gone-anyway"));
+        }
+        auto kv = KvStore::open(path);
+        QVERIFY(kv);
+        QCOMPARE(kv->get("k"), std::optional<QString>("second"));
+        QCOMPARE(kv->get("empty"), std::optional<QString>(""));
+        QCOMPARE(kv->get("vts-avatar:模型 1"),
+                 std::optional<QString>(R"({"src":"data:x","scale":2})"));
+        // The prefix is matched as text: '%' and '_' are no wildcards, the colon is required.
+        QCOMPARE(kv->keys("vts-avatar:"), QStringList({"vts-avatar:%_", "vts-avatar:模型 1"}));
+        QCOMPARE(kv->keys("vts-avatar:%"), QStringList({"vts-avatar:%_"}));
+        QCOMPARE(kv->keys().size(), 5);
+        QVERIFY(kv->remove("k"));
+        QVERIFY(!kv->get("k"));
+        QVERIFY(kv->read("k").ok());
+    }
+
+    void fileIsPrivateToItsUser() {
+#ifndef Q_OS_UNIX
+        QSKIP("POSIX permissions only");
+#else
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("new/app");
+        const QString path = folder + "/kumopad.sqlite3";
+        auto kv = KvStore::open(path);
+        QVERIFY(kv);
+        QVERIFY(kv->put("k", "token"));
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(modeOf(path + "-wal"), 0600);
+        QCOMPARE(modeOf(path + "-shm"), 0600);
+        kv.reset();
+
+        // An existing file with looser permissions is tightened on opening.
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ReadGroup | QFile::ReadOther));
+        kv = KvStore::open(path);
+        QVERIFY(kv);
+        QCOMPARE(modeOf(path), 0600);
+#endif
+    }
+
+    void unusableFileIsMovedAsideNotDeleted_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("broken");
+        QTest::newRow("not a database") << "garbage" << true;
+        QTest::newRow("truncated database") << "truncated" << true;
+        QTest::newRow("empty file is a new database") << "empty" << false;
+    }
+    void unusableFileIsMovedAsideNotDeleted() {
+        QFETCH(QString, kind);
+        QFETCH(bool, broken);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kumopad.sqlite3");
+        QByteArray content;
+        if (kind == "garbage") {
+            content = QByteArray("this is not a database\n").repeated(200);
+        } else if (kind == "truncated") {
+            {
+                auto kv = KvStore::open(path);
+                QVERIFY(kv);
+                for (int i = 0; i < 200; ++i)
+                    QVERIFY(kv->put(QString("key-%1").arg(i), QString(3000, QChar('v'))));
+            }
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            content = f.readAll().left(3 * 4096 + 100);
+        }
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(content);
+        }
+        if (kind == "garbage") {
+            QFile wal(path + "-wal");
+            QVERIFY(wal.open(QIODevice::WriteOnly));
+            wal.write("stale wal");
+        }
+
+        auto kv = KvStore::open(path);
+        QVERIFY(kv); // never a crash, never a missing store
+        QVERIFY(!kv->get("key-1"));
+        QVERIFY(kv->put("k", "v"));
+        QCOMPARE(kv->get("k"), std::optional<QString>("v"));
+
+        const QStringList aside =
+            QDir(dir.path()).entryList({"kumopad.sqlite3.broken-*"}, QDir::Files, QDir::Name);
+        if (!broken) {
+            QVERIFY(aside.isEmpty());
+            return;
+        }
+        QVERIFY(!aside.isEmpty());
+        QVERIFY(aside.first().contains(QRegularExpression("^kumopad\\.sqlite3\\.broken-\\d+$")));
+        QFile kept(dir.filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        if (kind == "garbage") {
+            QFile wal(dir.filePath(aside.first() + "-wal"));
+            QVERIFY(wal.open(QIODevice::ReadOnly));
+            QCOMPARE(wal.readAll(), QByteArray("stale wal"));
+        }
+    }
+
+    void refusedWriteChangesNothing() {
+        kumopad::testing::TempStore store;
+        QVERIFY(store.kv);
+        KvStore &kv = *store.kv;
+        QVERIFY(kv.put("k", "old"));
+        QVERIFY(kv.put("other", "kept"));
+
+        setGrowthBlocked(kv, true);
+        QVERIFY(!kv.put("k", QString(400'000, QChar('n'))));
+        QVERIFY(!kv.put("new", QString(400'000, QChar('n'))));
+        QCOMPARE(kv.get("k"), std::optional<QString>("old"));
+        QVERIFY(!kv.get("new"));
+        QCOMPARE(kv.keys(), QStringList({"k", "other"}));
+
+        setGrowthBlocked(kv, false);
+        QVERIFY(kv.put("k", QString(400'000, QChar('n'))));
+        QCOMPARE(kv.get("k")->size(), 400'000);
+    }
+
+    // A write killed at any moment leaves the previous or the new record, each whole, and
+    // every write that reported success is there. The kills are spread over the time one write
+    // takes, measured from the child's own pace.
+    void killedWriterNeverLeavesATornRecord() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kumopad.sqlite3");
+        qint64 lastSeen = 0;
+        for (double fraction : {0.0, 0.1, 0.25, 0.4, 0.5, 0.6, 0.75, 0.9, 0.97}) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("KUMOPAD_TEST_CHILD", "kvTornWriter");
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {path, QString::number(QCoreApplication::applicationPid())});
+            QVERIFY(child.waitForStarted());
+            constexpr int reportsBeforeKill = 4;
+            QElapsedTimer clock;
+            qint64 firstAt = 0, lastAt = 0, committed = 0;
+            for (int reports = 0; reports < reportsBeforeKill;) {
+                if (!child.canReadLine())
+                    QVERIFY2(child.waitForReadyRead(30'000), "the writer reported nothing");
+                while (child.canReadLine() && reports < reportsBeforeKill) {
+                    committed = child.readLine().trimmed().toLongLong();
+                    if (reports++ == 0)
+                        clock.start();
+                    else
+                        lastAt = clock.nsecsElapsed();
+                }
+            }
+            const qint64 perWrite = (lastAt - firstAt) / (reportsBeforeKill - 1);
+            const qint64 wait = qint64(fraction * double(perWrite));
+            while (clock.nsecsElapsed() - lastAt < wait) {
+            }
+            child.kill(); // SIGKILL: no clean-up, no checkpoint
+            QVERIFY(child.waitForFinished());
+
+            auto kv = KvStore::open(path);
+            QVERIFY(kv);
+            const auto stored = kv->get(kTornKey);
+            QVERIFY(stored);
+            const auto record = parseJson(*stored);
+            QVERIFY2(record, "the stored value is not whole JSON");
+            const qint64 seq = record->value("seq", qint64(-1));
+            QVERIFY2(seq >= committed, "a committed write was lost");
+            QVERIFY(seq > lastSeen);
+            QCOMPARE(toQt(record->value("pad", std::string())), tornRecordPad(seq));
+            lastSeen = seq;
+        }
+    }
+};
+
+KUMOPAD_TEST(KvStoreTest)
+#include "tst_kvstore.moc"
