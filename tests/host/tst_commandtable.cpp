@@ -1,6 +1,7 @@
 #include "base/clock.h"
 #include "host/commandtable.h"
 
+#include "fakehost.h"
 #include "testmain.h"
 
 #include <QFile>
@@ -120,6 +121,22 @@ private Q_SLOTS:
             QVERIFY(ran.isEmpty());
             QCOMPARE(commandCallError(command, parsed).value_or(QString()), r.error());
         }
+    }
+
+    // The fake that other folders test against must refuse exactly what the desktop refuses.
+    void fakeHostChecksLikeTheTable_data() { callsAreCheckedBeforeTheHandlerRuns_data(); }
+    void fakeHostChecksLikeTheTable() {
+        QFETCH(QString, command);
+        QFETCH(QString, args);
+        QFETCH(QString, error);
+        testing::FakeHost host;
+        auto slot = collect(host.invoke(command, *parseJson(args)));
+        QVERIFY(slot->has_value());
+        QCOMPARE((*slot)->ok(), error.isEmpty());
+        if (!error.isEmpty())
+            QVERIFY2((*slot)->error().contains(error), qPrintable((*slot)->error()));
+        QCOMPARE(host.calls().size(), 1);
+        QCOMPARE(host.calls().first().refused, !error.isEmpty());
     }
 
     void handlersOnlyForKnownCommands() {

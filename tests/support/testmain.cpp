@@ -33,6 +33,16 @@ int registerChild(const char *name, ChildMain fn) {
     return static_cast<int>(children().size());
 }
 
+ApplicationFactory &applicationFactory() {
+    static ApplicationFactory f;
+    return f;
+}
+
+int setApplicationFactory(ApplicationFactory factory) {
+    applicationFactory() = std::move(factory);
+    return 1;
+}
+
 int registerTest(const char *name, Factory factory) {
     registry().push_back({name, std::move(factory)});
     return static_cast<int>(registry().size());
@@ -47,17 +57,19 @@ QString fakeVtsPath() { return QStringLiteral(KUMOPAD_FAKE_VTS_PATH); }
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
+    auto &factory = kumopad::testing::applicationFactory();
+    std::unique_ptr<QCoreApplication> app =
+        factory ? factory(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     // Keep stored data of test runs away from the user's own settings.
     QStandardPaths::setTestModeEnabled(true);
 
     if (const QByteArray child = qgetenv("KUMOPAD_TEST_CHILD"); !child.isEmpty()) {
         auto it = kumopad::testing::children().find(QString::fromUtf8(child));
-        return it == kumopad::testing::children().end() ? 2 : it->second(app.arguments().mid(1));
+        return it == kumopad::testing::children().end() ? 2 : it->second(app->arguments().mid(1));
     }
 
     // "-class Name" picks one class; the rest of the arguments go to QTest as usual.
-    QStringList args = app.arguments();
+    QStringList args = app->arguments();
     QString only;
     const qsizetype at = args.indexOf(QStringLiteral("-class"));
     if (at >= 0 && at + 1 < args.size()) {

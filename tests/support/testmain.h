@@ -3,6 +3,9 @@
 // One test executable per folder: each test class registers itself with KUMOPAD_TEST and the
 // shared main runs them all (QtTest's own QTEST_MAIN allows only one class per executable).
 
+#include <QCoreApplication>
+#include "base/json.h"
+
 #include <QObject>
 #include <QString>
 
@@ -21,6 +24,11 @@ int registerTest(const char *name, Factory factory);
 using ChildMain = std::function<int(const QStringList &args)>;
 int registerChild(const char *name, ChildMain fn);
 
+// The application object a test executable runs under; QGuiApplication unless a test folder
+// needs more (the desktop app's tests need QApplication for the tray menu).
+using ApplicationFactory = std::function<std::unique_ptr<QCoreApplication>(int &argc, char **argv)>;
+int setApplicationFactory(ApplicationFactory factory);
+
 // Folder of our own fixtures (tests/fixtures) and of the shared real-world corpus, which may be
 // absent: tests that read it skip when it is not there.
 QString fixturesDir();
@@ -33,6 +41,14 @@ QString fakeVtsPath();
 #define KUMOPAD_TEST_CHILD(Name, Fn)                                                               \
     static const int kumopad_child_##Name = ::kumopad::testing::registerChild(#Name, Fn);
 
+#define KUMOPAD_TEST_APPLICATION(Type)                                                             \
+    static const int kumopad_application_factory = ::kumopad::testing::setApplicationFactory(      \
+        [](int &argc, char **argv) { return std::unique_ptr<QCoreApplication>(new Type(argc, argv)); });
+
 #define KUMOPAD_TEST(Class)                                                                        \
     static const int kumopad_registered_##Class = ::kumopad::testing::registerTest(                \
         #Class, [] { return std::unique_ptr<QObject>(new Class); });
+
+// Compares two JSON values through their compact text (QCOMPARE cannot print JSON itself).
+#define QCOMPARE_JSON(actual, expected)                                                            \
+    QCOMPARE(::kumopad::dumpQt(::kumopad::Json(actual)), ::kumopad::dumpQt(::kumopad::Json(expected)))
