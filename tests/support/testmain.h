@@ -3,8 +3,8 @@
 // One test executable per folder: each test class registers itself with KUMOPAD_TEST and the
 // shared main runs them all (QtTest's own QTEST_MAIN allows only one class per executable).
 
-#include <QCoreApplication>
 #include "base/json.h"
+#include <QCoreApplication>
 
 #include <QObject>
 #include <QString>
@@ -42,8 +42,10 @@ QString fakeVtsPath();
     static const int kumopad_child_##Name = ::kumopad::testing::registerChild(#Name, Fn);
 
 #define KUMOPAD_TEST_APPLICATION(Type)                                                             \
-    static const int kumopad_application_factory = ::kumopad::testing::setApplicationFactory(      \
-        [](int &argc, char **argv) { return std::unique_ptr<QCoreApplication>(new Type(argc, argv)); });
+    static const int kumopad_application_factory =                                                 \
+        ::kumopad::testing::setApplicationFactory([](int &argc, char **argv) {                     \
+            return std::unique_ptr<QCoreApplication>(new Type(argc, argv));                        \
+        });
 
 #define KUMOPAD_TEST(Class)                                                                        \
     static const int kumopad_registered_##Class = ::kumopad::testing::registerTest(                \
@@ -51,4 +53,5 @@ QString fakeVtsPath();
 
 // Compares two JSON values through their compact text (QCOMPARE cannot print JSON itself).
 #define QCOMPARE_JSON(actual, expected)                                                            \
-    QCOMPARE(::kumopad::dumpQt(::kumopad::Json(actual)), ::kumopad::dumpQt(::kumopad::Json(expected)))
+    QCOMPARE(::kumopad::dumpQt(::kumopad::Json(actual)),                                           \
+             ::kumopad::dumpQt(::kumopad::Json(expected)))
