@@ -1,0 +1,40 @@
+#pragma once
+
+#include "state/records.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace kumopad {
+
+class AppStore;
+struct State;
+
+// Whether one condition holds on a state (a missing hotkey or combo always holds).
+bool conditionHolds(const State &state, const Condition &condition);
+// Whether every condition of the hotkey holds (an empty list always does).
+bool conditionsMet(const State &state, const HotkeyEntry &hotkey);
+// Hotkeys that are on plus combos that are on.
+int activeButtonsCount(const State &state);
+
+// Firing hotkeys with their rules, the condition sweep, and switching combos.
+class HotkeyEngine {
+public:
+    explicit HotkeyEngine(AppStore &store);
+
+    // true: at least one connected instance accepted; false: nothing delivered; nullopt: refused
+    // (unknown id, locked, cooling down, conditions not met).
+    QCoro::Task<std::optional<bool>> triggerHotkey(QString hotkeyId);
+    // Switches off hotkeys that are on although their conditions no longer hold (at most 6 passes).
+    void sweepConditions();
+    // Switches a combo on or off on every connected instance; completes when its requests settled.
+    QCoro::Task<> toggleCombo(QString comboId);
+
+private:
+    AppStore &m_store;
+};
+
+} // namespace kumopad

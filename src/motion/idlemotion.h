@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kumopad {
+
+class AppStore;
+
+// The blink-and-smile cycle.
+struct EyeOptions {
+    bool enabled = false;
+    int blinkCount = 3;
+    double blinkSpeedMs = 140;
+    double closedSec = 2;
+    double smileClosedSec = 1.5;
+    double staticSec = 1;
+    double smileStaticSec = 2;
+};
+
+struct IdleMotionOptions {
+    QStringList paramIds;
+    double speed = 1;
+    double ampMul = 1;
+    bool random = true;
+    std::optional<EyeOptions> eye;
+};
+
+// Injects face, eye and mouth parameters every 33 ms on every connected session.
+class IdleMotion {
+public:
+    explicit IdleMotion(AppStore &store);
+    ~IdleMotion();
+
+    void startIdleMotion(const IdleMotionOptions &options);
+    // Stops and sends the resting values once; nothing is sent when nothing runs.
+    void stopIdleMotion();
+    bool running() const;
+
+private:
+    struct Private;
+    Private *d;
+};
+
+} // namespace kumopad

@@ -1,0 +1,689 @@
+#include "store/appstore.h"
+
+#include "base/ids.h"
+#include "host/modelmetadata.h"
+#include "resources/autoicon.h"
+#include "resources/texts.h"
+#include "state/configstore.h"
+#include "state/profile.h"
+#include "vts/vtsclient.h"
+
+#include <QLoggingCategory>
+
+namespace kumopad {
+
+Q_LOGGING_CATEGORY(lcStore, "kumopad.store")
+
+namespace {
+// The stored "hotkey_meta" object of a profile; an empty object when there is none.
+Json storedHotkeyMeta(const std::optional<Json> &profile) {
+    const Json *meta = profile ? member(*profile, "hotkey_meta") : nullptr;
+    return meta && meta->is_object() ? *meta : Json::object();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// State helpers
+
+const HotkeyEntry *State::hotkey(const QString &id) const {
+    for (const auto &h : hotkeys)
+        if (h.id == id)
+            return &h;
+    return nullptr;
+}
+
+const Combo *State::combo(const QString &id) const {
+    for (const auto &c : combos)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+const InstanceState *State::instanceByPort(int port) const {
+    for (const auto &i : instances)
+        if (i.config.port == port)
+            return &i;
+    return nullptr;
+}
+
+const InstanceState *State::currentInstance() const {
+    for (const auto &i : instances)
+        if (i.status == QLatin1String("connected"))
+            return &i;
+    return nullptr;
+}
+
+Fields diffFields(const State &a, const State &b) {
+    Fields f;
+    auto check = [&f](bool differs, Field field) {
+        if (differs)
+            f |= field;
+    };
+    check(a.theme != b.theme, Field::Theme);
+    check(a.accent != b.accent, Field::Accent);
+    check(a.language != b.language, Field::Language);
+    check(a.showBindings != b.showBindings, Field::ShowBindings);
+    check(a.pinnedTop != b.pinnedTop, Field::PinnedTop);
+    check(a.hotkeyView != b.hotkeyView, Field::HotkeyView);
+    check(a.comboView != b.comboView, Field::ComboView);
+    check(a.instances != b.instances, Field::Instances);
+    check(a.currentModelId != b.currentModelId, Field::CurrentModelId);
+    check(a.currentModelIcon != b.currentModelIcon, Field::CurrentModelIcon);
+    check(a.categories != b.categories, Field::Categories);
+    check(a.hotkeys != b.hotkeys, Field::Hotkeys);
+    check(a.combos != b.combos, Field::Combos);
+    check(a.exclusiveGroups != b.exclusiveGroups, Field::ExclusiveGroups);
+    check(a.schedules != b.schedules, Field::Schedules);
+    check(a.resetColorIds != b.resetColorIds, Field::ResetColorIds);
+    check(a.permaLoop != b.permaLoop, Field::PermaLoop);
+    check(a.runningSchedules != b.runningSchedules, Field::RunningSchedules);
+    check(a.pinnedIds != b.pinnedIds, Field::PinnedIds);
+    check(a.actionOrder != b.actionOrder, Field::ActionOrder);
+    check(a.hotkeyOrder != b.hotkeyOrder, Field::HotkeyOrder);
+    check(a.activeTab != b.activeTab, Field::ActiveTab);
+    check(a.searchQuery != b.searchQuery, Field::SearchQuery);
+    check(a.scanning != b.scanning, Field::Scanning);
+    check(a.scanConfig != b.scanConfig, Field::ScanConfigField);
+    check(a.dialog != b.dialog, Field::Dialog);
+    check(a.ctxMenu != b.ctxMenu, Field::CtxMenu);
+    check(a.gearMenu != b.gearMenu, Field::GearMenu);
+    check(a.compactOpen != b.compactOpen, Field::CompactOpen);
+    return f;
+}
+
+QStringList moveId(const QStringList &list, const QString &moved, const QString &target) {
+    const qsizetype from = list.indexOf(moved);
+    const qsizetype to = list.indexOf(target);
+    if (from < 0 || to < 0)
+        return list;
+    QStringList out = list;
+    out.removeAt(from);
+    out.insert(std::min(to, out.size()), moved);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Container
+
+struct AppStore::SubscriberEntry {
+    Subscriber fn;
+};
+
+AppStore::AppStore(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {
+    m_generation = ++m_deps.runtime.storeGeneration;
+
+    const ControllerConfig config = ControllerConfig::fromJson(m_deps.config.loadConfig());
+    m_deps.translator.use(config.language);
+
+    m_state.theme = config.theme;
+    m_state.accent = config.accent;
+    m_state.language = config.language;
+    m_state.showBindings = config.showBindings;
+    m_state.pinnedTop = config.pinnedTop;
+    m_state.hotkeyView = config.hotkeyView;
+    m_state.comboView = config.comboView;
+    m_state.scanConfig = config.scanConfig;
+    for (const auto &inst : config.instances) {
+        InstanceState s;
+        s.config = inst;
+        m_state.instances.push_back(s);
+    }
+
+    // Sessions start after the current start-up work, so the first frame is not held up.
+    std::weak_ptr<bool> alive = m_alive;
+    m_deps.clock.singleShot(0, [this, alive] {
+        if (alive.expired())
+            return;
+        for (const auto &inst : m_state.instances)
+            connectInstance(inst.config.port, inst.config.authToken);
+        syncTrayLabels();
+    });
+}
+
+AppStore::~AppStore() {
+    m_alive.reset();
+    for (const auto &[port, client] : m_sessions.entries())
+        client->disconnect();
+}
+
+Fields AppStore::setState(const std::function<void(State &)> &change) {
+    State next = m_state;
+    change(next);
+    const Fields changed = diffFields(m_state, next);
+    if (!changed)
+        return changed;
+    State before = std::move(m_state);
+    m_state = std::move(next);
+    // Copy the list: a subscriber may subscribe or unsubscribe while being notified.
+    const auto subscribers = m_subscribers;
+    for (const auto &weak : subscribers)
+        if (auto entry = weak.lock())
+            entry->fn(m_state, before, changed);
+    m_subscribers.removeIf([](const std::weak_ptr<SubscriberEntry> &w) { return w.expired(); });
+    Q_EMIT stateChanged(changed);
+    return changed;
+}
+
+std::shared_ptr<void> AppStore::subscribe(Subscriber subscriber) {
+    auto entry = std::make_shared<SubscriberEntry>(SubscriberEntry{std::move(subscriber)});
+    m_subscribers.push_back(entry);
+    return entry;
+}
+
+QList<std::shared_ptr<VtsClient>> AppStore::connectedSessions() const {
+    QList<std::shared_ptr<VtsClient>> out;
+    for (const auto &inst : m_state.instances)
+        if (inst.status == QLatin1String("connected"))
+            if (auto client = m_sessions.find(inst.config.port))
+                out.push_back(client);
+    return out;
+}
+
+QList<std::shared_ptr<VtsClient>> AppStore::connectedRegistrySessions() const {
+    QList<std::shared_ptr<VtsClient>> out;
+    for (const auto &[port, client] : m_sessions.entries())
+        if (client->status() == SessionStatus::Connected)
+            out.push_back(client);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Global settings
+
+void AppStore::setTheme(const QString &theme) {
+    setState([&](State &s) { s.theme = theme; });
+    m_deps.config.mergeConfig(Json{{"theme", toStd(theme)}});
+}
+
+void AppStore::setAccent(const QString &accent) {
+    setState([&](State &s) { s.accent = accent; });
+    m_deps.config.mergeConfig(Json{{"accent", toStd(accent)}});
+}
+
+void AppStore::setLanguage(const QString &language) {
+    m_deps.translator.use(language);
+    setState([&](State &s) { s.language = language; });
+    m_deps.config.mergeConfig(Json{{"language", toStd(language)}});
+    syncTrayLabels();
+}
+
+void AppStore::setShowBindings(bool on) {
+    setState([&](State &s) { s.showBindings = on; });
+    m_deps.config.mergeConfig(Json{{"showBindings", on}});
+}
+
+void AppStore::setPinnedTop(bool on) {
+    setState([&](State &s) { s.pinnedTop = on; });
+    m_deps.config.mergeConfig(Json{{"pinnedTop", on}});
+}
+
+void AppStore::setHotkeyView(const QString &view) {
+    setState([&](State &s) { s.hotkeyView = view; });
+    m_deps.config.mergeConfig(Json{{"hotkeyView", toStd(view)}});
+}
+
+void AppStore::setComboView(const QString &view) {
+    setState([&](State &s) { s.comboView = view; });
+    m_deps.config.mergeConfig(Json{{"comboView", toStd(view)}});
+}
+
+void AppStore::setScanConfig(const ScanConfig &config) {
+    setState([&](State &s) { s.scanConfig = config; });
+    m_deps.config.mergeConfig(Json{{"scanConfig", config.toJson()}});
+}
+
+void AppStore::syncTrayLabels() {
+    const Translator &t = m_deps.translator;
+    Json args = {{"show", toStd(t.t(u"trayShow"))},
+                 {"expand", toStd(t.t(u"trayExpand"))},
+                 {"quit", toStd(t.t(u"trayQuit"))}};
+    // Fire and forget: a failed relabelling keeps the previous labels.
+    m_deps.host.invoke(QStringLiteral("update_tray"), std::move(args));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instances
+
+void AppStore::connectInstance(int port, const std::optional<QString> &token) {
+    if (m_sessions.contains(port))
+        return;
+    auto client = VtsClient::create(port, token, m_deps.clock, m_deps.socketFactory);
+    m_sessions.add(port, client);
+    std::weak_ptr<bool> alive = m_alive;
+    client->on([this, alive, port](const QString &event, const Json &payload) {
+        if (alive.expired())
+            return;
+        if (event == QLatin1String("statusChange")) {
+            _onInstanceStatusChange(port,
+                                    toQt(payload.is_string() ? payload.get<std::string>() : ""));
+        } else if (event == QLatin1String("token")) {
+            if (payload.is_string())
+                _onInstanceToken(port, toQt(payload.get<std::string>()));
+        } else if (event == QLatin1String("modelChanged")) {
+            _onInstanceModelChanged(port, toQt(stringMember(payload, "modelId").value_or("")),
+                                    toQt(stringMember(payload, "modelName").value_or("")));
+        } else if (event == QLatin1String("hotkeysLoaded")) {
+            _onInstanceHotkeysLoaded(port, VtsHotkey::listFromJson(payload));
+        }
+    });
+    client->connect();
+}
+
+void AppStore::writeInstances() {
+    Json list = Json::array();
+    for (const auto &inst : m_state.instances)
+        list.push_back(inst.config.toJson());
+    m_deps.config.mergeConfig(Json{{"instances", std::move(list)}});
+}
+
+void AppStore::addInstance(int port, const std::optional<QString> &label) {
+    InstanceState inst;
+    inst.config.id = makeRecordId(QLatin1Char('i'), m_deps.clock);
+    inst.config.port = port;
+    inst.config.label = label.value_or(QStringLiteral("Port %1").arg(port));
+    setState([&](State &s) { s.instances.push_back(inst); });
+    connectInstance(port, std::nullopt);
+    writeInstances();
+}
+
+void AppStore::removeInstance(const QString &id) {
+    std::optional<int> port;
+    for (const auto &inst : m_state.instances)
+        if (inst.config.id == id)
+            port = inst.config.port;
+    if (port)
+        if (auto client = m_sessions.take(*port))
+            client->disconnect();
+    setState([&](State &s) {
+        s.instances.removeIf([&](const InstanceState &i) { return i.config.id == id; });
+    });
+    writeInstances();
+}
+
+void AppStore::reloadInstances() {
+    for (const auto &inst : m_state.instances)
+        if (auto client = m_sessions.find(inst.config.port))
+            client->reconnect();
+}
+
+void AppStore::_onInstanceStatusChange(int port, const QString &status) {
+    auto client = m_sessions.find(port);
+    const std::optional<QString> token = client ? client->authToken() : std::nullopt;
+    setState([&](State &s) {
+        for (auto &inst : s.instances)
+            if (inst.config.port == port) {
+                inst.status = status;
+                if (token)
+                    inst.config.authToken = token;
+            }
+    });
+    if (token && m_state.instanceByPort(port))
+        writeInstances();
+}
+
+void AppStore::_onInstanceToken(int port, const QString &token) {
+    setState([&](State &s) {
+        for (auto &inst : s.instances)
+            if (inst.config.port == port)
+                inst.config.authToken = token;
+    });
+    writeInstances();
+}
+
+void AppStore::_onInstanceModelChanged(int port, const QString &modelId, const QString &modelName) {
+    setState([&](State &s) {
+        for (auto &inst : s.instances)
+            if (inst.config.port == port) {
+                inst.modelId = modelId;
+                inst.modelName = modelName;
+            }
+    });
+    const InstanceState *current = m_state.currentInstance();
+    if (!current || current->config.port != port)
+        return;
+    setState([&](State &s) { s.currentModelId = modelId; });
+    _loadModelProfile(modelId);
+}
+
+void AppStore::_loadModelProfile(const QString &modelId) {
+    const std::optional<Json> stored = m_deps.config.getModelProfile(modelId);
+    const ModelProfile profile = stored ? ModelProfile::fromJson(*stored) : emptyProfile();
+
+    QList<VtsHotkey> list;
+    for (const auto &inst : m_state.instances)
+        if (inst.modelId == modelId) {
+            list = inst.hotkeys;
+            break;
+        }
+
+    if (m_stopPermaLoop)
+        m_stopPermaLoop();
+
+    setState([&](State &s) {
+        s.categories = profile.categories.isEmpty() ? prefixCategories(list) : profile.categories;
+        s.hotkeys = mergeHotkeys(list, storedHotkeyMeta(stored), profile.pinned);
+        s.combos = profile.combos;
+        s.schedules = profile.schedules;
+        s.permaLoop = profile.permaLoop;
+        s.exclusiveGroups = profile.exclusiveGroups;
+        s.pinnedIds = profile.pinned;
+        if (profile.actionOrder) {
+            s.actionOrder = *profile.actionOrder;
+        } else {
+            QStringList order;
+            for (const auto &c : profile.combos)
+                order << c.id;
+            for (const auto &sc : profile.schedules)
+                if (sc.playMode == QLatin1String("times"))
+                    order << sc.id;
+            s.actionOrder = order;
+        }
+        s.hotkeyOrder = profile.hotkeyOrder.value_or(QStringList{});
+    });
+}
+
+void AppStore::_onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> &hotkeys) {
+    setState([&](State &s) {
+        for (auto &inst : s.instances)
+            if (inst.config.port == port)
+                inst.hotkeys = hotkeys;
+    });
+    const InstanceState *current = m_state.currentInstance();
+    if (!current || current->config.port != port || !m_state.currentModelId)
+        return;
+    const QString modelId = *m_state.currentModelId;
+
+    const std::optional<Json> stored = m_deps.config.getModelProfile(modelId);
+    const ModelProfile profile = stored ? ModelProfile::fromJson(*stored) : emptyProfile();
+
+    QList<HotkeyEntry> deck = mergeHotkeys(hotkeys, storedHotkeyMeta(stored), profile.pinned);
+    QStringList deckIds;
+    for (const auto &h : deck)
+        deckIds << h.id;
+
+    setState([&](State &s) {
+        s.hotkeys = deck;
+        if (QList<Category> cats = prefixCategories(hotkeys); !cats.isEmpty())
+            s.categories = cats;
+        QStringList pinned;
+        for (const auto &id : profile.pinned)
+            if (deckIds.contains(id))
+                pinned << id;
+        s.pinnedIds = pinned;
+        const QStringList storedOrder = profile.hotkeyOrder.value_or(QStringList{});
+        if (!storedOrder.isEmpty()) {
+            QStringList order;
+            for (const auto &id : storedOrder)
+                if (deckIds.contains(id))
+                    order << id;
+            s.hotkeyOrder = order;
+        } else {
+            s.hotkeyOrder = deckIds;
+        }
+    });
+
+    // Automatic icons for hotkeys that have none, stored or live; saved once.
+    bool anyIcon = false;
+    setState([&](State &s) {
+        for (auto &h : s.hotkeys) {
+            if (h.icon)
+                continue;
+            const HotkeyMeta *meta = profile.hotkeyMeta.find(h.id);
+            if (meta && meta->icon)
+                continue;
+            if (auto icon = autoIcon(h.name)) {
+                h.icon = *icon;
+                anyIcon = true;
+            }
+        }
+    });
+    if (anyIcon)
+        saveCurrentProfile();
+
+    // Categories the profile held when the hotkeys arrived win over the model file; the icon
+    // save just above must not freeze the name prefixes before the folders are known.
+    QHash<QString, QString> storedCats;
+    for (const auto &[id, meta] : profile.hotkeyMeta.entries())
+        if (meta.cat)
+            storedCats.insert(id, *meta.cat);
+    if (auto client = m_sessions.find(port))
+        if (auto name = client->vtsModelName(); name && !name->isEmpty())
+            importMetadata(modelId, *name, client->vtsModelIconName().value_or(QString()),
+                           storedCats);
+}
+
+QCoro::Task<> AppStore::importMetadata(QString modelId, QString vtsModelName, QString iconName,
+                                       QHash<QString, QString> storedCats) {
+    std::weak_ptr<bool> alive = m_alive;
+    ++m_importsInFlight;
+    const ModelMetadata meta = co_await importModelMetadata(m_deps.host, vtsModelName, iconName);
+    if (alive.expired())
+        co_return;
+    --m_importsInFlight;
+    if (m_state.currentModelId != modelId)
+        co_return;
+
+    const bool hasFolders = !meta.folders.isEmpty();
+
+    setState([&](State &s) {
+        if (hasFolders) {
+            QList<Category> cats;
+            for (const auto &f : meta.folders) {
+                Category c;
+                c.id = f.name;
+                c.name = f.name;
+                c.color = f.color;
+                cats.push_back(c);
+            }
+            s.categories = cats;
+        }
+        for (auto &h : s.hotkeys) {
+            if (auto stored = storedCats.constFind(h.id); stored != storedCats.constEnd()) {
+                h.cat = *stored;
+            } else if (hasFolders) {
+                auto it = meta.catById.constFind(h.id);
+                h.cat = it == meta.catById.constEnd() ? std::nullopt : std::optional<QString>(*it);
+            } else if (auto it = meta.catById.constFind(h.id); it != meta.catById.constEnd()) {
+                h.cat = *it;
+            }
+            if (auto k = meta.keyById.constFind(h.id);
+                k != meta.keyById.constEnd() && !k->isEmpty())
+                h.key = *k;
+        }
+        s.resetColorIds = meta.resetColorIds;
+        if (!meta.iconDataUrl.isEmpty())
+            s.currentModelIcon = meta.iconDataUrl;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Profile
+
+void AppStore::saveCurrentProfile() {
+    if (!m_state.currentModelId)
+        return;
+    ModelProfile p;
+    p.categories = m_state.categories;
+    for (const auto &h : m_state.hotkeys)
+        p.hotkeyMeta.insert(h.id, h.toMeta());
+    if (!m_state.pinnedIds.isEmpty()) {
+        p.pinned = m_state.pinnedIds;
+    } else {
+        for (const auto &h : m_state.hotkeys)
+            if (h.pinned)
+                p.pinned << h.id;
+    }
+    p.combos = m_state.combos;
+    p.exclusiveGroups = m_state.exclusiveGroups;
+    p.schedules = m_state.schedules;
+    p.permaLoop = m_state.permaLoop;
+    p.actionOrder = m_state.actionOrder;
+    p.hotkeyOrder = m_state.hotkeyOrder;
+    m_deps.config.putModelProfile(*m_state.currentModelId, p.toJson());
+}
+
+void AppStore::togglePin(const QString &hotkeyId) {
+    setState([&](State &s) {
+        for (auto &h : s.hotkeys)
+            if (h.id == hotkeyId) {
+                h.pinned = !h.pinned;
+                if (h.pinned) {
+                    if (!s.pinnedIds.contains(hotkeyId))
+                        s.pinnedIds.push_back(hotkeyId);
+                } else {
+                    s.pinnedIds.removeAll(hotkeyId);
+                }
+            }
+    });
+    saveCurrentProfile();
+}
+
+void AppStore::toggleLock(const QString &hotkeyId) {
+    setState([&](State &s) {
+        for (auto &h : s.hotkeys)
+            if (h.id == hotkeyId)
+                h.locked = !h.locked;
+    });
+    saveCurrentProfile();
+}
+
+void AppStore::setHotkeyMeta(const QString &hotkeyId, const Json &partial) {
+    setState([&](State &s) {
+        for (auto &h : s.hotkeys) {
+            if (h.id != hotkeyId)
+                continue;
+            if (const Json *v = member(partial, "icon"))
+                h.icon = v->is_string() ? std::optional<QString>(toQt(v->get<std::string>()))
+                                        : std::nullopt;
+            if (const Json *v = member(partial, "cat"))
+                h.cat = v->is_string() ? std::optional<QString>(toQt(v->get<std::string>()))
+                                       : std::nullopt;
+            if (const Json *v = member(partial, "cooldown"); v && v->is_number())
+                h.cooldown = v->get<double>();
+            if (const Json *v = member(partial, "autorevert"); v && v->is_number())
+                h.autorevert = v->get<double>();
+            if (const Json *v = member(partial, "conditions"); v && v->is_array()) {
+                QList<Condition> conditions;
+                for (const auto &c : *v)
+                    conditions.push_back(Condition::fromJson(c));
+                h.conditions = conditions;
+            }
+        }
+    });
+    saveCurrentProfile();
+}
+
+void AppStore::reorderPinned(const QString &moved, const QString &target) {
+    setState([&](State &s) { s.pinnedIds = moveId(s.pinnedIds, moved, target); });
+    saveCurrentProfile();
+}
+
+void AppStore::reorderActions(const QString &moved, const QString &target) {
+    setState([&](State &s) { s.actionOrder = moveId(s.actionOrder, moved, target); });
+    saveCurrentProfile();
+}
+
+void AppStore::reorderHotkeys(const QString &moved, const QString &target) {
+    setState([&](State &s) { s.hotkeyOrder = moveId(s.hotkeyOrder, moved, target); });
+    saveCurrentProfile();
+}
+
+void AppStore::addCombo(const Combo &combo) {
+    setState([&](State &s) {
+        s.combos.push_back(combo);
+        s.actionOrder.push_back(combo.id);
+    });
+    saveCurrentProfile();
+}
+
+void AppStore::updateCombo(const QString &comboId, const Json &partial) {
+    setState([&](State &s) {
+        for (auto &c : s.combos)
+            if (c.id == comboId && partial.is_object()) {
+                Json merged = c.toJson();
+                for (auto it = partial.begin(); it != partial.end(); ++it)
+                    merged[it.key()] = it.value();
+                c = Combo::fromJson(merged);
+            }
+    });
+    saveCurrentProfile();
+}
+
+void AppStore::removeCombo(const QString &comboId) {
+    setState([&](State &s) {
+        s.combos.removeIf([&](const Combo &c) { return c.id == comboId; });
+        s.actionOrder.removeAll(comboId);
+    });
+    saveCurrentProfile();
+}
+
+void AppStore::toggleComboLock(const QString &comboId) {
+    setState([&](State &s) {
+        for (auto &c : s.combos)
+            if (c.id == comboId)
+                c.locked = !c.locked.value_or(false);
+    });
+    saveCurrentProfile();
+}
+
+void AppStore::setExclusiveGroups(const QList<ExclusiveGroup> &groups) {
+    setState([&](State &s) { s.exclusiveGroups = groups; });
+    saveCurrentProfile();
+}
+
+void AppStore::setSchedules(const QList<Schedule> &schedules) {
+    setState([&](State &s) {
+        auto timesIds = [](const QList<Schedule> &list) {
+            QStringList ids;
+            for (const auto &sc : list)
+                if (sc.playMode == QLatin1String("times"))
+                    ids << sc.id;
+            return ids;
+        };
+        const QStringList oldTimes = timesIds(s.schedules);
+        const QStringList newTimes = timesIds(schedules);
+        QStringList order;
+        for (const auto &id : s.actionOrder)
+            if (newTimes.contains(id) || !oldTimes.contains(id))
+                order << id;
+        for (const auto &id : newTimes)
+            if (!order.contains(id))
+                order << id;
+        s.schedules = schedules;
+        s.actionOrder = order;
+    });
+    saveCurrentProfile();
+}
+
+void AppStore::toggleScheduleLock(const QString &scheduleId) {
+    setState([&](State &s) {
+        for (auto &sc : s.schedules)
+            if (sc.id == scheduleId)
+                sc.locked = !sc.locked.value_or(false);
+    });
+    saveCurrentProfile();
+}
+
+// ---------------------------------------------------------------------------------------------
+// View state
+
+void AppStore::setActiveTab(const QString &tab) {
+    setState([&](State &s) { s.activeTab = tab; });
+}
+void AppStore::setSearchQuery(const QString &query) {
+    setState([&](State &s) { s.searchQuery = query; });
+}
+void AppStore::setDialog(const Json &request) {
+    setState([&](State &s) { s.dialog = request; });
+}
+void AppStore::setCtxMenu(const Json &request) {
+    setState([&](State &s) { s.ctxMenu = request; });
+}
+void AppStore::setGearMenu(const Json &request) {
+    setState([&](State &s) { s.gearMenu = request; });
+}
+void AppStore::setCompactOpen(bool open) {
+    setState([&](State &s) { s.compactOpen = open; });
+}
+
+} // namespace kumopad

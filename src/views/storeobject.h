@@ -1,0 +1,104 @@
+#pragma once
+
+#include "store/appstore.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace kumopad {
+
+// The state container as QML sees it: one property per state field, each notifying only when
+// its own field changed, and the actions as invokable methods. Created by the host and handed
+// to QML as the `Store` singleton.
+class StoreObject : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Store)
+    QML_SINGLETON
+    QML_UNCREATABLE("created by the application")
+
+    Q_PROPERTY(QString theme READ theme NOTIFY themeChanged)
+    Q_PROPERTY(QString accent READ accent NOTIFY accentChanged)
+    Q_PROPERTY(QString language READ language NOTIFY languageChanged)
+    Q_PROPERTY(bool showBindings READ showBindings NOTIFY showBindingsChanged)
+    Q_PROPERTY(bool pinnedTop READ pinnedTop NOTIFY pinnedTopChanged)
+    Q_PROPERTY(QString hotkeyView READ hotkeyView NOTIFY hotkeyViewChanged)
+    Q_PROPERTY(QString comboView READ comboView NOTIFY comboViewChanged)
+    Q_PROPERTY(QVariantList instances READ instances NOTIFY instancesChanged)
+    Q_PROPERTY(QString currentModelId READ currentModelId NOTIFY currentModelIdChanged)
+    Q_PROPERTY(QString currentModelName READ currentModelName NOTIFY currentModelIdChanged)
+    Q_PROPERTY(QString currentModelIcon READ currentModelIcon NOTIFY currentModelIconChanged)
+    Q_PROPERTY(QVariantList categories READ categories NOTIFY categoriesChanged)
+    Q_PROPERTY(QVariantList hotkeys READ hotkeys NOTIFY hotkeysChanged)
+    Q_PROPERTY(QString activeTab READ activeTab NOTIFY activeTabChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
+    Q_PROPERTY(bool compactOpen READ compactOpen NOTIFY compactOpenChanged)
+
+public:
+    explicit StoreObject(AppStore &store, QObject *parent = nullptr);
+
+    // QML obtains the one instance the application registered.
+    static StoreObject *create(QQmlEngine *, QJSEngine *);
+    static void setInstance(StoreObject *instance);
+
+    QString theme() const { return m_store.state().theme; }
+    QString accent() const { return m_store.state().accent; }
+    QString language() const { return m_store.state().language; }
+    bool showBindings() const { return m_store.state().showBindings; }
+    bool pinnedTop() const { return m_store.state().pinnedTop; }
+    QString hotkeyView() const { return m_store.state().hotkeyView; }
+    QString comboView() const { return m_store.state().comboView; }
+    QVariantList instances() const;
+    QString currentModelId() const { return m_store.state().currentModelId.value_or(QString()); }
+    QString currentModelName() const;
+    QString currentModelIcon() const { return m_store.state().currentModelIcon; }
+    QVariantList categories() const;
+    QVariantList hotkeys() const;
+    QString activeTab() const { return m_store.state().activeTab; }
+    QString searchQuery() const { return m_store.state().searchQuery; }
+    bool compactOpen() const { return m_store.state().compactOpen; }
+
+    Q_INVOKABLE void setTheme(const QString &theme) { m_store.setTheme(theme); }
+    Q_INVOKABLE void setAccent(const QString &accent) { m_store.setAccent(accent); }
+    Q_INVOKABLE void setLanguage(const QString &language) { m_store.setLanguage(language); }
+    Q_INVOKABLE void setShowBindings(bool on) { m_store.setShowBindings(on); }
+    Q_INVOKABLE void setPinnedTop(bool on) { m_store.setPinnedTop(on); }
+    Q_INVOKABLE void setHotkeyView(const QString &v) { m_store.setHotkeyView(v); }
+    Q_INVOKABLE void setComboView(const QString &v) { m_store.setComboView(v); }
+    Q_INVOKABLE void setActiveTab(const QString &tab) { m_store.setActiveTab(tab); }
+    Q_INVOKABLE void setSearchQuery(const QString &q) { m_store.setSearchQuery(q); }
+    Q_INVOKABLE void setCompactOpen(bool open) { m_store.setCompactOpen(open); }
+    Q_INVOKABLE void togglePin(const QString &id) { m_store.togglePin(id); }
+    Q_INVOKABLE void toggleLock(const QString &id) { m_store.toggleLock(id); }
+    Q_INVOKABLE void reloadInstances() { m_store.reloadInstances(); }
+    Q_INVOKABLE void removeInstance(const QString &id) { m_store.removeInstance(id); }
+    // Adds an instance for the port typed in the instances card; the label is `portLabel`, a
+    // space and the port, in the current language. Returns false (and adds nothing) for a port
+    // outside 1-65535 or one that is already configured.
+    Q_INVOKABLE bool addInstance(int port);
+
+Q_SIGNALS:
+    void themeChanged();
+    void accentChanged();
+    void languageChanged();
+    void showBindingsChanged();
+    void pinnedTopChanged();
+    void hotkeyViewChanged();
+    void comboViewChanged();
+    void instancesChanged();
+    void currentModelIdChanged();
+    void currentModelIconChanged();
+    void categoriesChanged();
+    void hotkeysChanged();
+    void activeTabChanged();
+    void searchQueryChanged();
+    void compactOpenChanged();
+
+private:
+    void notify(Fields changed);
+
+    AppStore &m_store;
+    std::shared_ptr<void> m_subscription;
+};
+
+} // namespace kumopad
