@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QVariantList>
+#include <QQmlEngine>
 #include <QtQml/qqmlregistration.h>
 
 namespace kumopad {
