@@ -1,0 +1,161 @@
+#pragma once
+
+// A state container driven against in-process VTube Studio peers (one per port) in virtual time.
+// Header-only: a test folder that uses it compiles tests/vts/fakepeer.cpp and adds tests/vts to
+// its include path (see tests/CMakeLists.txt).
+
+#include "base/host.h"
+#include "fakepeer.h"
+#include "resources/texts.h"
+#include "state/configstore.h"
+#include "state/kvstore.h"
+#include "store/appstore.h"
+
+#include <QList>
+#include <QPair>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+namespace kumopad::testing {
+
+// Several simulated VTube Studio instances, one per port, behind one socket factory.
+class Peers {
+public:
+    explicit Peers(ManualClock &clock) : m_clock(clock) {}
+    FakePeer &at(int port) {
+        auto &p = m_peers[port];
+        if (!p)
+            p = std::make_unique<FakePeer>(m_clock);
+        return *p;
+    }
+    VtsSocketFactory factory() {
+        return [this]() -> std::unique_ptr<VtsSocket> { return std::make_unique<Routed>(*this); };
+    }
+
+private:
+    // Picks the peer of the port when the session opens its URL.
+    class Routed : public VtsSocket {
+    public:
+        explicit Routed(Peers &peers) : m_peers(peers) {}
+        void setHandlers(Handlers h) override {
+            m_handlers = h;
+            if (m_inner)
+                m_inner->setHandlers(std::move(h));
+        }
+        void open(const QUrl &url) override {
+            m_inner = m_peers.at(url.port()).factory()();
+            if (!m_inner)
+                return;
+            m_inner->setHandlers(m_handlers);
+            m_inner->open(url);
+        }
+        bool isOpen() const override { return m_inner && m_inner->isOpen(); }
+        void sendText(const QString &text) override {
+            if (m_inner)
+                m_inner->sendText(text);
+        }
+        void close() override {
+            if (m_inner)
+                m_inner->close();
+        }
+
+    private:
+        Peers &m_peers;
+        Handlers m_handlers;
+        std::unique_ptr<VtsSocket> m_inner;
+    };
+
+    ManualClock &m_clock;
+    std::map<int, std::unique_ptr<FakePeer>> m_peers;
+};
+
+// Records commands; answers read_vts_model with a scripted lookup result.
+class RecordingHost : public Host {
+public:
+    QList<QPair<QString, Json>> calls;
+    Json modelLookup =
+        Json{{"found", false}, {"model_path", ""}, {"json", ""}, {"icon_data_url", ""}};
+
+    QCoro::Task<Result<Json>> invoke(QString command, Json args) override {
+        calls.push_back({command, args});
+        if (command == QLatin1String("read_vts_model"))
+            co_return Result<Json>::success(modelLookup);
+        co_return Result<Json>::success(Json());
+    }
+    int listen(const QString &, EventHandler) override { return 0; }
+    void unlisten(int) override {}
+    QList<Json> callsOf(const QString &command) const {
+        QList<Json> out;
+        for (const auto &c : calls)
+            if (c.first == command)
+                out << c.second;
+        return out;
+    }
+};
+
+// A hotkey as VTube Studio lists it.
+inline Json vtsHotkey(const QString &id, const QString &name,
+                      const QString &type = QStringLiteral("ToggleExpression"),
+                      const QString &file = {}) {
+    return Json{{"name", toStd(name)},
+                {"type", toStd(type)},
+                {"file", toStd(file)},
+                {"hotkeyID", toStd(id)},
+                {"keyCombination", Json::array()}};
+}
+
+struct StoreHarness {
+    QTemporaryDir dir;
+    std::unique_ptr<KvStore> kv = KvStore::open(dir.filePath(QStringLiteral("kumopad.sqlite3")));
+    ConfigStore config{*kv};
+    ManualClock clock;
+    Peers peers{clock};
+    RecordingHost host;
+    Translator translator;
+    Runtime runtime;
+    std::unique_ptr<AppStore> store;
+
+    void start() {
+        store = std::make_unique<AppStore>(
+            AppStore::Deps{config, clock, peers.factory(), host, translator, runtime});
+    }
+    // Lets every socket event, answer and deferred step that is due now run.
+    void settle(qint64 ms = 0) {
+        clock.advance(ms);
+        clock.runDue();
+    }
+    FakePeer &peer(int port, const QString &modelId = QStringLiteral("m1"),
+                   const QString &modelName = QStringLiteral("Hiyori Model"),
+                   const QString &file = {}) {
+        FakePeer &p = peers.at(port);
+        p.model = FakePeer::makeModel(modelId, modelName, file);
+        return p;
+    }
+    // Starts the container with the default instance on 8001 plus one instance for each further
+    // port, all serving the same model and hotkeys, and lets every session connect.
+    void startConnected(const Json &hotkeys, const QList<int> &extraPorts = {},
+                        const QString &modelId = QStringLiteral("m1")) {
+        peer(8001, modelId).hotkeys = hotkeys;
+        for (int port : extraPorts)
+            peer(port, modelId).hotkeys = hotkeys;
+        start();
+        for (int port : extraPorts)
+            store->addInstance(port);
+        settle();
+    }
+    void clearSent() {
+        for (int port : {8001, 8002, 8003, 8004})
+            peers.at(port).clearSent();
+    }
+    Json storedConfig() const {
+        return *parseJson(*kv->get(QStringLiteral("vts-multi-controller-config")));
+    }
+    ~StoreHarness() {
+        store.reset();
+        clock.advance(13000); // requests in flight run into their time-outs
+    }
+};
+
+} // namespace kumopad::testing
