@@ -1,6 +1,7 @@
 #include "messagelog.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -13,7 +14,11 @@ bool MessageLog::open(const QString &path, QString *error) {
     if (path.isEmpty())
         return m_file.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    // Append to log files; devices and pipes (/dev/null, a FIFO) cannot seek to their end.
+    const QFileInfo info(path);
+    const auto mode = !info.exists() || info.isFile() ? QIODevice::WriteOnly | QIODevice::Append
+                                                      : QIODevice::WriteOnly;
+    if (!m_file.open(mode | QIODevice::Text)) {
         if (error)
             *error = m_file.errorString();
         return false;
