@@ -1,12 +1,62 @@
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
+#include "host/app/desktopapp.h"
+#include "host/app/diagnosticlog.h"
+#include "host/app/singleinstance.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QMessageBox>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(KumopadPlugin)
 
+using namespace kumopad;
+
 int main(int argc, char **argv) {
-    QGuiApplication app(argc, argv);
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/Kumopad/Main.qml")));
-    return engine.rootObjects().isEmpty() ? 1 : app.exec();
+    QCoreApplication::setApplicationName(QStringLiteral("Kumopad"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KUMOPAD_VERSION));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tokinoya Studio"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("tokinoyastudio.com"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tokinoyastudio.kumopad"));
+
+    // Widgets only for the tray icon and message boxes; Qt ends the process with a message of
+    // its own when the window system cannot be reached.
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false); // closing hides to the tray
+    installDiagnosticLog(defaultDiagnosticLogPath());
+    qInfo().noquote() << "Kumopad" << QCoreApplication::applicationVersion() << "starting on"
+                      << QGuiApplication::platformName();
+
+    SingleInstance instance;
+    switch (instance.claim()) {
+    case SingleInstance::Role::Secondary:
+        if (instance.notifyRunning()) {
+            qInfo() << "Kumopad is already running; it was asked to show its window";
+            return 0;
+        }
+        qCritical() << "Kumopad is already running but did not answer";
+        return 1;
+    case SingleInstance::Role::Failed:
+        qWarning() << "[instance] running without the single-instance check";
+        break;
+    case SingleInstance::Role::Primary:
+        break;
+    }
+
+    int code = 0;
+    {
+        DesktopApp desktop;
+        QObject::connect(&instance, &SingleInstance::secondStart, &desktop, [&desktop] {
+            qInfo() << "second start: Showing the main window";
+            desktop.showMainWindow();
+        });
+        if (!desktop.start()) {
+            QMessageBox::critical(nullptr, QStringLiteral("Kumopad"),
+                                  QStringLiteral("Kumopad could not load its interface."));
+            return 1;
+        }
+        code = app.exec();
+        qInfo() << "Kumopad exits with code" << code;
+    }
+    uninstallDiagnosticLog();
+    return code;
 }

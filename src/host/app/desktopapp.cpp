@@ -1,0 +1,96 @@
+#include "host/app/desktopapp.h"
+
+#include "host/app/mainwindow.h"
+#include "host/app/tray.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QQuickWindow>
+
+namespace kumopad {
+
+DesktopApp::DesktopApp(QObject *parent) : QObject(parent) {
+    // Must be set before the first window exists: the frameless window paints its own
+    // rounded frame over a fully transparent background.
+    QQuickWindow::setDefaultAlphaBuffer(true);
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->setNetworkAccessManagerFactory(&m_networkFactory);
+    m_tray = std::make_unique<Tray>(applicationIcon());
+    connect(m_tray.get(), &Tray::showRequested, this, &DesktopApp::showMainWindow);
+    connect(m_tray.get(), &Tray::expandRequested, this, &DesktopApp::expand);
+    connect(m_tray.get(), &Tray::quitRequested, this, &DesktopApp::quit);
+    registerCommands();
+}
+
+DesktopApp::~DesktopApp() {
+    // The QML content goes first: its objects may still talk to the host while being torn down.
+    m_mainWindow.reset();
+    m_windowOps.setWindow(nullptr);
+    m_engine.reset();
+}
+
+QIcon DesktopApp::applicationIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
+        icon.addFile(QStringLiteral(":/icons/kumopad-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+void DesktopApp::registerCommands() {
+    CommandTable &table = m_host.commands();
+    table.registerFileCommands();
+    table.setSyncHandler(QStringLiteral("update_tray"), [this](const Json &args) {
+        Status s = m_tray->setLabels(toQt(args["show"].get<std::string>()),
+                                     toQt(args["expand"].get<std::string>()),
+                                     toQt(args["quit"].get<std::string>()));
+        return s ? Result<Json>::success(nullptr) : Result<Json>::failure(s.error());
+    });
+    table.setSyncHandler(QStringLiteral("hide_to_tray"), [this](const Json &) {
+        if (!m_mainWindow)
+            return Result<Json>::failure(QStringLiteral("there is no main window to hide"));
+        m_mainWindow->hideToTray();
+        return Result<Json>::success(nullptr);
+    });
+    // Until the model search is plugged in, every lookup finds nothing.
+    table.setSyncHandler(QStringLiteral("read_vts_model"),
+                         [](const Json &) { return Result<Json>::success(modelNotFoundResult()); });
+}
+
+bool DesktopApp::start(const QUrl &qml) {
+    m_engine->load(qml);
+    const QList<QObject *> roots = m_engine->rootObjects();
+    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (!m_window) {
+        qCritical().noquote() << "the interface did not load:" << qml.toString();
+        return false;
+    }
+    MainWindow::applyStartConfiguration(m_window);
+    m_window->setColor(Qt::transparent);
+    m_window->setIcon(applicationIcon());
+    m_windowOps.setWindow(m_window);
+    m_mainWindow = std::make_unique<MainWindow>(m_window, &m_windowOps);
+    m_window->show();
+    m_window->requestActivate();
+    m_tray->showIcon();
+    return true;
+}
+
+void DesktopApp::showMainWindow() {
+    if (m_mainWindow)
+        m_mainWindow->showMainWindow();
+}
+
+void DesktopApp::expand() {
+    showMainWindow();
+    if (!m_mainWindow)
+        return;
+    m_host.emitEvent(QStringLiteral("vts-expand-full"), nullptr);
+}
+
+void DesktopApp::quit() {
+    Q_EMIT quitRequested();
+    // Nothing is asked and nothing saved here: the interface stores its data as it changes.
+    QCoreApplication::exit(0);
+}
+
+} // namespace kumopad

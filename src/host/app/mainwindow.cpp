@@ -1,0 +1,103 @@
+#include "host/app/mainwindow.h"
+
+#include "host/app/platformwindow.h"
+#include "host/app/qtwindowops.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace kumopad {
+
+MainWindow::MainWindow(QWindow *window, QtWindowOps *ops, QObject *parent)
+    : QObject(parent), m_window(window), m_ops(ops) {
+    window->installEventFilter(this);
+    connect(window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+        // Minimising hides to the tray, like the window's own minimise button.
+        if (state == Qt::WindowMinimized && !m_hidden)
+            QMetaObject::invokeMethod(this, &MainWindow::hideToTray, Qt::QueuedConnection);
+    });
+}
+
+MainWindow::~MainWindow() {
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+void MainWindow::applyStartConfiguration(QWindow *window) {
+    window->setFlag(Qt::FramelessWindowHint, true);
+    window->setTitle(QStringLiteral("Kumopad"));
+    window->setMinimumSize(QSize(1190, 620));
+    window->resize(1440, 880);
+    if (const QScreen *screen =
+            window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), window->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window->setFramePosition(frame.topLeft());
+    }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_window && event->type() == QEvent::Close) {
+        // The window is never destroyed: the close is cancelled and the window goes to the tray.
+        event->ignore();
+        hideToTray();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MainWindow::hideToTray() {
+    if (!m_window || m_hidden)
+        return;
+    m_hidden = true;
+    if (platform::canCloak()) {
+        if (Status s = platform::setSkipTaskbar(m_window, true); !s)
+            qWarning().noquote() << "[win] hide to tray, taskbar:" << s.error();
+        if (Status s = platform::setCloaked(m_window, true); s) {
+            Q_EMIT hiddenChanged(true);
+            return;
+        } else {
+            // A window left visible after the user hid it would be worse than a stopped scene.
+            qWarning().noquote() << "[win] hide to tray, cloak:" << s.error();
+        }
+    }
+    m_savedPosition = m_window->framePosition();
+    m_savedStates = m_window->windowStates() & ~Qt::WindowMinimized;
+    m_unmapped = true;
+    m_window->hide();
+    Q_EMIT hiddenChanged(true);
+}
+
+void MainWindow::showMainWindow() {
+    if (!m_window)
+        return;
+    const bool wasHidden = m_hidden;
+    m_hidden = false;
+    if (platform::canCloak()) {
+        if (Status s = platform::setCloaked(m_window, false); !s)
+            qWarning().noquote() << "[win] show, uncloak:" << s.error();
+        if (Status s = platform::setSkipTaskbar(m_window, false); !s)
+            qWarning().noquote() << "[win] show, taskbar:" << s.error();
+        if (m_ops)
+            m_ops->forgetSkipTaskbar();
+    }
+    if (m_unmapped) {
+        m_unmapped = false;
+        m_window->setWindowStates(m_savedStates);
+        if (!(m_savedStates & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            m_window->setFramePosition(m_savedPosition);
+    }
+    m_window->show();
+    if (m_window->windowStates() & Qt::WindowMinimized)
+        m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
+    if (m_ops && !platform::canCloak())
+        m_ops->reapplyTaskbarState();
+    m_window->raise();
+    m_window->requestActivate();
+    if (wasHidden)
+        Q_EMIT hiddenChanged(false);
+}
+
+} // namespace kumopad

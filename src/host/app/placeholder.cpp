@@ -1,1 +1,0 @@
-// kumopad_app needs at least one source of its own.

@@ -1,0 +1,132 @@
+#include "host/app/singleinstance.h"
+
+#include "host/app/platformwindow.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace kumopad {
+
+namespace {
+const QByteArray notice = QByteArrayLiteral("kumopad second-start\n");
+const QByteArray ack = QByteArrayLiteral("ok\n");
+constexpr qint64 maxLine = 256;
+
+QString userTag() {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QDir::homePath().toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16));
+}
+
+QString defaultFolder() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!dir.isEmpty())
+        return dir;
+    // A shared temporary folder needs a name of this user's own.
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("kumopad-") + userTag());
+}
+} // namespace
+
+SingleInstance::SingleInstance(QString folder, QObject *parent)
+    : QObject(parent), m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder)) {
+#ifdef Q_OS_WIN
+    // Named pipes live in one namespace for all users; the home folder keeps them apart.
+    m_serverName = QStringLiteral("kumopad-") + userTag();
+#else
+    // The runtime folder is the user's own (mode 0700), so the path is per user already.
+    m_serverName = QDir(m_folder).filePath(QStringLiteral("kumopad.sock"));
+#endif
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+}
+
+SingleInstance::~SingleInstance() {
+    m_server.close();
+    if (m_lock)
+        m_lock->unlock();
+}
+
+SingleInstance::Role SingleInstance::claim() {
+    QDir().mkpath(m_folder);
+    m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(QStringLiteral("kumopad.lock")));
+    m_lock->setStaleLockTime(0); // only a dead owner makes the lock stale, never its age
+    if (m_lock->tryLock(0))
+        return listen() ? Role::Primary : Role::Failed;
+    if (m_lock->error() == QLockFile::LockFailedError)
+        return Role::Secondary;
+    qWarning().noquote() << "[instance] cannot use the lock file in" << m_folder;
+    m_lock.reset();
+    return Role::Failed;
+}
+
+bool SingleInstance::listen() {
+    // We hold the lock, so a socket file still there was left by a process that died.
+    QLocalServer::removeServer(m_serverName);
+    if (!m_server.listen(m_serverName)) {
+        qWarning().noquote() << "[instance] cannot listen:" << m_server.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool SingleInstance::notifyRunning(int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    // The first process may hold the lock a moment before it listens.
+    while (!deadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(m_serverName);
+        if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            socket.write(notice);
+            if (!socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
+                return false;
+            while (!socket.canReadLine()) {
+                if (!socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+                    return false;
+            }
+            return socket.readLine(maxLine) == ack;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void SingleInstance::onNewConnection() {
+    while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!platform::localPeerIsSameUser(socket->socketDescriptor())) {
+            qWarning().noquote() << "[instance] refused a connection from another user";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto handle = [this, socket] {
+            if (socket->state() != QLocalSocket::ConnectedState)
+                return;
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > maxLine)
+                    socket->abort();
+                return;
+            }
+            const QByteArray line = socket->readLine(maxLine);
+            if (line != notice) {
+                socket->abort();
+                return;
+            }
+            socket->write(ack);
+            socket->flush();
+            socket->disconnectFromServer();
+            Q_EMIT secondStart();
+        };
+        connect(socket, &QLocalSocket::readyRead, this, handle);
+        // The notice may have arrived before the connection above was made.
+        QMetaObject::invokeMethod(socket, handle, Qt::QueuedConnection);
+    }
+}
+
+} // namespace kumopad

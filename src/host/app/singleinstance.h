@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace kumopad {
+
+// One running Kumopad per user. The first process holds a lock file and listens on a local
+// socket in the user's runtime folder; a later start connects, hands over its notice and ends.
+// The lock decides who is first, so two starts at the same moment cannot both listen, and a lock
+// left by a crashed process counts as free (its socket file is then removed and made again).
+// Only peers running as the same user are served.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+public:
+    enum class Role { Primary, Secondary, Failed };
+
+    // `folder` holds the lock and the socket; empty means the user's runtime folder.
+    explicit SingleInstance(QString folder = {}, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Becomes the running instance, or finds the one that runs. Failed: neither worked.
+    Role claim();
+
+    // From a second start: tells the running instance, waiting at most `timeoutMs` for its
+    // acknowledgement. False when it could not be reached.
+    bool notifyRunning(int timeoutMs = 3000);
+
+    QString serverName() const { return m_serverName; }
+
+Q_SIGNALS:
+    // The running instance received the notice of a second start.
+    void secondStart();
+
+private:
+    void onNewConnection();
+    bool listen();
+
+    QString m_folder;
+    QString m_serverName;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer m_server;
+};
+
+} // namespace kumopad
