@@ -6,6 +6,7 @@
 #include "testmain.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace kumopad;
@@ -238,6 +239,8 @@ private Q_SLOTS:
         const Json big = Json{{"pad", std::string(500'000, 'p')}};
 
         kumopad::testing::setGrowthBlocked(*store.kv, true);
+        for (int i = 0; i < 2; ++i)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^writing .* refused"));
         QVERIFY(!store.config.putModelProfile("b", big));
         QVERIFY(!store.config.mergeConfig(Json{{"accent", std::string(500'000, 'a')}}));
         QCOMPARE(store.raw(), before);

@@ -106,6 +106,22 @@ private Q_SLOTS:
         QVERIFY(kv->read("k").ok());
     }
 
+    void unusableLocationGivesNoStore() {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot create the folder"));
+        QVERIFY(!KvStore::open(dir.filePath("file/sub/kumopad.sqlite3")));
+        QTest::ignoreMessage(QtWarningMsg, "no location for the store");
+        QVERIFY(!KvStore::open(QString()));
+        // The fallback for a caller with nowhere to keep a file.
+        auto memory = KvStore::open(":memory:");
+        QVERIFY(memory);
+        QVERIFY(memory->put("k", "v"));
+        QCOMPARE(memory->get("k"), std::optional<QString>("v"));
+    }
+
     void fileIsPrivateToItsUser() {
 #ifndef Q_OS_UNIX
         QSKIP("POSIX permissions only");
@@ -168,6 +184,10 @@ private Q_SLOTS:
             wal.write("stale wal");
         }
 
+        if (broken) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot use the store"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("it was kept as .*broken-"));
+        }
         auto kv = KvStore::open(path);
         QVERIFY(kv); // never a crash, never a missing store
         QVERIFY(!kv->get("key-1"));
@@ -200,7 +220,10 @@ private Q_SLOTS:
         QVERIFY(kv.put("other", "kept"));
 
         setGrowthBlocked(kv, true);
-        QVERIFY(!kv.put("k", QString(400'000, QChar('n'))));
+        // The refusal is logged with the key, never with the value.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^writing \"k\" refused: (?!.*ZZ)"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^writing \"new\" refused"));
+        QVERIFY(!kv.put("k", QString(400'000, QChar('Z'))));
         QVERIFY(!kv.put("new", QString(400'000, QChar('n'))));
         QCOMPARE(kv.get("k"), std::optional<QString>("old"));
         QVERIFY(!kv.get("new"));
