@@ -26,5 +26,11 @@ demo: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Renders the gallery pages (every glyph, in both themes) to PNG files under $(BUILD)/shots/.
+.PHONY: shots
+shots: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kumopad-gallery
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/kumopad-gallery $(BUILD)/shots
+
 clean:
 	rm -rf $(BUILD)

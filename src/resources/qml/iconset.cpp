@@ -1,0 +1,17 @@
+#include "resources/qml/iconset.h"
+
+#include "resources/icons.h"
+
+namespace kumopad {
+
+QStringList IconSet::ids() const { return icons::iconIds(); }
+QStringList IconSet::picker() const { return icons::pickerIcons(); }
+QString IconSet::hotkeyIcon() const { return icons::hotkeyIcon; }
+QString IconSet::comboIcon() const { return icons::comboIcon; }
+QString IconSet::scheduleIcon() const { return icons::scheduleIcon; }
+QString IconSet::permaLoopIcon() const { return icons::permaLoopIcon; }
+QString IconSet::editorStartIcon() const { return icons::editorStartIcon; }
+bool IconSet::isImage(const QString &value) const { return icons::isImageValue(value); }
+QString IconSet::imageSource(const QString &value) const { return icons::imageSource(value); }
+
+} // namespace kumopad
