@@ -29,6 +29,20 @@ private:
     ScheduleRunner m_schedules;
     IdleMotion m_motion;
     Scanner m_scanner;
+
+    // Loading another model stops the perma loop through the store; the registration ends
+    // with the engine, so the store never calls into a runner that is gone.
+    class PermaLoopStopper {
+    public:
+        PermaLoopStopper(AppStore &store, ScheduleRunner &schedules);
+        ~PermaLoopStopper();
+        PermaLoopStopper(const PermaLoopStopper &) = delete;
+        PermaLoopStopper &operator=(const PermaLoopStopper &) = delete;
+
+    private:
+        AppStore &m_store;
+    };
+    PermaLoopStopper m_permaLoopStopper; // last: unregistered before the runner is destroyed
 };
 
 } // namespace kumopad

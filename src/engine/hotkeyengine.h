@@ -6,11 +6,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 namespace kumopad {
 
 class AppStore;
+class VtsClient;
 struct State;
 
 // Whether one condition holds on a state (a missing hotkey or combo always holds).
@@ -34,7 +36,14 @@ public:
     QCoro::Task<> toggleCombo(QString comboId);
 
 private:
+    // Arms one session's auto-revert: trigger that instance again, show the hotkey off, sweep,
+    // save.
+    void armRevert(const std::shared_ptr<VtsClient> &session, const QString &hotkeyId,
+                   double seconds);
+
     AppStore &m_store;
+    // Timers and replies that arrive after the engine is gone find this expired and do nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace kumopad

@@ -1,0 +1,71 @@
+#include "engine/engine.h"
+
+#include "store/appstore.h"
+#include "vts/vtsclient.h"
+
+namespace kumopad {
+
+namespace {
+
+// Colour hotkeys stay lit in VTube Studio until triggered again, so reset all switches off the
+// ones the deck shows on.
+bool isColourHotkey(const HotkeyEntry &h) {
+    return h.type == QLatin1String("ArtMeshColorPreset") ||
+           h.type == QLatin1String("ScreenColorOverlay");
+}
+
+} // namespace
+
+Engine::PermaLoopStopper::PermaLoopStopper(AppStore &store, ScheduleRunner &schedules)
+    : m_store(store) {
+    m_store.setPermaLoopStopper([&schedules] { schedules.stopPermaLoop(); });
+}
+
+Engine::PermaLoopStopper::~PermaLoopStopper() { m_store.setPermaLoopStopper({}); }
+
+Engine::Engine(AppStore &store)
+    : m_store(store), m_hotkeys(store), m_schedules(store, m_hotkeys), m_motion(store),
+      m_scanner(store, m_motion), m_permaLoopStopper(store, m_schedules) {}
+
+void Engine::resetAllExpressions() {
+    // Everything that runs stops before the first request leaves, so no later step, scan
+    // check or motion tick acts after the reset began.
+    m_schedules.stopAll();
+    m_scanner.setScanning(false); // bumps the scan token and stops the idle motion
+    m_store.setState([](State &s) {
+        s.runningSchedules.clear();
+        s.scanning = false;
+    });
+
+    const State &state = m_store.state();
+    const QList<std::shared_ptr<VtsClient>> sessions = m_store.connectedSessions();
+    const QStringList resetColorIds = state.resetColorIds;
+    QStringList colourOn;
+    for (const auto &h : state.hotkeys)
+        if (h.enabled && isColourHotkey(h))
+            colourOn << h.id;
+
+    // Issued, not awaited: each request settles on its own and failures are ignored. The
+    // follow-ups of the expression and hotkey lists leave whenever those answers arrive.
+    for (const auto &session : sessions) {
+        for (const auto &id : colourOn)
+            session->triggerHotkey(id);
+        session->deactivateAllExpressions();
+        session->resetColorTint();
+        session->resetArtMeshColors();
+        for (const auto &id : resetColorIds)
+            session->triggerHotkey(id);
+        session->resetPostProcessing();
+        session->unloadAllItems();
+    }
+
+    m_store.setState([](State &s) {
+        for (auto &h : s.hotkeys)
+            h.enabled = false;
+        for (auto &c : s.combos)
+            c.active = false;
+    });
+    m_store.saveCurrentProfile();
+}
+
+} // namespace kumopad

@@ -1,0 +1,237 @@
+#include "engine/hotkeyengine.h"
+
+#include "store/appstore.h"
+#include "vts/vtsclient.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace kumopad {
+
+namespace {
+
+const QLatin1String toggleExpressionType("ToggleExpression");
+
+// Expression hotkeys with a file are set explicitly; everything else can only be toggled.
+bool setsExpression(const QString &type, const QString &file) {
+    return type == toggleExpressionType && !file.isEmpty();
+}
+
+qint64 secondsToMs(double seconds) { return std::llround(seconds * 1000); }
+
+// What a request for one hotkey needs, copied out of the state before anything is awaited.
+struct Target {
+    QString id;
+    QString type;
+    QString file;
+};
+
+} // namespace
+
+bool conditionHolds(const State &state, const Condition &condition) {
+    bool on = false;
+    if (condition.kind == QLatin1String("combo")) {
+        const Combo *combo = state.combo(condition.hotkeyId);
+        if (!combo)
+            return true;
+        on = combo->active;
+    } else {
+        const HotkeyEntry *hotkey = state.hotkey(condition.hotkeyId);
+        if (!hotkey)
+            return true;
+        on = hotkey->enabled;
+    }
+    if (condition.state == QLatin1String("on"))
+        return on;
+    if (condition.state == QLatin1String("off"))
+        return !on;
+    return false;
+}
+
+bool conditionsMet(const State &state, const HotkeyEntry &hotkey) {
+    for (const auto &c : hotkey.conditions)
+        if (!conditionHolds(state, c))
+            return false;
+    return true;
+}
+
+int activeButtonsCount(const State &state) {
+    int count = 0;
+    for (const auto &h : state.hotkeys)
+        count += h.enabled ? 1 : 0;
+    for (const auto &c : state.combos)
+        count += c.active ? 1 : 0;
+    return count;
+}
+
+HotkeyEngine::HotkeyEngine(AppStore &store) : m_store(store) {}
+
+QCoro::Task<std::optional<bool>> HotkeyEngine::triggerHotkey(QString hotkeyId) {
+    // Copy what the rules read now: the flip and the timers follow the state at the start.
+    const HotkeyEntry *entry = m_store.state().hotkey(hotkeyId);
+    if (!entry || entry->locked)
+        co_return std::nullopt;
+    Clock &clock = m_store.clock();
+    if (entry->cooldownUntil && clock.wallMs() < *entry->cooldownUntil)
+        co_return std::nullopt;
+    if (!conditionsMet(m_store.state(), *entry))
+        co_return std::nullopt;
+    const bool newOn = !entry->enabled;
+    const double cooldown = entry->cooldown;
+    const double autorevert = entry->autorevert;
+
+    const QList<std::shared_ptr<VtsClient>> sessions = m_store.connectedSessions();
+    std::weak_ptr<bool> alive = m_alive;
+    std::vector<QCoro::Task<Status>> inFlight;
+    inFlight.reserve(sessions.size());
+    for (const auto &session : sessions)
+        inFlight.push_back(session->triggerHotkey(hotkeyId));
+    bool accepted = false;
+    for (auto &request : inFlight)
+        accepted = (co_await request).ok() || accepted;
+    if (alive.expired() || !accepted)
+        co_return false;
+
+    // From here on nothing is awaited, so the rest of the fire cannot interleave with others.
+    std::optional<qint64> cooldownUntil;
+    if (cooldown > 0) {
+        const qint64 ms = secondsToMs(cooldown);
+        cooldownUntil = clock.wallMs() + ms;
+        clock.singleShot(ms, [this, alive, hotkeyId, until = *cooldownUntil] {
+            if (alive.expired())
+                return;
+            // A newer cooldown of the same hotkey is left to its own timer.
+            m_store.setState([&](State &s) {
+                for (auto &h : s.hotkeys)
+                    if (h.id == hotkeyId && h.cooldownUntil == until)
+                        h.cooldownUntil.reset();
+            });
+        });
+    }
+
+    m_store.setState([&](State &s) {
+        const ExclusiveGroup *group = nullptr;
+        if (newOn)
+            for (const auto &g : std::as_const(s.exclusiveGroups))
+                if (g.members.contains(hotkeyId)) {
+                    group = &g;
+                    break;
+                }
+        for (auto &h : s.hotkeys) {
+            if (h.id == hotkeyId) {
+                h.enabled = newOn;
+                if (cooldownUntil)
+                    h.cooldownUntil = cooldownUntil;
+            } else if (group && h.enabled && group->members.contains(h.id)) {
+                h.enabled = false;
+            }
+        }
+    });
+
+    if (newOn && autorevert > 0)
+        for (const auto &session : sessions)
+            armRevert(session, hotkeyId, autorevert);
+
+    sweepConditions();
+    m_store.saveCurrentProfile();
+    co_return true;
+}
+
+void HotkeyEngine::armRevert(const std::shared_ptr<VtsClient> &session, const QString &hotkeyId,
+                             double seconds) {
+    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<VtsClient> weakSession = session;
+    // The session has taken the timer out of its table before it calls this.
+    session->startAutoRevert(hotkeyId, seconds, [this, alive, weakSession, hotkeyId] {
+        if (alive.expired())
+            return;
+        if (auto s = weakSession.lock())
+            s->triggerHotkey(hotkeyId); // not awaited; a failure changes nothing here
+        m_store.setState([&](State &st) {
+            for (auto &h : st.hotkeys)
+                if (h.id == hotkeyId)
+                    h.enabled = false;
+        });
+        sweepConditions();
+        m_store.saveCurrentProfile();
+    });
+}
+
+void HotkeyEngine::sweepConditions() {
+    const QList<std::shared_ptr<VtsClient>> sessions = m_store.connectedSessions();
+    constexpr int maxPasses = 6; // chains longer than this carry on at the next sweep
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        const State &state = m_store.state();
+        QList<Target> off;
+        QSet<QString> offIds;
+        for (const auto &h : state.hotkeys)
+            if (h.enabled && !h.conditions.isEmpty() && !conditionsMet(state, h)) {
+                off.push_back({h.id, h.type, h.file});
+                offIds.insert(h.id);
+            }
+        if (off.isEmpty())
+            return;
+        for (const auto &t : off)
+            for (const auto &session : sessions) {
+                if (setsExpression(t.type, t.file))
+                    session->setExpressionActive(t.file, false, 0);
+                else
+                    session->triggerHotkey(t.id);
+            }
+        m_store.setState([&](State &s) {
+            for (auto &h : s.hotkeys)
+                if (offIds.contains(h.id))
+                    h.enabled = false;
+        });
+    }
+}
+
+QCoro::Task<> HotkeyEngine::toggleCombo(QString comboId) {
+    const Combo *combo = m_store.state().combo(comboId);
+    if (!combo || combo->locked.value_or(false))
+        co_return;
+    const QStringList memberIds = combo->members;
+    const bool newOn = !combo->active;
+    const QList<std::shared_ptr<VtsClient>> sessions = m_store.connectedSessions();
+
+    // The combo shows its new state before anything is sent.
+    m_store.setState([&](State &s) {
+        for (auto &c : s.combos)
+            if (c.id == comboId)
+                c.active = newOn;
+    });
+
+    QList<Target> members;
+    for (const auto &id : memberIds)
+        if (const HotkeyEntry *h = m_store.state().hotkey(id))
+            members.push_back({h->id, h->type, h->file});
+
+    std::weak_ptr<bool> alive = m_alive;
+    std::vector<QCoro::Task<Status>> inFlight;
+    inFlight.reserve(members.size() * sessions.size());
+    for (const auto &m : members)
+        for (const auto &session : sessions)
+            inFlight.push_back(setsExpression(m.type, m.file)
+                                   ? session->setExpressionActive(m.file, newOn, 0)
+                                   : session->triggerHotkey(m.id));
+    for (auto &request : inFlight)
+        co_await request; // failures are ignored: the deck shows the combo's state regardless
+    if (alive.expired())
+        co_return;
+
+    QSet<QString> memberSet;
+    for (const auto &m : members)
+        memberSet.insert(m.id);
+    m_store.setState([&](State &s) {
+        for (auto &h : s.hotkeys)
+            if (memberSet.contains(h.id))
+                h.enabled = newOn;
+    });
+    sweepConditions();
+    m_store.saveCurrentProfile();
+}
+
+} // namespace kumopad
