@@ -1,11 +1,43 @@
 #include "resources/icons.h"
+#include "resources/qml/iconitem.h"
 
 #include "testmain.h"
 
+#include <QBuffer>
+#include <QPainter>
 #include <QSet>
 #include <QTest>
 
 using namespace kumopad;
+
+namespace {
+
+QImage paintIcon(const QString &name, qreal size = 28) {
+    IconItem item;
+    item.setSize(QSizeF(size, size));
+    item.setColor(Qt::red);
+    item.setName(name);
+    const int side = qRound(size);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    item.paint(&painter);
+    return image;
+}
+
+// A 40 x 20 picture: blue outer quarters, green middle half.
+QString widePicture() {
+    QImage image(40, 20, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(10, 0, 20, 20, Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("img:data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+} // namespace
 
 class IconsTest : public QObject {
     Q_OBJECT
@@ -214,6 +246,46 @@ private Q_SLOTS:
             // What is drawn for the value is exactly the glyph of the resolved id.
             QVERIFY(icons::glyphPath(value) == icons::glyphTable().paths.value(drawn));
         }
+    }
+
+    // A wide picture fills the square by its middle, with the corners rounded away.
+    void picturesAreCoverCroppedWithRoundCorners() {
+        const QImage image = paintIcon(widePicture());
+        QCOMPARE(image.pixelColor(14, 14), QColor(Qt::green));
+        QCOMPARE(image.pixelColor(1, 14), QColor(Qt::green)); // the blue quarters are cropped
+        QCOMPARE(image.pixelColor(27, 14), QColor(Qt::green));
+        QCOMPARE(image.pixelColor(14, 0), QColor(Qt::green));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0); // radius 7 at size 28
+        QCOMPARE(image.pixelColor(27, 27).alpha(), 0);
+        QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
+        QCOMPARE(image.pixelColor(3, 3), QColor(Qt::green));
+    }
+
+    void glyphsAreStrokedInTheColour() {
+        const QImage image = paintIcon(QStringLiteral("f-smile"));
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() == 0)
+                    continue;
+                ++painted;
+                QVERIFY(c.green() == 0 && c.blue() == 0);
+            }
+        }
+        QVERIFY(painted > 40);
+        QCOMPARE(image.pixelColor(14, 14).alpha(), 0); // outline only: the face stays open
+    }
+
+    void unknownIdsDrawTheDots() {
+        QCOMPARE(paintIcon(QStringLiteral("no-such-icon")), paintIcon(QStringLiteral("dots")));
+        QVERIFY(paintIcon(QStringLiteral("dots")) != paintIcon(QStringLiteral("bolt")));
+    }
+
+    void undecodablePictureDrawsNothing() {
+        QImage blank(28, 28, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        QCOMPARE(paintIcon(QStringLiteral("img:data:image/png;base64,bm90IGEgcG5n")), blank);
     }
 
     void imageCornerRadius_data() {
