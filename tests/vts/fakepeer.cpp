@@ -112,14 +112,17 @@ void FakePeer::opened(const std::shared_ptr<SocketState> &s, const QUrl &url) {
     case OpenMode::Refuse:
     case OpenMode::RefuseAndClose: {
         const bool thenClose = m_openMode == OpenMode::RefuseAndClose;
-        deliver(s, 0, [thenClose](SocketState &st) {
+        deliver(s, 0, [](SocketState &st) {
             if (st.closedByClient)
                 return;
             if (auto h = st.handlers.onError)
                 h(QStringLiteral("Connection refused"));
-            if (auto h = st.handlers.onClose; h && thenClose && st.alive)
-                h();
         });
+        if (thenClose) // a little later, as a real stack reports it
+            deliver(s, closeAfterErrorMs, [](SocketState &st) {
+                if (auto h = st.handlers.onClose; h && !st.closedByClient)
+                    h();
+            });
         break;
     }
     case OpenMode::Hang:
@@ -238,12 +241,15 @@ void FakePeer::errorFromPeer(const QString &text, bool thenClose) {
         return;
     auto s = m_sockets.back();
     s->open = false;
-    deliver(s, 0, [text, thenClose](SocketState &st) {
+    deliver(s, 0, [text](SocketState &st) {
         if (auto h = st.handlers.onError)
             h(text);
-        if (auto h = st.handlers.onClose; h && thenClose && st.alive)
-            h();
     });
+    if (thenClose)
+        deliver(s, closeAfterErrorMs, [](SocketState &st) {
+            if (auto h = st.handlers.onClose; h && !st.closedByClient)
+                h();
+        });
 }
 
 void FakePeer::push(const QString &frame, qint64 delayMs) {

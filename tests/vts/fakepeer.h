@@ -36,6 +36,8 @@ public:
         CannotCreate,   // the factory returns no socket at all
     };
     void setOpenMode(OpenMode mode) { m_openMode = mode; }
+    // Where an error is followed by a close, the close comes this much later.
+    qint64 closeAfterErrorMs = 100;
 
     // One scripted answer.
     struct Reply {

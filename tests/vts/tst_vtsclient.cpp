@@ -202,6 +202,7 @@ private Q_SLOTS:
             const std::string id = req["data"]["hotkeyID"];
             return Reply::with({{"hotkeyID", id}}, id == "first" ? 200 : 100);
         });
+        const auto timersBefore = h.clock.pendingTimers();
         auto first = track(h.client->send(triggerReq, trigger("first")));
         auto second = track(h.client->send(triggerReq, trigger("second")));
         h.clock.advance(100);
@@ -212,6 +213,8 @@ private Q_SLOTS:
         QCOMPARE(dumpQt(first->value().value()["data"]), R"({"hotkeyID":"first"})");
         QCOMPARE(dumpQt(second->value().value()["data"]), R"({"hotkeyID":"second"})");
         QCOMPARE(h.client->pendingRequestCount(), std::size_t(0));
+        QCOMPARE(h.clock.pendingTimers(),
+                 timersBefore); // answered requests leave no time-out armed
     }
 
     void failureTexts_data() {
@@ -368,17 +371,19 @@ private Q_SLOTS:
         QFETCH(bool, createsSockets);
         SessionHarness h;
         h.peer.setOpenMode(FakePeer::OpenMode(mode));
+        // An error and the close of the same socket 100 ms later arm one timer, from the first.
         h.connectAndSettle();
+        h.clock.advance(100);
         QCOMPARE(h.statuses(), cycle);
         QStringList expected = cycle;
         for (int round = 1; round <= 4; ++round) {
-            h.clock.advance(4999);
+            h.clock.advance(4899);
             QCOMPARE(h.statuses(), expected);
             h.clock.advance(1);
+            QCOMPARE(h.statuses().size(), expected.size() + 2); // connecting, error
+            h.clock.advance(100);
             expected += cycle;
             QCOMPARE(h.statuses(), expected);
-            // Exactly one new attempt per 5 s: an error and a close of the same socket arm one
-            // timer.
             QCOMPARE(h.peer.socketsCreated(), createsSockets ? round + 1 : 0);
         }
     }
@@ -395,14 +400,22 @@ private Q_SLOTS:
         QFETCH(QStringList, onDrop);
         SessionHarness h(QStringLiteral("tok"));
         connectWithToken(h);
+        h.peer.on(triggerReq, Reply::never());
+        auto inFlight = track(h.client->triggerHotkey("hk"));
         if (withError)
             h.peer.errorFromPeer(QStringLiteral("Remote host closed"), true);
         else
             h.peer.closeFromPeer();
-        h.settle();
+        h.clock.advance(100);
         QCOMPARE(h.statuses(), onDrop);
-        h.clock.advance(5000);
+        h.clock.advance(4900);
         QCOMPARE(h.statuses(), onDrop + QStringList({"connecting", "connected"}));
+        QVERIFY(!inFlight->has_value()); // not failed by the drop, only by its own time-out
+        h.clock.advance(6999);
+        QVERIFY(!inFlight->has_value());
+        h.clock.advance(1);
+        QCOMPARE(inFlight->value().error(),
+                 QStringLiteral("VTS request timeout: HotkeyTriggerRequest"));
         h.clock.advance(20000);
         QCOMPARE(h.peer.socketsCreated(), 2);
         QCOMPARE(h.peer.openSockets(), 1);
@@ -525,11 +538,14 @@ private Q_SLOTS:
         QCOMPARE(changes(), QStringList({"m1", "m2"}));
         QCOMPARE(dumpQt(h.peer.sentOf(hotkeysReq).last().data()), R"({"modelID":"m2"})");
 
-        // Ticks while not connected send nothing.
+        // Ticks while not connected send nothing, also while the next socket is authenticating.
         h.peer.closeFromPeer();
+        h.peer.on(stateReq, Reply::never());
         h.settle();
         const int modelRequests = h.peer.sentOf(modelReq).size();
-        h.clock.advance(4999);
+        h.clock.advance(10000);
+        QCOMPARE(h.client->status(), SessionStatus::Connecting);
+        QCOMPARE(h.peer.openSockets(), 1);
         QCOMPARE(h.peer.sentOf(modelReq).size(), modelRequests);
     }
 
