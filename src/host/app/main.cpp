@@ -1,6 +1,9 @@
 #include "host/app/desktopapp.h"
 #include "host/app/diagnosticlog.h"
 #include "host/app/singleinstance.h"
+#include "state/configstore.h"
+#include "state/kvstore.h"
+#include "views/instanceoverview.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -44,7 +47,14 @@ int main(int argc, char **argv) {
 
     int code = 0;
     {
+        // Without a usable store the page still runs, with the defaults and nothing saved.
+        std::unique_ptr<KvStore> kv = KvStore::open(KvStore::defaultPath());
+        std::unique_ptr<ConfigStore> config = kv ? std::make_unique<ConfigStore>(*kv) : nullptr;
+        SystemClock clock;
         DesktopApp desktop;
+        InstanceOverview overview(config.get(), &desktop.host(), &desktop.windowOps(), clock,
+                                  webSocketFactory());
+        desktop.engine().setInitialProperties({{"overview", QVariant::fromValue(&overview)}});
         QObject::connect(&instance, &SingleInstance::secondStart, &desktop, [&desktop] {
             qInfo() << "second start: Showing the main window";
             desktop.showMainWindow();
@@ -54,6 +64,7 @@ int main(int argc, char **argv) {
                                   QStringLiteral("Kumopad could not load its interface."));
             return 1;
         }
+        overview.start();
         code = app.exec();
         qInfo() << "Kumopad exits with code" << code;
     }
