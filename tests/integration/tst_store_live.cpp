@@ -1,0 +1,141 @@
+// The state container against two simulated VTube Studio instances over real loopback sockets,
+// with the sample model's settings file found on disk under a temporary home folder.
+
+#include "fakevtsprocess.h"
+#include "host/modellookup.h"
+#include "resources/texts.h"
+#include "state/configstore.h"
+#include "state/kvstore.h"
+#include "store/appstore.h"
+#include "vts/vtsclient.h"
+
+#include "testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kumopad;
+using namespace kumopad::testing;
+
+namespace {
+
+// The real machine, except that the home folder is a temporary one.
+class HomeEnvironment : public SystemEnvironment {
+public:
+    explicit HomeEnvironment(QString home) : m_home(std::move(home)) {}
+    std::optional<QString> variable(const QString &name) const override {
+        if (name == QLatin1String("HOME") || name == QLatin1String("USERPROFILE"))
+            return m_home;
+        return std::nullopt;
+    }
+
+private:
+    QString m_home;
+};
+
+// Answers read_vts_model with the real search; every other command succeeds with null.
+class SearchingHost : public Host {
+public:
+    explicit SearchingHost(QString home)
+        : m_env(std::make_shared<HomeEnvironment>(std::move(home))) {}
+    QCoro::Task<Result<Json>> invoke(QString command, Json args) override {
+        if (command == QLatin1String("read_vts_model")) {
+            const ModelLookupResult found = co_await readVtsModelAsync(
+                toQt(args.value("vtsModelName", "")), toQt(args.value("vtsModelIconName", "")),
+                toQt(args.value("hint", "")), m_env);
+            co_return Result<Json>::success(toJson(found));
+        }
+        co_return Result<Json>::success(Json());
+    }
+    int listen(const QString &, EventHandler) override { return 0; }
+    void unlisten(int) override {}
+
+private:
+    std::shared_ptr<const Environment> m_env;
+};
+
+bool copyTree(const QString &from, const QString &to) {
+    QDir().mkpath(to);
+    for (const auto &name : QDir(from).entryList(QDir::Files))
+        if (!QFile::copy(from + '/' + name, to + '/' + name))
+            return false;
+    return true;
+}
+
+} // namespace
+
+class StoreLiveTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void twoInstancesShowTheFirstModelWithItsFolders() {
+        FakeVtsProcess first, second;
+        QVERIFY(first.start(0, {"--model-file", FakeVtsProcess::sampleModels()}));
+        QVERIFY(second.start(0, {"--model-file", FakeVtsProcess::sampleModels()}));
+
+        QTemporaryDir home;
+        const QString sampleDir =
+            QFileInfo(FakeVtsProcess::sampleModels()).absolutePath() + "/Sample";
+        QVERIFY(copyTree(sampleDir, home.filePath("Documents/Live2DModels/Sample")));
+
+        QTemporaryDir data;
+        auto kv = KvStore::open(data.filePath("kumopad.sqlite3"));
+        QVERIFY(kv);
+        ConfigStore config(*kv);
+        Json instances = Json::array();
+        instances.push_back(
+            Json{{"id", "i1"}, {"port", first.port()}, {"label", "Main"}, {"authToken", nullptr}});
+        instances.push_back(
+            Json{{"id", "i2"}, {"port", second.port()}, {"label", "Side"}, {"authToken", nullptr}});
+        config.mergeConfig(Json{{"instances", instances}});
+
+        SystemClock clock;
+        SearchingHost host(home.path());
+        Translator translator;
+        Runtime runtime;
+        auto store = std::make_unique<AppStore>(
+            AppStore::Deps{config, clock, webSocketFactory(), host, translator, runtime});
+
+        const Json file = *parseJson(QString::fromUtf8([&] {
+            QFile f(sampleDir + "/Sample.vtube.json");
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }()));
+        QStringList folders;
+        for (const auto &f : file["FolderInfo"]["HotkeyFolders"])
+            folders << toQt(f["Name"].get<std::string>());
+
+        // Both connect; the deck is the first instance's model with the folders as categories.
+        QTRY_VERIFY_WITH_TIMEOUT(store->connectedSessions().size() == 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->state().currentModelIcon.isEmpty(), 15000);
+        const State &s = store->state();
+        QStringList categoryNames;
+        for (const auto &c : s.categories)
+            categoryNames << c.name;
+        QCOMPARE(categoryNames, folders);
+        QVERIFY(s.currentModelIcon.startsWith("data:image/png;base64,"));
+        const auto firstHotkey = toQt(file["Hotkeys"][0]["HotkeyID"].get<std::string>());
+        const HotkeyEntry *h = s.hotkey(firstHotkey);
+        QVERIFY(h);
+        QCOMPARE(h->cat,
+                 std::optional<QString>(toQt(file["Hotkeys"][0]["Folder"].get<std::string>())));
+        QVERIFY2(h->key != QStringLiteral("—") && h->key.contains("1"), qPrintable(h->key));
+
+        // Both tokens were granted and stored.
+        const Json stored = *parseJson(*kv->get("vts-multi-controller-config"));
+        QVERIFY(stored["instances"][0]["authToken"].is_string());
+        QVERIFY(stored["instances"][1]["authToken"].is_string());
+
+        // Removing the first keeps the deck; the second stays connected.
+        const QList<HotkeyEntry> deck = s.hotkeys;
+        store->removeInstance("i1");
+        QCOMPARE(store->state().hotkeys, deck);
+        QCOMPARE(store->connectedSessions().size(), 1);
+        QCOMPARE(store->connectedSessions()[0]->port(), int(second.port()));
+        store.reset();
+    }
+};
+
+KUMOPAD_TEST(StoreLiveTest)
+#include "tst_store_live.moc"
