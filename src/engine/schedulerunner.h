@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+#include <memory>
 #include <optional>
 
 namespace kumopad {
@@ -28,8 +31,20 @@ public:
     void stopPermaLoop();
 
 private:
+    struct Run;
+
+    // Token bump, timer cancel and table entry removal; the caller updates runningSchedules.
+    void cancelRun(const QString &scheduleId);
+    void startPass(const std::shared_ptr<Run> &run);
+    void endOfPass(const std::shared_ptr<Run> &run);
+    // Whether a timer of this run may still act: its token is current and its container is.
+    bool isCurrent(const Run &run) const;
+    QCoro::Task<> runStep(ScheduleStep step);
+
     AppStore &m_store;
     HotkeyEngine &m_hotkeys;
+    // Timers that fire after the runner is gone find this expired and do nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace kumopad

@@ -276,7 +276,7 @@ Json Schedule::toJson() const {
     j["name"] = toStd(name);
     j["enabled"] = enabled;
     j["playMode"] = toStd(playMode);
-    j["times"] = times;
+    j["times"] = numberJson(times);
     j["steps"] = toJsonList(steps);
     if (icon)
         j["icon"] = toStd(*icon);
@@ -292,7 +292,7 @@ Schedule Schedule::fromJson(const Json &j) {
     s.name = text(j, "name");
     s.enabled = boolMember(j, "enabled");
     s.playMode = text(j, "playMode", s.playMode);
-    s.times = integer(j, "times", s.times);
+    s.times = numberMember(j, "times", s.times);
     s.steps = recordList<ScheduleStep>(j, "steps");
     s.icon = optionalText(j, "icon");
     s.locked = optionalBool(j, "locked");

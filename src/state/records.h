@@ -150,7 +150,7 @@ struct Schedule {
     QString name;
     bool enabled = false;
     QString playMode = QStringLiteral("times"); // "times" or "loop"
-    int times = 1;
+    double times = 1; // passes; a fraction counts as one more pass, anything below 1 as one
     QList<ScheduleStep> steps;
     std::optional<QString> icon;
     std::optional<bool> locked;
