@@ -1,6 +1,7 @@
 #include "views/storeobject.h"
 
 #include "resources/texts.h"
+#include "views/uicontext.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -8,23 +9,22 @@
 namespace kumopad {
 
 namespace {
-QPointer<StoreObject> g_instance;
 
 QVariant optionalString(const std::optional<QString> &s) { return s ? QVariant(*s) : QVariant(); }
 } // namespace
 
-StoreObject::StoreObject(AppStore &store, QObject *parent) : QObject(parent), m_store(store) {
+StoreObject::StoreObject(AppStore &store, Engine &engine, QObject *parent)
+    : QObject(parent), m_store(store), m_engine(engine) {
     m_subscription = m_store.subscribe(
         [this](const State &, const State &, Fields changed) { notify(changed); });
 }
 
 StoreObject *StoreObject::create(QQmlEngine *, QJSEngine *) {
     // The application owns the object; QML must not delete it.
-    QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
-    return g_instance;
+    StoreObject *instance = UiContext::current().storeObject;
+    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+    return instance;
 }
-
-void StoreObject::setInstance(StoreObject *instance) { g_instance = instance; }
 
 void StoreObject::notify(Fields changed) {
     const std::pair<Field, void (StoreObject::*)()> map[] = {
@@ -43,6 +43,8 @@ void StoreObject::notify(Fields changed) {
         {Field::ActiveTab, &StoreObject::activeTabChanged},
         {Field::SearchQuery, &StoreObject::searchQueryChanged},
         {Field::CompactOpen, &StoreObject::compactOpenChanged},
+        {Field::Scanning, &StoreObject::scanningChanged},
+        {Field::RunningSchedules, &StoreObject::runningSchedulesChanged},
     };
     for (const auto &[field, signal] : map)
         if (changed.testFlag(field))
@@ -104,6 +106,39 @@ bool StoreObject::addInstance(int port) {
         return false;
     m_store.addInstance(port, newInstanceLabel(m_store.translator().cur(), port));
     return true;
+}
+
+void StoreObject::triggerHotkey(const QString &id) { fireHotkey(id); }
+
+QCoro::Task<> StoreObject::fireHotkey(QString id) {
+    QPointer<StoreObject> self(this);
+    const std::optional<bool> fired = co_await m_engine.hotkeys().triggerHotkey(id);
+    if (self && fired != std::optional<bool>(true))
+        Q_EMIT self->refused(QStringLiteral("hotkey"), id);
+}
+
+void StoreObject::toggleCombo(const QString &id) {
+    const Combo *combo = m_store.state().combo(id);
+    if (!combo || combo->locked.value_or(false)) {
+        Q_EMIT refused(QStringLiteral("combo"), id);
+        return;
+    }
+    m_engine.hotkeys().toggleCombo(id);
+}
+
+void StoreObject::triggerSchedule(const QString &id) {
+    const State &s = m_store.state();
+    const Schedule *found = nullptr;
+    for (const auto &sc : s.schedules)
+        if (sc.id == id)
+            found = &sc;
+    if (!found && s.permaLoop && s.permaLoop->id == id)
+        found = &*s.permaLoop;
+    if (!found || found->steps.isEmpty() || found->locked.value_or(false)) {
+        Q_EMIT refused(QStringLiteral("schedule"), id);
+        return;
+    }
+    m_engine.schedules().triggerSchedule(id);
 }
 
 } // namespace kumopad

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "engine/engine.h"
 #include "store/appstore.h"
 
 #include <QObject>
-#include <QVariantList>
 #include <QQmlEngine>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace kumopad {
@@ -34,13 +35,17 @@ class StoreObject : public QObject {
     Q_PROPERTY(QString activeTab READ activeTab NOTIFY activeTabChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(bool compactOpen READ compactOpen NOTIFY compactOpenChanged)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
+    Q_PROPERTY(QStringList runningSchedules READ runningSchedules NOTIFY runningSchedulesChanged)
 
 public:
-    explicit StoreObject(AppStore &store, QObject *parent = nullptr);
+    StoreObject(AppStore &store, Engine &engine, QObject *parent = nullptr);
 
-    // QML obtains the one instance the application registered.
+    AppStore &store() const { return m_store; }
+    Engine &engine() const { return m_engine; }
+
+    // QML obtains the instance the application put in the UiContext.
     static StoreObject *create(QQmlEngine *, QJSEngine *);
-    static void setInstance(StoreObject *instance);
 
     QString theme() const { return m_store.state().theme; }
     QString accent() const { return m_store.state().accent; }
@@ -58,6 +63,8 @@ public:
     QString activeTab() const { return m_store.state().activeTab; }
     QString searchQuery() const { return m_store.state().searchQuery; }
     bool compactOpen() const { return m_store.state().compactOpen; }
+    bool scanning() const { return m_store.state().scanning; }
+    QStringList runningSchedules() const { return m_store.state().runningSchedules; }
 
     Q_INVOKABLE void setTheme(const QString &theme) { m_store.setTheme(theme); }
     Q_INVOKABLE void setAccent(const QString &accent) { m_store.setAccent(accent); }
@@ -78,6 +85,18 @@ public:
     // outside 1-65535 or one that is already configured.
     Q_INVOKABLE bool addInstance(int port);
 
+    // Engine actions. A click that is refused or delivers nothing emits `refused` so the
+    // clicked item can shake.
+    Q_INVOKABLE void triggerHotkey(const QString &id);
+    Q_INVOKABLE void toggleCombo(const QString &id);
+    Q_INVOKABLE void triggerSchedule(const QString &id);
+    Q_INVOKABLE void stopSchedule(const QString &id) { m_engine.schedules().stopSchedule(id); }
+    Q_INVOKABLE void startPermaLoop() { m_engine.schedules().startPermaLoop(); }
+    Q_INVOKABLE void stopPermaLoop() { m_engine.schedules().stopPermaLoop(); }
+    Q_INVOKABLE void startScan() { m_engine.scanner().startScan(); }
+    Q_INVOKABLE void setScanning(bool on) { m_engine.scanner().setScanning(on); }
+    Q_INVOKABLE void resetAllExpressions() { m_engine.resetAllExpressions(); }
+
 Q_SIGNALS:
     void themeChanged();
     void accentChanged();
@@ -94,11 +113,18 @@ Q_SIGNALS:
     void activeTabChanged();
     void searchQueryChanged();
     void compactOpenChanged();
+    void scanningChanged();
+    void runningSchedulesChanged();
+    // kind: "hotkey", "combo" or "schedule".
+    void refused(const QString &kind, const QString &id);
 
 private:
     void notify(Fields changed);
 
+    QCoro::Task<> fireHotkey(QString id);
+
     AppStore &m_store;
+    Engine &m_engine;
     std::shared_ptr<void> m_subscription;
 };
 
