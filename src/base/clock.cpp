@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
+
 namespace kumopad {
 
 void TimerHandle::singleShot(qint64 ms, Clock::Callback fn) {
@@ -55,23 +58,38 @@ Clock::TimerId SystemClock::periodic(qint64 ms, Callback fn) {
 Clock::TimerId SystemClock::start(qint64 ms, bool repeat, Callback fn) {
     const TimerId id = m_next++;
     auto *timer = new QTimer(this);
-    timer->setSingleShot(!repeat);
+    timer->setSingleShot(true);
     // Motion ticks and scan checks need tens of milliseconds to be exact; coarse timers drift 5 %.
     timer->setTimerType(ms < 2000 ? Qt::PreciseTimer : Qt::CoarseTimer);
-    timer->setInterval(static_cast<int>(std::clamp<qint64>(ms, 0, INT_MAX)));
     m_timers.emplace(id, timer);
+    const qint64 period = std::max<qint64>(ms, 0);
     auto shared = std::make_shared<Callback>(std::move(fn));
-    QObject::connect(timer, &QTimer::timeout, this, [this, id, repeat, shared] {
-        if (!repeat) {
-            auto it = m_timers.find(id);
-            if (it != m_timers.end()) {
-                it->second->deleteLater();
-                m_timers.erase(it);
-            }
-        }
-        (*shared)();
-    });
-    timer->start();
+    // QTimer takes an int interval (about 24.8 days at most); longer waits (a 999-hour gap) are
+    // armed in pieces against the monotonic deadline.
+    auto deadline = std::make_shared<qint64>(monotonicMs() + period);
+    auto arm = [this, timer, deadline] {
+        const qint64 left = std::max<qint64>(*deadline - monotonicMs(), 0);
+        timer->start(static_cast<int>(std::min<qint64>(left, INT_MAX)));
+    };
+    QObject::connect(timer, &QTimer::timeout, this,
+                     [this, id, repeat, shared, deadline, period, arm] {
+                         if (monotonicMs() < *deadline) {
+                             arm();
+                             return;
+                         }
+                         if (repeat) {
+                             *deadline += std::max<qint64>(period, 1);
+                             arm();
+                         } else {
+                             auto it = m_timers.find(id);
+                             if (it != m_timers.end()) {
+                                 it->second->deleteLater();
+                                 m_timers.erase(it);
+                             }
+                         }
+                         (*shared)();
+                     });
+    arm();
     return id;
 }
 

@@ -99,6 +99,17 @@ private Q_SLOTS:
         QCOMPARE(fired, 1);
     }
 
+    void systemPeriodicKeepsTicking() {
+        SystemClock clock;
+        int ticks = 0;
+        const auto id = clock.periodic(10, [&] { ++ticks; });
+        QTRY_VERIFY(ticks >= 3);
+        clock.cancel(id);
+        const int after = ticks;
+        QTest::qWait(40);
+        QCOMPARE(ticks, after);
+    }
+
     void recordIdsAreUniqueAndShaped() {
         ManualClock clock(1'734'000'000'000);
         const QString a = makeRecordId('c', clock);
