@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace kumopad {
@@ -33,6 +34,11 @@ class IdleMotion {
 public:
     explicit IdleMotion(AppStore &store);
     ~IdleMotion();
+    IdleMotion(const IdleMotion &) = delete;
+    IdleMotion &operator=(const IdleMotion &) = delete;
+
+    // Where the random draws come from (uniform in [0, 1)); seeded from the system by default.
+    void setRandomSource(std::function<double()> uniform);
 
     void startIdleMotion(const IdleMotionOptions &options);
     // Stops and sends the resting values once; nothing is sent when nothing runs.
