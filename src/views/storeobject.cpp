@@ -1,5 +1,6 @@
 #include "views/storeobject.h"
 
+#include "resources/qml/themeobject.h"
 #include "resources/texts.h"
 #include "views/uicontext.h"
 
@@ -15,8 +16,12 @@ QVariant optionalString(const std::optional<QString> &s) { return s ? QVariant(*
 
 StoreObject::StoreObject(AppStore &store, Engine &engine, QObject *parent)
     : QObject(parent), m_store(store), m_engine(engine) {
-    m_subscription = m_store.subscribe(
-        [this](const State &, const State &, Fields changed) { notify(changed); });
+    applyTheme();
+    m_subscription = m_store.subscribe([this](const State &, const State &, Fields changed) {
+        if (changed & (Field::Theme | Field::Accent))
+            applyTheme();
+        notify(changed);
+    });
 }
 
 StoreObject *StoreObject::create(QQmlEngine *, QJSEngine *) {
@@ -24,6 +29,13 @@ StoreObject *StoreObject::create(QQmlEngine *, QJSEngine *) {
     StoreObject *instance = UiContext::current().storeObject;
     QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
     return instance;
+}
+
+// The Theme singleton follows the stored theme and accent from the first frame on.
+void StoreObject::applyTheme() {
+    ThemeObject *theme = ThemeObject::instance();
+    theme->setTheme(m_store.state().theme);
+    theme->setAccent(m_store.state().accent);
 }
 
 void StoreObject::notify(Fields changed) {

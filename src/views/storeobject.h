@@ -120,6 +120,7 @@ Q_SIGNALS:
 
 private:
     void notify(Fields changed);
+    void applyTheme();
 
     QCoro::Task<> fireHotkey(QString id);
 
