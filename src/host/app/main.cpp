@@ -51,10 +51,12 @@ int main(int argc, char **argv) {
         std::unique_ptr<KvStore> kv = KvStore::open(KvStore::defaultPath());
         std::unique_ptr<ConfigStore> config = kv ? std::make_unique<ConfigStore>(*kv) : nullptr;
         SystemClock clock;
+        // Declared before the desktop so that it outlives the QML content that shows it.
+        std::unique_ptr<InstanceOverview> overview;
         DesktopApp desktop;
-        InstanceOverview overview(config.get(), &desktop.host(), &desktop.windowOps(), clock,
-                                  webSocketFactory());
-        desktop.engine().setInitialProperties({{"overview", QVariant::fromValue(&overview)}});
+        overview = std::make_unique<InstanceOverview>(
+            config.get(), &desktop.host(), &desktop.windowOps(), clock, webSocketFactory());
+        desktop.engine().setInitialProperties({{"overview", QVariant::fromValue(overview.get())}});
         QObject::connect(&instance, &SingleInstance::secondStart, &desktop, [&desktop] {
             qInfo() << "second start: Showing the main window";
             desktop.showMainWindow();
@@ -64,7 +66,7 @@ int main(int argc, char **argv) {
                                   QStringLiteral("Kumopad could not load its interface."));
             return 1;
         }
-        overview.start();
+        overview->start();
         code = app.exec();
         qInfo() << "Kumopad exits with code" << code;
     }
