@@ -110,24 +110,30 @@ struct AppStore::SubscriberEntry {
 };
 
 AppStore::AppStore(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {
+    initialize();
+}
+
+void AppStore::initialize() {
     m_generation = ++m_deps.runtime.storeGeneration;
 
     const ControllerConfig config = ControllerConfig::fromJson(m_deps.config.loadConfig());
     m_deps.translator.use(config.language);
 
-    m_state.theme = config.theme;
-    m_state.accent = config.accent;
-    m_state.language = config.language;
-    m_state.showBindings = config.showBindings;
-    m_state.pinnedTop = config.pinnedTop;
-    m_state.hotkeyView = config.hotkeyView;
-    m_state.comboView = config.comboView;
-    m_state.scanConfig = config.scanConfig;
+    State initial;
+    initial.theme = config.theme;
+    initial.accent = config.accent;
+    initial.language = config.language;
+    initial.showBindings = config.showBindings;
+    initial.pinnedTop = config.pinnedTop;
+    initial.hotkeyView = config.hotkeyView;
+    initial.comboView = config.comboView;
+    initial.scanConfig = config.scanConfig;
     for (const auto &inst : config.instances) {
         InstanceState s;
         s.config = inst;
-        m_state.instances.push_back(s);
+        initial.instances.push_back(s);
     }
+    setState([&](State &s) { s = initial; });
 
     // Sessions start after the current start-up work, so the first frame is not held up.
     std::weak_ptr<bool> alive = m_alive;
@@ -138,6 +144,31 @@ AppStore::AppStore(Deps deps, QObject *parent) : QObject(parent), m_deps(std::mo
             connectInstance(inst.config.port, inst.config.authToken);
         syncTrayLabels();
     });
+}
+
+void AppStore::teardown() {
+    // Callbacks of the old sessions, imports and deferred steps find their token gone.
+    m_alive = std::make_shared<bool>(true);
+    for (const auto &[port, client] : m_sessions.entries())
+        client->disconnect();
+    m_sessions = SessionRegistry();
+    m_importsInFlight = 0;
+}
+
+void AppStore::restart() {
+    for (const auto &hook : m_restartHooks)
+        hook();
+    teardown();
+    // The registries start afresh; the generation carries on so old timers stay inert.
+    Runtime &rt = m_deps.runtime;
+    for (const auto &timers : std::as_const(rt.scheduleTimers))
+        for (Clock::TimerId id : timers)
+            m_deps.clock.cancel(id);
+    const int generation = rt.storeGeneration;
+    rt = Runtime{};
+    rt.storeGeneration = generation;
+    initialize();
+    Q_EMIT restarted();
 }
 
 AppStore::~AppStore() {

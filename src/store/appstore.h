@@ -199,6 +199,13 @@ public:
     void _onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> &hotkeys);
     void _loadModelProfile(const QString &modelId);
 
+    // Restarts the interface after an import or after clearing a model's settings: every
+    // session is closed, every run stops (restart hooks), the registries start afresh and the
+    // state is built again from the stored configuration. Views keep their objects; they
+    // follow the state and may reset their own view state on `restarted`.
+    void restart();
+    void addRestartHook(std::function<void()> hook) { m_restartHooks.push_back(std::move(hook)); }
+
     // The engine registers how to stop the perma loop, which loading another model does.
     void setPermaLoopStopper(std::function<void()> stop) { m_stopPermaLoop = std::move(stop); }
 
@@ -208,8 +215,11 @@ public:
 
 Q_SIGNALS:
     void stateChanged(kumopad::Fields changed);
+    void restarted();
 
 private:
+    void initialize();
+    void teardown();
     void connectInstance(int port, const std::optional<QString> &token);
     void writeInstances();
     QCoro::Task<> importMetadata(QString modelId, QString vtsModelName, QString iconName,
@@ -221,6 +231,7 @@ private:
     struct SubscriberEntry;
     QList<std::weak_ptr<SubscriberEntry>> m_subscribers;
     std::function<void()> m_stopPermaLoop;
+    QList<std::function<void()>> m_restartHooks;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     int m_generation = 0;
     int m_importsInFlight = 0;

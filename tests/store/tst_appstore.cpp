@@ -399,6 +399,36 @@ private Q_SLOTS:
         QCOMPARE(moveId(list, moved, target), expected);
     }
 
+    void restartRebuildsFromTheStore() {
+        Harness h;
+        h.peer(8001).hotkeys = Json::array({hotkey("h1", "One")});
+        h.start();
+        h.settle();
+        int hooks = 0, restarted = 0;
+        h.store->addRestartHook([&] { ++hooks; });
+        QObject::connect(h.store.get(), &AppStore::restarted, [&] { ++restarted; });
+        const int generation = h.store->generation();
+        h.runtime.scheduleTokens["s1"] = 4;
+
+        // As an import would: a new record in the store, then the restart.
+        Json imported = h.config.loadConfig();
+        imported["theme"] = "dark";
+        h.config.saveConfig(imported);
+        const int socketsBefore = h.peers.at(8001).socketsCreated();
+        h.store->restart();
+        QCOMPARE(hooks, 1);
+        QCOMPARE(restarted, 1);
+        QCOMPARE(h.store->generation(), generation + 1);
+        QVERIFY(h.runtime.scheduleTokens.isEmpty());
+        QCOMPARE(h.store->state().theme, QStringLiteral("dark"));
+        QVERIFY(h.store->state().hotkeys.isEmpty()); // deck comes back with the new session
+        QCOMPARE(h.peers.at(8001).openSockets(), 0);
+        h.settle();
+        QCOMPARE(h.peers.at(8001).socketsCreated(), socketsBefore + 1);
+        QCOMPARE(h.peers.at(8001).openSockets(), 1);
+        QCOMPARE(ids(h.store->state().hotkeys), QStringList({"h1"}));
+    }
+
     void profileActionsSave() {
         Harness h;
         h.peer(8001).hotkeys = Json::array({hotkey("h1", "One"), hotkey("h2", "Two")});
