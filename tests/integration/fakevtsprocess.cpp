@@ -40,8 +40,9 @@ bool FakeVtsProcess::start(quint16 port, QStringList args) {
     m_stdout.clear();
     if (!args.contains(QStringLiteral("--model-file")))
         args << QStringLiteral("--model-file") << fixtureModels();
+    // --quit-on-eof: if this test process dies, the closed stdin pipe ends the simulator too.
     args << QStringLiteral("--port") << QString::number(port) << QStringLiteral("--log")
-         << logPath();
+         << logPath() << QStringLiteral("--quit-on-eof");
     m_process.start(fakeVtsPath(), args);
     if (!m_process.waitForStarted(5000))
         return false;

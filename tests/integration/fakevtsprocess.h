@@ -33,6 +33,8 @@ public:
     QString logPath() const;
     // Sends one control command on stdin and returns its answer line.
     QString command(const QString &line);
+    // Closes stdin, as a parent that died would.
+    void closeInput() { m_process.closeWriteChannel(); }
 
     // Every log line, and the messages received with the given messageType (all when empty).
     QList<Json> logLines() const;

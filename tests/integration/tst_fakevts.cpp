@@ -445,7 +445,8 @@ private Q_SLOTS:
         QCOMPARE(toQt(stringMember(current(), "vtsModelIconName").value()),
                  QStringLiteral("alpha.png"));
         QCOMPARE(hotkeys("").at("availableHotkeys").size(), std::size_t(5));
-        for (const auto &h : hotkeys("").at("availableHotkeys"))
+        const Json listed = hotkeys("");
+        for (const auto &h : listed.at("availableHotkeys"))
             QVERIFY(h.at("keyCombination").is_array() && h.at("keyCombination").empty());
 
         QCOMPARE(m_vts.command("load " + kBeta), QStringLiteral("ok"));
@@ -549,6 +550,14 @@ private Q_SLOTS:
         QVERIFY(peer.open(url(m_vts.port()))); // still serving
         QCOMPARE(m_vts.command(QStringLiteral("quit")), QStringLiteral("ok"));
         QTRY_VERIFY(!peer.isOpen());
+        QTRY_VERIFY(!m_vts.running());
+    }
+
+    // Started with --quit-on-eof (as these tests do), the end of stdin ends the simulator, so a
+    // crashed test leaves none behind.
+    void endOfInputQuits() {
+        QVERIFY(m_vts.start());
+        m_vts.closeInput();
         QTRY_VERIFY(!m_vts.running());
     }
 

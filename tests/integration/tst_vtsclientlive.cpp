@@ -273,7 +273,8 @@ private Q_SLOTS:
         const auto state = resultOf(
             m_client->send(QStringLiteral("ExpressionStateRequest"), {{"details", false}}));
         QVERIFY(state.ok());
-        for (const auto &e : dataOf(state.value()).at("expressions"))
+        const Json answer = dataOf(state.value());
+        for (const auto &e : answer.at("expressions"))
             QVERIFY2(!boolMember(e, "active"), e.dump().c_str());
         // The one above, then one per expression of the model (Smile and Tears).
         QCOMPARE(m_vts.received(QStringLiteral("ExpressionActivationRequest")).size(), 3);

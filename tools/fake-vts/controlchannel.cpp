@@ -110,7 +110,8 @@ bool ControlChannel::listenLocal(const QString &path, QString *error) {
     return true;
 }
 
-void ControlChannel::readStdin() {
+void ControlChannel::readStdin(bool quitAtEnd) {
+    m_quitAtEnd = quitAtEnd;
 #ifdef Q_OS_UNIX
     m_stdin = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(m_stdin, &QSocketNotifier::activated, this, &ControlChannel::onStdinReady);
@@ -124,8 +125,11 @@ void ControlChannel::onStdinReady() {
     char chunk[4096];
     const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
     if (n <= 0) {
-        // End of input (e.g. started from a script with stdin closed): keep serving.
+        // End of input; unless asked to quit then, keep serving (a script may start us with
+        // stdin closed).
         m_stdin->setEnabled(false);
+        if (m_quitAtEnd)
+            execute(QStringLiteral("quit"));
         return;
     }
     m_stdinBuffer.append(chunk, n);

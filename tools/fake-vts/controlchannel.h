@@ -26,7 +26,9 @@ public:
     QString execute(const QString &line);
 
     bool listenLocal(const QString &path, QString *error);
-    void readStdin();
+    // With quitAtEnd, the end of stdin counts as "quit": a parent that dies without stopping
+    // us (a crashed test) does not leave a simulator behind.
+    void readStdin(bool quitAtEnd);
 
 Q_SIGNALS:
     // After "quit" was answered.
@@ -41,6 +43,7 @@ private:
     QSocketNotifier *m_stdin = nullptr;
     QByteArray m_stdinBuffer;
     bool m_quitting = false;
+    bool m_quitAtEnd = false;
 };
 
 } // namespace fakevts

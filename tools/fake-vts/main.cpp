@@ -1,7 +1,7 @@
 // fake-vts: a simulated VTube Studio for integration tests and demos.
 //
 //   fake-vts --port N [--model-file FILE] [--token-policy allow|deny|never] [--delay-ms N]
-//            [--log FILE] [--control PATH] [--tokens FILE]
+//            [--log FILE] [--control PATH] [--tokens FILE] [--quit-on-eof]
 //
 // The first line on stdout is "listening <port>" (with --port 0 the port is picked freely).
 // Commands are read from stdin and from the --control local socket; see controlchannel.h.
@@ -55,7 +55,9 @@ int main(int argc, char **argv) {
     const QCommandLineOption tokens(QStringLiteral("tokens"),
                                     QStringLiteral("Keep issued tokens in this file."),
                                     QStringLiteral("FILE"));
-    cli.addOptions({port, modelFile, policy, delay, log, control, tokens});
+    const QCommandLineOption quitOnEof(QStringLiteral("quit-on-eof"),
+                                       QStringLiteral("Quit when stdin ends."));
+    cli.addOptions({port, modelFile, policy, delay, log, control, tokens, quitOnEof});
     cli.process(app);
 
     bool ok = false;
@@ -93,7 +95,7 @@ int main(int argc, char **argv) {
     ControlChannel channel(simulator);
     if (cli.isSet(control) && !channel.listenLocal(cli.value(control), &error))
         return usageError(QStringLiteral("cannot open the control socket: %1").arg(error));
-    channel.readStdin();
+    channel.readStdin(cli.isSet(quitOnEof));
     QObject::connect(&channel, &ControlChannel::quitRequested, &app, [&] {
         simulator.close();
         app.quit();
