@@ -2,6 +2,7 @@
 
 #include "resources/qml/themeobject.h"
 #include "resources/texts.h"
+#include "views/reducedmotion.h"
 #include "views/uicontext.h"
 
 #include <QPointer>
@@ -15,7 +16,8 @@ QVariant optionalString(const std::optional<QString> &s) { return s ? QVariant(*
 } // namespace
 
 StoreObject::StoreObject(AppStore &store, Engine &engine, QObject *parent)
-    : QObject(parent), m_store(store), m_engine(engine) {
+    : QObject(parent), m_store(store), m_engine(engine),
+      m_reducedMotion(platformPrefersReducedMotion()) {
     applyTheme();
     m_subscription = m_store.subscribe([this](const State &, const State &, Fields changed) {
         if (changed & (Field::Theme | Field::Accent))
@@ -36,6 +38,13 @@ void StoreObject::applyTheme() {
     ThemeObject *theme = ThemeObject::instance();
     theme->setTheme(m_store.state().theme);
     theme->setAccent(m_store.state().accent);
+}
+
+void StoreObject::setReducedMotion(bool on) {
+    if (m_reducedMotion == on)
+        return;
+    m_reducedMotion = on;
+    Q_EMIT reducedMotionChanged();
 }
 
 void StoreObject::notify(Fields changed) {

@@ -37,6 +37,10 @@ class StoreObject : public QObject {
     Q_PROPERTY(bool compactOpen READ compactOpen NOTIFY compactOpenChanged)
     Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
     Q_PROPERTY(QStringList runningSchedules READ runningSchedules NOTIFY runningSchedulesChanged)
+    // Live aside and shared: the platform's reduced-motion preference (animations are skipped
+    // while it is set); tests may override it.
+    Q_PROPERTY(
+        bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
 
 public:
     StoreObject(AppStore &store, Engine &engine, QObject *parent = nullptr);
@@ -65,6 +69,8 @@ public:
     bool compactOpen() const { return m_store.state().compactOpen; }
     bool scanning() const { return m_store.state().scanning; }
     QStringList runningSchedules() const { return m_store.state().runningSchedules; }
+    bool reducedMotion() const { return m_reducedMotion; }
+    void setReducedMotion(bool on);
 
     Q_INVOKABLE void setTheme(const QString &theme) { m_store.setTheme(theme); }
     Q_INVOKABLE void setAccent(const QString &accent) { m_store.setAccent(accent); }
@@ -115,6 +121,7 @@ Q_SIGNALS:
     void compactOpenChanged();
     void scanningChanged();
     void runningSchedulesChanged();
+    void reducedMotionChanged();
     // kind: "hotkey", "combo" or "schedule".
     void refused(const QString &kind, const QString &id);
 
@@ -127,6 +134,7 @@ private:
     AppStore &m_store;
     Engine &m_engine;
     std::shared_ptr<void> m_subscription;
+    bool m_reducedMotion;
 };
 
 } // namespace kumopad

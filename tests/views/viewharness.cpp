@@ -1,0 +1,105 @@
+#include "viewharness.h"
+
+#include "views/uicontext.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(KumopadPlugin)
+
+namespace kumopad::testing {
+
+void UiHarness::configure(const Json &settings) {
+    config.saveConfig(ConfigStore::overlay(ConfigStore::defaults(), settings));
+}
+
+void UiHarness::start() {
+    store = std::make_unique<AppStore>(
+        AppStore::Deps{config, clock, peers.factory(), host, Translator::instance(), runtime});
+    engine = std::make_unique<Engine>(*store);
+    storeObject = std::make_unique<StoreObject>(*store, *engine);
+    UiContext &ui = UiContext::current();
+    ui.store = store.get();
+    ui.engine = engine.get();
+    ui.host = &host;
+    ui.storeObject = storeObject.get();
+}
+
+void UiHarness::settle(qint64 ms) {
+    clock.advance(ms);
+    clock.runDue();
+}
+
+FakePeer &UiHarness::peer(int port, const QString &modelId, const QString &modelName) {
+    FakePeer &p = peers.at(port);
+    p.model = FakePeer::makeModel(modelId, modelName);
+    return p;
+}
+
+UiHarness::~UiHarness() {
+    UiContext::current() = UiContext{};
+    storeObject.reset();
+    engine.reset();
+    store.reset();
+    clock.advance(13000); // requests in flight run into their time-outs
+}
+
+QuickSnippet::QuickSnippet() : m_engine(std::make_unique<QQmlEngine>()) {
+    QObject::connect(m_engine.get(), &QQmlEngine::warnings, m_engine.get(),
+                     [this](const QList<QQmlError> &warnings) {
+                         for (const QQmlError &w : warnings)
+                             m_errors << w.toString();
+                     });
+}
+
+QuickSnippet::~QuickSnippet() {
+    delete m_root.data();
+    m_window.reset();
+    m_engine.reset();
+}
+
+bool QuickSnippet::load(const QString &qml, QSize size) {
+    m_errors.clear();
+    delete m_root.data();
+    QQmlComponent component(m_engine.get());
+    const QString text = QStringLiteral("import QtQuick\nimport Kumopad\n"
+                                        "Rectangle {\n  color: Theme.background\n%1\n}\n")
+                             .arg(qml);
+    component.setData(text.toUtf8(), QUrl(QStringLiteral("qrc:/tests/Snippet.qml")));
+    QObject *created = component.create();
+    for (const QQmlError &e : component.errors())
+        m_errors << e.toString();
+    m_root = qobject_cast<QQuickItem *>(created);
+    if (!m_root) {
+        delete created;
+        return false;
+    }
+    if (!m_window) {
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->setColor(Qt::transparent);
+    }
+    m_window->resize(size);
+    m_root->setParentItem(m_window->contentItem());
+    m_root->setSize(QSizeF(size));
+    m_window->show();
+    return QTest::qWaitForWindowExposed(m_window.get());
+}
+
+QQuickItem *QuickSnippet::find(const QString &objectName) const {
+    return m_root ? m_root->findChild<QQuickItem *>(objectName) : nullptr;
+}
+
+QImage QuickSnippet::grab() { return m_window ? m_window->grabWindow() : QImage(); }
+
+QString QuickSnippet::saveRendering(const QString &name) {
+    const QString dir = qEnvironmentVariable("KUMOPAD_RENDER_DIR");
+    if (dir.isEmpty())
+        return {};
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    return grab().save(path) ? path : QString();
+}
+
+} // namespace kumopad::testing
