@@ -92,12 +92,12 @@ public:
         : m_random(random), m_uniform([u] { return u; }) {
         const double divisor = std::max(0.1, speed == 0 ? 1.0 : speed);
         for (const QString &id : driven) {
-            const MotionParamSpec &spec = *findMotionParam(id);
+            const MotionParamSpec &row = *findMotionParam(id);
             QList<Layer> layers;
             for (int i = 0; i < motionLayerCount; ++i) {
-                const DurationRange r = layerDurationRange(spec, i);
+                const DurationRange r = layerDurationRange(row, i);
                 Layer l;
-                l.a = spec.amplitude * ampMul * motionLayerShares[i];
+                l.a = row.amplitude * ampMul * motionLayerShares[i];
                 l.to = nextSegmentTarget(l.a, 0, random, m_uniform);
                 l.tStart = startSec - u * (0.8 * r.min);
                 l.duration = (r.min + u * (r.max - r.min)) / divisor;

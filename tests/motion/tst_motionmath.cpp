@@ -66,9 +66,9 @@ private Q_SLOTS:
         QFETCH(int, layer);
         QFETCH(double, min);
         QFETCH(double, max);
-        const MotionParamSpec *spec = findMotionParam(param);
-        QVERIFY(spec);
-        const DurationRange r = layerDurationRange(*spec, layer);
+        const MotionParamSpec *row = findMotionParam(param);
+        QVERIFY(row);
+        const DurationRange r = layerDurationRange(*row, layer);
         QCOMPARE(r.min, min);
         QCOMPARE(r.max, max);
     }
