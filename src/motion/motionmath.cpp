@@ -23,8 +23,8 @@ UniformSource defaultUniformSource() {
     return [engine] { return std::uniform_real_distribution<double>(0.0, 1.0)(*engine); };
 }
 
-const QList<MotionParamSpec> &motionParamTable() {
-    static const QList<MotionParamSpec> table{
+const QList<MotionParamRow> &motionParamTable() {
+    static const QList<MotionParamRow> table{
         {QStringLiteral("FaceAngleX"), 30, 5},      {QStringLiteral("FaceAngleY"), 15, 6},
         {QStringLiteral("FaceAngleZ"), 12, 7},      {QStringLiteral("EyeLeftX"), 0.8, 4},
         {QStringLiteral("EyeLeftY"), 0.5, 5.5},     {QStringLiteral("EyeRightX"), 0.8, 4},
@@ -38,7 +38,7 @@ const QList<MotionParamSpec> &motionParamTable() {
     return table;
 }
 
-const MotionParamSpec *findMotionParam(const QString &id) {
+const MotionParamRow *findMotionParam(const QString &id) {
     for (const auto &row : motionParamTable())
         if (row.id == id)
             return &row;
@@ -55,7 +55,7 @@ bool isBlinkParam(const QString &id) {
            id == QLatin1String("MouthSmile");
 }
 
-DurationRange layerDurationRange(const MotionParamSpec &param, int layer) {
+DurationRange layerDurationRange(const MotionParamRow &param, int layer) {
     // The head turns on its own slow rhythm; everything else scales with its base period.
     static constexpr std::array<DurationRange, motionLayerCount> head{
         {{3, 10}, {1, 3}, {0.3, 1}, {0.12, 0.4}}};

@@ -20,14 +20,14 @@ using UniformSource = std::function<double()>;
 UniformSource defaultUniformSource();
 
 // One row of the parameters the injector can drive.
-struct MotionParamSpec {
+struct MotionParamRow {
     QString id;
     double amplitude;  // in the parameter's own units
     double basePeriod; // seconds; sets the segment durations of all but the head angles
 };
 // In the order the injector sends them.
-const QList<MotionParamSpec> &motionParamTable();
-const MotionParamSpec *findMotionParam(const QString &id);
+const QList<MotionParamRow> &motionParamTable();
+const MotionParamRow *findMotionParam(const QString &id);
 bool isHeadAngle(const QString &id);
 // Driven by the blink cycle when it is on.
 bool isBlinkParam(const QString &id);
@@ -40,7 +40,7 @@ struct DurationRange {
     double min; // seconds
     double max;
 };
-DurationRange layerDurationRange(const MotionParamSpec &param, int layer);
+DurationRange layerDurationRange(const MotionParamRow &param, int layer);
 
 // The end value of a layer's next segment, `a` being the layer's amplitude. Without random the
 // targets alternate +a, -a, ...; with it they are mostly small and usually cross zero.

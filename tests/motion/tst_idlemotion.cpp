@@ -92,7 +92,7 @@ public:
         : m_random(random), m_uniform([u] { return u; }) {
         const double divisor = std::max(0.1, speed == 0 ? 1.0 : speed);
         for (const QString &id : driven) {
-            const MotionParamSpec &row = *findMotionParam(id);
+            const MotionParamRow &row = *findMotionParam(id);
             QList<Layer> layers;
             for (int i = 0; i < motionLayerCount; ++i) {
                 const DurationRange r = layerDurationRange(row, i);

@@ -66,7 +66,7 @@ private Q_SLOTS:
         QFETCH(int, layer);
         QFETCH(double, min);
         QFETCH(double, max);
-        const MotionParamSpec *row = findMotionParam(param);
+        const MotionParamRow *row = findMotionParam(param);
         QVERIFY(row);
         const DurationRange r = layerDurationRange(*row, layer);
         QCOMPARE(r.min, min);
@@ -75,7 +75,7 @@ private Q_SLOTS:
 
     void durationFloors() {
         // A short base period falls back to the floors of the rule.
-        const MotionParamSpec fast{QStringLiteral("Fast"), 1, 0.5};
+        const MotionParamRow fast{QStringLiteral("Fast"), 1, 0.5};
         const double floors[4][2] = {{1, 2}, {0.4, 0.8}, {0.15, 0.4}, {0.05, 0.12}};
         for (int i = 0; i < motionLayerCount; ++i) {
             QCOMPARE(layerDurationRange(fast, i).min, floors[i][0]);
