@@ -1,5 +1,6 @@
 #include "views/storeobject.h"
 
+#include "dialogs/jsonvariant.h"
 #include "resources/qml/themeobject.h"
 #include "resources/texts.h"
 #include "views/reducedmotion.h"
@@ -66,6 +67,9 @@ void StoreObject::notify(Fields changed) {
         {Field::CompactOpen, &StoreObject::compactOpenChanged},
         {Field::Scanning, &StoreObject::scanningChanged},
         {Field::RunningSchedules, &StoreObject::runningSchedulesChanged},
+        {Field::Dialog, &StoreObject::dialogChanged},
+        {Field::CtxMenu, &StoreObject::ctxMenuChanged},
+        {Field::GearMenu, &StoreObject::gearMenuChanged},
     };
     for (const auto &[field, signal] : map)
         if (changed.testFlag(field))
@@ -127,6 +131,18 @@ bool StoreObject::addInstance(int port) {
         return false;
     m_store.addInstance(port, newInstanceLabel(m_store.translator().cur(), port));
     return true;
+}
+
+// Menus and dialogs.
+QVariant StoreObject::dialog() const { return jsonToVariant(m_store.state().dialog); }
+QVariant StoreObject::ctxMenu() const { return jsonToVariant(m_store.state().ctxMenu); }
+QVariant StoreObject::gearMenu() const { return jsonToVariant(m_store.state().gearMenu); }
+void StoreObject::setDialog(const QVariant &request) { m_store.setDialog(variantToJson(request)); }
+void StoreObject::setCtxMenu(const QVariant &request) {
+    m_store.setCtxMenu(variantToJson(request));
+}
+void StoreObject::setGearMenu(const QVariant &request) {
+    m_store.setGearMenu(variantToJson(request));
 }
 
 void StoreObject::triggerHotkey(const QString &id) { fireHotkey(id); }

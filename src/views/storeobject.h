@@ -41,6 +41,10 @@ class StoreObject : public QObject {
     // while it is set); tests may override it.
     Q_PROPERTY(
         bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
+    // Menus and dialogs: the open requests as plain maps (null when closed).
+    Q_PROPERTY(QVariant dialog READ dialog NOTIFY dialogChanged)
+    Q_PROPERTY(QVariant ctxMenu READ ctxMenu NOTIFY ctxMenuChanged)
+    Q_PROPERTY(QVariant gearMenu READ gearMenu NOTIFY gearMenuChanged)
 
 public:
     StoreObject(AppStore &store, Engine &engine, QObject *parent = nullptr);
@@ -103,6 +107,15 @@ public:
     Q_INVOKABLE void setScanning(bool on) { m_engine.scanner().setScanning(on); }
     Q_INVOKABLE void resetAllExpressions() { m_engine.resetAllExpressions(); }
 
+    // Menus and dialogs. A request is a JavaScript object such as {type: "icon", target: hotkey,
+    // kind: "hotkey"}; null (or undefined) closes.
+    QVariant dialog() const;
+    QVariant ctxMenu() const;
+    QVariant gearMenu() const;
+    Q_INVOKABLE void setDialog(const QVariant &request);
+    Q_INVOKABLE void setCtxMenu(const QVariant &request);
+    Q_INVOKABLE void setGearMenu(const QVariant &request);
+
 Q_SIGNALS:
     void themeChanged();
     void accentChanged();
@@ -122,6 +135,9 @@ Q_SIGNALS:
     void scanningChanged();
     void runningSchedulesChanged();
     void reducedMotionChanged();
+    void dialogChanged();
+    void ctxMenuChanged();
+    void gearMenuChanged();
     // kind: "hotkey", "combo" or "schedule".
     void refused(const QString &kind, const QString &id);
 
