@@ -16,22 +16,31 @@ bool isColourHotkey(const HotkeyEntry &h) {
 
 } // namespace
 
-Engine::PermaLoopStopper::PermaLoopStopper(AppStore &store, ScheduleRunner &schedules)
-    : m_store(store) {
-    m_store.setPermaLoopStopper([&schedules] { schedules.stopPermaLoop(); });
-}
-
-Engine::PermaLoopStopper::~PermaLoopStopper() { m_store.setPermaLoopStopper({}); }
-
 Engine::Engine(AppStore &store)
     : m_store(store), m_hotkeys(store), m_schedules(store, m_hotkeys), m_motion(store),
-      m_scanner(store, m_motion), m_permaLoopStopper(store, m_schedules) {}
+      m_scanner(store, m_motion) {
+    std::weak_ptr<bool> alive = m_alive;
+    // Loading another model stops the perma loop; other runs play on.
+    m_store.setPermaLoopStopper([this, alive] {
+        if (!alive.expired())
+            m_schedules.stopPermaLoop();
+    });
+    // A restart rebuilds the state from the store: nothing of the old runs may act on it.
+    m_store.addRestartHook([this, alive] {
+        if (!alive.expired())
+            stopRuns();
+    });
+}
+
+void Engine::stopRuns() {
+    m_schedules.stopAll();
+    m_scanner.setScanning(false); // bumps the scan token and stops the idle motion
+}
 
 void Engine::resetAllExpressions() {
     // Everything that runs stops before the first request leaves, so no later step, scan
     // check or motion tick acts after the reset began.
-    m_schedules.stopAll();
-    m_scanner.setScanning(false); // bumps the scan token and stops the idle motion
+    stopRuns();
     m_store.setState([](State &s) {
         s.runningSchedules.clear();
         s.scanning = false;

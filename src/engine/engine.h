@@ -5,6 +5,8 @@
 #include "engine/schedulerunner.h"
 #include "motion/idlemotion.h"
 
+#include <memory>
+
 namespace kumopad {
 
 class AppStore;
@@ -29,20 +31,12 @@ private:
     ScheduleRunner m_schedules;
     IdleMotion m_motion;
     Scanner m_scanner;
+    // The store keeps the perma-loop stopper and the restart hook; both find this expired once
+    // the engine is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
-    // Loading another model stops the perma loop through the store; the registration ends
-    // with the engine, so the store never calls into a runner that is gone.
-    class PermaLoopStopper {
-    public:
-        PermaLoopStopper(AppStore &store, ScheduleRunner &schedules);
-        ~PermaLoopStopper();
-        PermaLoopStopper(const PermaLoopStopper &) = delete;
-        PermaLoopStopper &operator=(const PermaLoopStopper &) = delete;
-
-    private:
-        AppStore &m_store;
-    };
-    PermaLoopStopper m_permaLoopStopper; // last: unregistered before the runner is destroyed
+    // Schedules, the perma loop, the scan and the idle motion: nothing of them acts afterwards.
+    void stopRuns();
 };
 
 } // namespace kumopad

@@ -85,6 +85,7 @@ QCoro::Task<std::optional<bool>> HotkeyEngine::triggerHotkey(QString hotkeyId) {
 
     const QList<std::shared_ptr<VtsClient>> sessions = m_store.connectedSessions();
     std::weak_ptr<bool> alive = m_alive;
+    const int generation = m_store.generation();
     std::vector<QCoro::Task<Status>> inFlight;
     inFlight.reserve(sessions.size());
     for (const auto &session : sessions)
@@ -92,7 +93,8 @@ QCoro::Task<std::optional<bool>> HotkeyEngine::triggerHotkey(QString hotkeyId) {
     bool accepted = false;
     for (auto &request : inFlight)
         accepted = (co_await request).ok() || accepted;
-    if (alive.expired() || !accepted)
+    // A restart meanwhile rebuilt the deck from the store: this fire no longer applies to it.
+    if (alive.expired() || m_store.generation() != generation || !accepted)
         co_return false;
 
     // From here on nothing is awaited, so the rest of the fire cannot interleave with others.
@@ -100,8 +102,8 @@ QCoro::Task<std::optional<bool>> HotkeyEngine::triggerHotkey(QString hotkeyId) {
     if (cooldown > 0) {
         const qint64 ms = secondsToMs(cooldown);
         cooldownUntil = clock.wallMs() + ms;
-        clock.singleShot(ms, [this, alive, hotkeyId, until = *cooldownUntil] {
-            if (alive.expired())
+        clock.singleShot(ms, [this, alive, generation, hotkeyId, until = *cooldownUntil] {
+            if (alive.expired() || m_store.generation() != generation)
                 return;
             // A newer cooldown of the same hotkey is left to its own timer.
             m_store.setState([&](State &s) {
@@ -210,6 +212,7 @@ QCoro::Task<> HotkeyEngine::toggleCombo(QString comboId) {
             members.push_back({h->id, h->type, h->file});
 
     std::weak_ptr<bool> alive = m_alive;
+    const int generation = m_store.generation();
     std::vector<QCoro::Task<Status>> inFlight;
     inFlight.reserve(members.size() * sessions.size());
     for (const auto &m : members)
@@ -219,7 +222,7 @@ QCoro::Task<> HotkeyEngine::toggleCombo(QString comboId) {
                                    : session->triggerHotkey(m.id));
     for (auto &request : inFlight)
         co_await request; // failures are ignored: the deck shows the combo's state regardless
-    if (alive.expired())
+    if (alive.expired() || m_store.generation() != generation)
         co_return;
 
     QSet<QString> memberSet;
