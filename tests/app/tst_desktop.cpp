@@ -6,6 +6,7 @@
 #include "testmain.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
@@ -204,14 +205,34 @@ private Q_SLOTS:
         QCOMPARE(quits, 1);
     }
 
-    void modelLookupAnswersNotFoundUntilPluggedIn() {
+    void modelLookupRunsTheSearch() {
+        // A model folder below the hint, as VTube Studio keeps them.
+        QVERIFY(QDir(dir.path()).mkpath("Live2D/Cloud"));
+        QFile model(dir.filePath("Live2D/Cloud/Cloud.vtube.json"));
+        QVERIFY(model.open(QIODevice::WriteOnly));
+        model.write(R"({"Name":"Cloud"})");
+        model.close();
+
         DesktopApp desktop;
-        auto r = invokeNow(desktop.host(), "read_vts_model",
-                           Json{{"vtsModelName", "Mita"}, {"vtsModelIconName", ""}, {"hint", ""}});
-        QVERIFY(r && r->ok());
-        QCOMPARE(dumpQt(r->value()),
-                 QStringLiteral(
-                     R"({"found":false,"model_path":null,"json":null,"icon_data_url":null})"));
+        auto ask = [&](const char *name) {
+            auto slot = std::make_shared<std::optional<Result<Json>>>();
+            desktop.host()
+                .invoke("read_vts_model", Json{{"vtsModelName", name},
+                                               {"vtsModelIconName", ""},
+                                               {"hint", toStd(dir.filePath("Live2D"))}})
+                .then([slot](Result<Json> r) { *slot = std::move(r); });
+            return slot;
+        };
+        auto found = ask("Cloud.vtube.json");
+        QTRY_VERIFY(found->has_value());
+        QVERIFY((*found)->ok());
+        QCOMPARE((*found)->value().value("found", false), true);
+        QCOMPARE(toQt((*found)->value().value("json", "")), QStringLiteral(R"({"Name":"Cloud"})"));
+
+        auto unsafe = ask("../Cloud/Cloud.vtube.json"); // a path, not a plain name
+        QTRY_VERIFY(unsafe->has_value());
+        QVERIFY((*unsafe)->ok());
+        QCOMPARE((*unsafe)->value().value("found", true), false);
     }
 
     void interfaceLoadsNothingFromTheNetwork() {

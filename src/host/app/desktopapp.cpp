@@ -2,6 +2,7 @@
 
 #include "host/app/mainwindow.h"
 #include "host/app/tray.h"
+#include "host/modellookup.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -51,9 +52,14 @@ void DesktopApp::registerCommands() {
         m_mainWindow->hideToTray();
         return Result<Json>::success(nullptr);
     });
-    // Until the model search is plugged in, every lookup finds nothing.
-    table.setSyncHandler(QStringLiteral("read_vts_model"),
-                         [](const Json &) { return Result<Json>::success(modelNotFoundResult()); });
+    // The model search runs on a worker thread; the event loop goes on meanwhile.
+    table.setHandler(QStringLiteral("read_vts_model"), [](Json args) -> QCoro::Task<Result<Json>> {
+        const ModelLookupResult found =
+            co_await readVtsModelAsync(toQt(args["vtsModelName"].get<std::string>()),
+                                       toQt(args["vtsModelIconName"].get<std::string>()),
+                                       toQt(args["hint"].get<std::string>()));
+        co_return Result<Json>::success(toJson(found));
+    });
 }
 
 bool DesktopApp::start(const QUrl &qml) {
