@@ -1,9 +1,9 @@
+#include "base/clock.h"
 #include "host/app/desktopapp.h"
 #include "host/app/diagnosticlog.h"
+#include "host/app/interface.h"
 #include "host/app/singleinstance.h"
-#include "state/configstore.h"
 #include "state/kvstore.h"
-#include "views/instanceoverview.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -47,16 +47,15 @@ int main(int argc, char **argv) {
 
     int code = 0;
     {
-        // Without a usable store the page still runs, with the defaults and nothing saved.
+        // Without a usable store the interface still runs, on the defaults, in memory.
         std::unique_ptr<KvStore> kv = KvStore::open(KvStore::defaultPath());
-        std::unique_ptr<ConfigStore> config = kv ? std::make_unique<ConfigStore>(*kv) : nullptr;
+        if (!kv) {
+            qWarning() << "[store] settings unavailable; running on defaults, nothing is kept";
+            kv = KvStore::open(QStringLiteral(":memory:"));
+        }
         SystemClock clock;
-        // Declared before the desktop so that it outlives the QML content that shows it.
-        std::unique_ptr<InstanceOverview> overview;
         DesktopApp desktop;
-        overview = std::make_unique<InstanceOverview>(
-            config.get(), &desktop.host(), &desktop.windowOps(), clock, webSocketFactory());
-        desktop.engine().setInitialProperties({{"overview", QVariant::fromValue(overview.get())}});
+        Interface interface(*kv, clock, desktop.host(), &desktop.windowOps());
         QObject::connect(&instance, &SingleInstance::secondStart, &desktop, [&desktop] {
             qInfo() << "second start: Showing the main window";
             desktop.showMainWindow();
@@ -66,7 +65,6 @@ int main(int argc, char **argv) {
                                   QStringLiteral("Kumopad could not load its interface."));
             return 1;
         }
-        overview->start();
         code = app.exec();
         qInfo() << "Kumopad exits with code" << code;
     }

@@ -1,0 +1,40 @@
+#include "host/app/interface.h"
+
+#include "base/vtssocket.h"
+#include "engine/engine.h"
+#include "resources/texts.h"
+#include "state/configstore.h"
+#include "state/kvstore.h"
+#include "store/appstore.h"
+#include "store/runtime.h"
+#include "views/storeobject.h"
+#include "views/uicontext.h"
+
+namespace kumopad {
+
+Interface::Interface(KvStore &kv, Clock &clock, Host &host, WindowOps *window, QObject *parent)
+    : QObject(parent), m_config(std::make_unique<ConfigStore>(kv)),
+      m_runtime(std::make_unique<Runtime>()) {
+    // The QML Texts singleton reads the process's translator, so the store drives that one.
+    m_store = std::make_unique<AppStore>(AppStore::Deps{*m_config, clock, webSocketFactory(), host,
+                                                        Translator::instance(), *m_runtime});
+    m_engine = std::make_unique<Engine>(*m_store);
+    m_storeObject = std::make_unique<StoreObject>(*m_store, *m_engine);
+
+    UiContext &ui = UiContext::current();
+    ui.store = m_store.get();
+    ui.engine = m_engine.get();
+    ui.host = &host;
+    ui.window = window;
+    ui.storeObject = m_storeObject.get();
+}
+
+Interface::~Interface() {
+    UiContext::current() = UiContext{};
+    // Views first, then the engine's runs, then the sessions.
+    m_storeObject.reset();
+    m_engine.reset();
+    m_store.reset();
+}
+
+} // namespace kumopad
