@@ -1,5 +1,7 @@
 #include "host/commandtable.h"
 
+#include "host/modellookup.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -100,9 +102,6 @@ Status writeTextFile(const QString &path, const QString &contents) {
     return succeeded();
 }
 
-Json modelNotFoundResult() {
-    return Json{
-        {"found", false}, {"model_path", nullptr}, {"json", nullptr}, {"icon_data_url", nullptr}};
-}
+Json modelNotFoundResult() { return toJson(ModelLookupResult{}); }
 
 } // namespace kumopad

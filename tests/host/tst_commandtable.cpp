@@ -263,7 +263,7 @@ private Q_SLOTS:
         const Json r = modelNotFoundResult();
         QCOMPARE(dumpQt(r),
                  QStringLiteral(
-                     R"({"found":false,"model_path":null,"json":null,"icon_data_url":null})"));
+                     R"({"found":false,"model_path":"","json":"","icon_data_url":""})"));
     }
 };
 

@@ -19,10 +19,8 @@ QCoro::Task<Result<Json>> FakeHost::invoke(QString command, Json args) {
 
 Result<Json> FakeHost::defaultAnswer(const QString &command, const Json &args) {
     if (command == QLatin1String("read_vts_model"))
-        return Result<Json>::success(Json{{"found", false},
-                                          {"model_path", nullptr},
-                                          {"json", nullptr},
-                                          {"icon_data_url", nullptr}});
+        return Result<Json>::success(
+            Json{{"found", false}, {"model_path", ""}, {"json", ""}, {"icon_data_url", ""}});
     if (command == QLatin1String("read_text_file")) {
         auto it = files.find(toQt(args["path"].get<std::string>()));
         if (it == files.end())
