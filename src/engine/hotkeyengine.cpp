@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -20,7 +21,12 @@ bool setsExpression(const QString &type, const QString &file) {
     return type == toggleExpressionType && !file.isEmpty();
 }
 
-qint64 secondsToMs(double seconds) { return std::llround(seconds * 1000); }
+// Stored settings are taken as they are; an absurd or infinite duration must not overflow.
+qint64 secondsToMs(double seconds) {
+    constexpr double maxMs = 1e15; // some thirty thousand years
+    const double ms = seconds * 1000;
+    return std::isfinite(ms) ? std::llround(std::clamp(ms, 0.0, maxMs)) : qint64(maxMs);
+}
 
 // What a request for one hotkey needs, copied out of the state before anything is awaited.
 struct Target {
