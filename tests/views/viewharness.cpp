@@ -47,6 +47,7 @@ UiHarness::~UiHarness() {
 }
 
 QuickSnippet::QuickSnippet() : m_engine(std::make_unique<QQmlEngine>()) {
+    m_engine->addImportPath(QStringLiteral("qrc:/")); // the module lives at qrc:/Kumopad
     QObject::connect(m_engine.get(), &QQmlEngine::warnings, m_engine.get(),
                      [this](const QList<QQmlError> &warnings) {
                          for (const QQmlError &w : warnings)

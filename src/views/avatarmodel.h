@@ -1,0 +1,139 @@
+#pragma once
+
+#include "base/json.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+namespace kumopad {
+
+class AppStore;
+
+namespace avatar {
+
+inline constexpr double kMinScale = 1.0;
+inline constexpr double kMaxScale = 3.0;
+inline constexpr double kScaleStep = 0.01;
+// The picture may move this far beyond covering the circle, per unit of zoom above 1, plus a
+// little slack at zoom 1.
+inline constexpr double kPanPerScale = 87.0;
+inline constexpr double kPanSlack = 26.0;
+inline constexpr int kCircle = 187;
+inline constexpr int kPlaceholderFace = 92;
+
+// How far the picture may be moved on each axis at zoom `scale`: (scale − 1) × 87 + 26.
+double panLimit(double scale);
+// `v` clamped into ±panLimit(scale).
+double clampPan(double v, double scale);
+// A zoom value in 1–3 on the 0.01 grid; a value that is not a number gives 1.
+double clampScale(double v);
+
+// What an avatar record shows. A picture is kept only as a data URL; a stored scale or offset
+// outside its range (or not a number) reads as the nearest allowed value.
+struct View {
+    QString src; // empty: no picture of its own
+    double scale = 1.0;
+    double x = 0.0;
+    double y = 0.0;
+};
+View readRecord(const Json &record);
+
+} // namespace avatar
+
+// The avatar of the current model: the record `vts-avatar:<modelId>` read whenever the current
+// model changes, zoom and pan applied and written at once, and a new picture from a file.
+// Without a current model nothing is shown and nothing is kept. QML creates one with
+// `AvatarModel {}` (it finds the state container in the UiContext).
+class AvatarModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(bool hasModel READ hasModel NOTIFY changed)
+    // The picture shown: the record's own, else the model's icon, else empty (placeholder face).
+    Q_PROPERTY(QString picture READ picture NOTIFY changed)
+    // The record's own picture is shown: only then can it be zoomed and panned.
+    Q_PROPERTY(bool ownPicture READ ownPicture NOTIFY changed)
+    // Zoom and offsets of what is shown (1, 0, 0 for the model's icon).
+    Q_PROPERTY(double scale READ scale NOTIFY changed)
+    Q_PROPERTY(double offsetX READ offsetX NOTIFY changed)
+    Q_PROPERTY(double offsetY READ offsetY NOTIFY changed)
+    Q_PROPERTY(bool panning READ panning NOTIFY panningChanged)
+    Q_PROPERTY(double minScale READ minScale CONSTANT)
+    Q_PROPERTY(double maxScale READ maxScale CONSTANT)
+    Q_PROPERTY(double scaleStep READ scaleStep CONSTANT)
+    Q_PROPERTY(int circle READ circle CONSTANT)
+    Q_PROPERTY(int placeholderFace READ placeholderFace CONSTANT)
+
+public:
+    // From the UiContext (QML).
+    explicit AvatarModel(QObject *parent = nullptr);
+    explicit AvatarModel(AppStore *store, QObject *parent = nullptr);
+    ~AvatarModel() override;
+
+    bool hasModel() const { return m_modelId.has_value(); }
+    QString picture() const;
+    bool ownPicture() const { return hasModel() && !m_view.src.isEmpty(); }
+    double scale() const { return ownPicture() ? m_view.scale : 1.0; }
+    double offsetX() const { return ownPicture() ? m_view.x : 0.0; }
+    double offsetY() const { return ownPicture() ? m_view.y : 0.0; }
+    bool panning() const { return m_pan.has_value(); }
+    double minScale() const { return avatar::kMinScale; }
+    double maxScale() const { return avatar::kMaxScale; }
+    double scaleStep() const { return avatar::kScaleStep; }
+    int circle() const { return avatar::kCircle; }
+    int placeholderFace() const { return avatar::kPlaceholderFace; }
+    // The record as last read or written (empty without a model).
+    const Json &record() const { return m_record; }
+
+    // The zoom slider: sets the scale and pulls the offsets into its pan limit.
+    Q_INVOKABLE void setZoom(double scale);
+
+    // A press on the picture at `point` (avatar coordinates) starts a pan, only while the
+    // record's own picture is shown; every move sets the offsets to the start offsets plus the
+    // pointer's movement, clamped, and writes them. Release or cancel ends it.
+    Q_INVOKABLE bool beginPan(QPointF point);
+    Q_INVOKABLE void movePan(QPointF point);
+    Q_INVOKABLE void endPan();
+
+    // The file chooser is about to open: remembers the model the picture is for. False (and the
+    // chooser should stay closed) without a current model.
+    Q_INVOKABLE bool beginChoose();
+    // A chosen file (a local file URL or path): downscaled to 512 px and stored as the picture
+    // of the model the chooser was opened for, with zoom 1 and no offset, as long as that
+    // model is still the current one. False when nothing changed (no model, another model by
+    // now, or the file could not be read or decoded).
+    Q_INVOKABLE bool applyChosenFile(const QUrl &file);
+    bool setPictureFromFile(const QString &path);
+
+Q_SIGNALS:
+    void changed();
+    void panningChanged();
+
+private:
+    void follow(AppStore *store);
+    void loadCurrent();
+    void store();
+    void cancelPan();
+
+    AppStore *m_store = nullptr;
+    std::shared_ptr<void> m_subscription;
+    std::optional<QString> m_modelId;
+    QString m_modelIcon;
+    Json m_record = Json::object();
+    avatar::View m_view;
+    std::optional<QString> m_chooseFor;
+    struct Pan {
+        QPointF start;
+        double x = 0;
+        double y = 0;
+    };
+    std::optional<Pan> m_pan;
+};
+
+} // namespace kumopad

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "base/clock.h"
+
+#include <QList>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
+#include <memory>
+
+namespace kumopad {
+
+class AppStore;
+class Engine;
+struct State;
+
+namespace live {
+
+inline constexpr qint64 kEffectMs = 800;
+inline constexpr int kTurnMs = 260;
+// The reset flip: turn away at once, show the back and turn in, turn away, show the front again.
+inline constexpr std::array<qint64, 4> kFlipSteps = {0, 230, 1380, 1610};
+
+// Hotkeys that are on plus combos that are on.
+int activeButtons(const State &state);
+
+} // namespace live
+
+// The live status card: the active buttons count and the reset button with its effect and card
+// flip, driven on the Clock so the whole timeline is exact in virtual time. QML creates one with
+// `LiveStatusModel {}` (it finds the container and engine in the UiContext).
+class LiveStatusModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(int activeCount READ activeCount NOTIFY activeCountChanged)
+    // Counts the resets done here; the big number plays its pop-in each time it grows.
+    Q_PROPERTY(int resetCount READ resetCount NOTIFY resetCountChanged)
+    // The wash and band of a reset are on screen (never with reduced motion).
+    Q_PROPERTY(bool effectActive READ effectActive NOTIFY effectActiveChanged)
+    // The card shows its back face ("Reset complete").
+    Q_PROPERTY(bool backFace READ backFace NOTIFY flipChanged)
+    // The angle the card turns to (0 or 90 degrees); each turn takes turnMs.
+    Q_PROPERTY(int angle READ angle NOTIFY flipChanged)
+    Q_PROPERTY(bool flipping READ flipping NOTIFY flipChanged)
+    Q_PROPERTY(
+        bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
+    Q_PROPERTY(int effectMs READ effectMs CONSTANT)
+    Q_PROPERTY(int turnMs READ turnMs CONSTANT)
+
+public:
+    // From the UiContext (QML).
+    explicit LiveStatusModel(QObject *parent = nullptr);
+    LiveStatusModel(AppStore *store, Engine *engine, QObject *parent = nullptr);
+    ~LiveStatusModel() override;
+
+    int activeCount() const { return m_activeCount; }
+    int resetCount() const { return m_resetCount; }
+    bool effectActive() const { return m_effectActive; }
+    bool backFace() const { return m_backFace; }
+    int angle() const { return m_angle; }
+    bool flipping() const { return !m_flipTimers.isEmpty(); }
+    bool reducedMotion() const { return m_reducedMotion; }
+    void setReducedMotion(bool on);
+    int effectMs() const { return int(live::kEffectMs); }
+    int turnMs() const { return live::kTurnMs; }
+
+    // The reset button: resets everything, then counts the reset, starts the effect and
+    // (re)starts the flip.
+    Q_INVOKABLE void resetAll();
+
+Q_SIGNALS:
+    void activeCountChanged();
+    void resetCountChanged();
+    void effectActiveChanged();
+    void flipChanged();
+    void reducedMotionChanged();
+
+private:
+    void setFace(bool back, int angle);
+    void cancelFlip();
+
+    AppStore *m_store = nullptr;
+    Engine *m_engine = nullptr;
+    Clock *m_clock = nullptr;
+    std::shared_ptr<void> m_subscription;
+    int m_activeCount = 0;
+    int m_resetCount = 0;
+    bool m_effectActive = false;
+    bool m_backFace = false;
+    int m_angle = 0;
+    bool m_reducedMotion = false;
+    TimerHandle m_effectTimer;
+    QList<Clock::TimerId> m_flipTimers;
+};
+
+} // namespace kumopad
