@@ -1,15 +1,9 @@
-#include "base/host.h"
-#include "fakepeer.h"
-#include "resources/texts.h"
-#include "state/configstore.h"
-#include "state/kvstore.h"
-#include "store/appstore.h"
 #include "vts/vtsclient.h"
 
+#include "storeharness.h"
 #include "testmain.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kumopad;
@@ -17,120 +11,12 @@ using namespace kumopad::testing;
 
 namespace {
 
-// Several simulated VTube Studio instances, one per port, behind one socket factory.
-class Peers {
-public:
-    explicit Peers(ManualClock &clock) : m_clock(clock) {}
-    FakePeer &at(int port) {
-        auto &p = m_peers[port];
-        if (!p)
-            p = std::make_unique<FakePeer>(m_clock);
-        return *p;
-    }
-    VtsSocketFactory factory() {
-        return [this]() -> std::unique_ptr<VtsSocket> { return std::make_unique<Routed>(*this); };
-    }
-
-private:
-    // Picks the peer of the port when the session opens its URL.
-    class Routed : public VtsSocket {
-    public:
-        explicit Routed(Peers &peers) : m_peers(peers) {}
-        void setHandlers(Handlers h) override {
-            m_handlers = h;
-            if (m_inner)
-                m_inner->setHandlers(std::move(h));
-        }
-        void open(const QUrl &url) override {
-            m_inner = m_peers.at(url.port()).factory()();
-            m_inner->setHandlers(m_handlers);
-            m_inner->open(url);
-        }
-        bool isOpen() const override { return m_inner && m_inner->isOpen(); }
-        void sendText(const QString &text) override {
-            if (m_inner)
-                m_inner->sendText(text);
-        }
-        void close() override {
-            if (m_inner)
-                m_inner->close();
-        }
-
-    private:
-        Peers &m_peers;
-        Handlers m_handlers;
-        std::unique_ptr<VtsSocket> m_inner;
-    };
-
-    ManualClock &m_clock;
-    std::map<int, std::unique_ptr<FakePeer>> m_peers;
-};
-
-// Records commands; answers read_vts_model with a scripted settings file.
-class RecordingHost : public Host {
-public:
-    QList<QPair<QString, Json>> calls;
-    Json modelLookup =
-        Json{{"found", false}, {"model_path", ""}, {"json", ""}, {"icon_data_url", ""}};
-
-    QCoro::Task<Result<Json>> invoke(QString command, Json args) override {
-        calls.push_back({command, args});
-        if (command == QLatin1String("read_vts_model"))
-            co_return Result<Json>::success(modelLookup);
-        co_return Result<Json>::success(Json());
-    }
-    int listen(const QString &, EventHandler) override { return 0; }
-    void unlisten(int) override {}
-    QList<Json> callsOf(const QString &command) const {
-        QList<Json> out;
-        for (const auto &c : calls)
-            if (c.first == command)
-                out << c.second;
-        return out;
-    }
-};
+using Harness = StoreHarness;
 
 Json hotkey(const QString &id, const QString &name, const QString &type = "ToggleExpression",
             const QString &file = {}) {
-    return Json{{"name", toStd(name)},
-                {"type", toStd(type)},
-                {"file", toStd(file)},
-                {"hotkeyID", toStd(id)},
-                {"keyCombination", Json::array()}};
+    return vtsHotkey(id, name, type, file);
 }
-
-struct Harness {
-    QTemporaryDir dir;
-    std::unique_ptr<KvStore> kv = KvStore::open(dir.filePath("kumopad.sqlite3"));
-    ConfigStore config{*kv};
-    ManualClock clock;
-    Peers peers{clock};
-    RecordingHost host;
-    Translator translator;
-    Runtime runtime;
-    std::unique_ptr<AppStore> store;
-
-    void start() {
-        store = std::make_unique<AppStore>(
-            AppStore::Deps{config, clock, peers.factory(), host, translator, runtime});
-    }
-    // Lets every socket event, answer and deferred step that is due now run.
-    void settle(qint64 ms = 0) {
-        clock.advance(ms);
-        clock.runDue();
-    }
-    FakePeer &peer(int port, const QString &modelId = "m1",
-                   const QString &modelName = "Hiyori Model", const QString &file = {}) {
-        FakePeer &p = peers.at(port);
-        p.model = FakePeer::makeModel(modelId, modelName, file);
-        return p;
-    }
-    Json storedConfig() const { return *parseJson(*kv->get("vts-multi-controller-config")); }
-    ~Harness() {
-        store.reset();
-        clock.advance(13000); // requests in flight run into their time-outs
-    }
-};
 
 QStringList ids(const QList<HotkeyEntry> &deck) {
     QStringList out;
