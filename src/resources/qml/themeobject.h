@@ -71,8 +71,6 @@ class ThemeObject : public QObject {
     Q_PROPERTY(QVariantList swatches READ swatches CONSTANT)
 
 public:
-    explicit ThemeObject(QObject *parent = nullptr);
-
     // The process-wide instance; every QML engine shares it and none owns it.
     static ThemeObject *instance();
     static ThemeObject *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
@@ -135,6 +133,10 @@ Q_SIGNALS:
     void tokensChanged();
 
 private:
+    // Not default-constructible from outside: Qt 6.4 builds a QML singleton with the default
+    // constructor when there is one and only falls back to create() when there is none, and a
+    // second instance would not follow the theme the store applies.
+    explicit ThemeObject(QObject *parent = nullptr);
     void recompute();
 
     ThemeName m_theme = ThemeName::Light;
