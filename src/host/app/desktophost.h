@@ -21,6 +21,15 @@ public:
     int listen(const QString &event, EventHandler handler) override;
     void unlisten(int id) override;
 
+    // Platform dialogs (Qt Widgets), kept above the main window even while it stays on top.
+    QCoro::Task<std::optional<QString>> chooseSaveFile(QString defaultName,
+                                                       QList<FileFilter> filters) override;
+    QCoro::Task<std::optional<QString>> chooseOpenFile(QList<FileFilter> filters) override;
+    QCoro::Task<> showMessage(QString text) override;
+    Status openUrl(const QString &url) override;
+    std::shared_ptr<void> openColourPicker(const QString &initial,
+                                           ColourListener onChange) override;
+
     void emitEvent(const QString &event, const Json &payload);
     std::size_t listenerCount() const { return m_listeners.size(); }
 

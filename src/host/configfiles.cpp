@@ -1,0 +1,152 @@
+#include "host/configfiles.h"
+
+#include "state/configstore.h"
+#include "state/kvstore.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace kumopad {
+
+namespace {
+
+const QString kAvatarPrefix = QString::fromLatin1(ConfigStore::avatarPrefix);
+
+// Only the two members whose kind the interface relies on are checked; everything else is
+// taken as it is.
+Status checkConfig(const Json &config) {
+    if (isSetMember(config, "instances") && !config["instances"].is_array())
+        return failed(QStringLiteral("instances is not a list"));
+    if (isSetMember(config, "modelProfiles") && !config["modelProfiles"].is_object() &&
+        !config["modelProfiles"].is_array())
+        return failed(QStringLiteral("modelProfiles is not an object"));
+    return succeeded();
+}
+
+} // namespace
+
+QList<Host::FileFilter> configFileFilters() {
+    return {Host::FileFilter{QStringLiteral("JSON"), {QStringLiteral("json")}}};
+}
+
+QString exportTimestamp(qint64 msSinceEpoch) {
+    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+bool isSetMember(const Json &object, const char *key) {
+    const Json *m = member(object, key);
+    if (!m || m->is_null())
+        return false;
+    if (m->is_boolean())
+        return m->get<bool>();
+    if (m->is_number())
+        return m->get<double>() != 0;
+    if (m->is_string())
+        return !m->get<std::string>().empty();
+    return true;
+}
+
+Result<QString> buildExport(ConfigStore &config, qint64 nowMs) {
+    Json stored = Json::object();
+    if (const std::optional<QString> text = config.storedConfigText()) {
+        std::optional<Json> parsed = parseJson(*text);
+        if (!parsed)
+            return Result<QString>::failure(
+                QStringLiteral("the stored configuration is not valid JSON"));
+        stored = std::move(*parsed);
+    }
+    Json avatars = Json::object();
+    KvStore &kv = config.kv();
+    for (const QString &key : config.avatarKeys()) {
+        const std::optional<QString> value = kv.get(key);
+        if (value && !value->isEmpty())
+            avatars[toStd(key)] = toStd(*value);
+    }
+    Json file = Json::object();
+    file["__vtsExport"] = 1;
+    file["exportedAt"] = toStd(exportTimestamp(nowMs));
+    file["config"] = std::move(stored);
+    file["avatars"] = std::move(avatars);
+    return Result<QString>::success(toQt(file.dump(2, ' ', false, Json::error_handler_t::replace)));
+}
+
+Status applyImport(ConfigStore &config, const QString &text) {
+    std::optional<Json> parsed = parseJson(text);
+    if (!parsed || !parsed->is_object())
+        return failed(QStringLiteral("the file is not a JSON object"));
+    const Json &file = *parsed;
+
+    if (!isSetMember(file, "__vtsExport")) {
+        // A bare record: its members replace the current ones, the rest stays.
+        if (Status checked = checkConfig(file); !checked)
+            return checked;
+        config.saveConfig(ConfigStore::overlay(config.loadConfig(), file));
+        return succeeded();
+    }
+
+    // An export file replaces the configuration: the stored record does not take part.
+    const Json *exported = member(file, "config");
+    if (exported && exported->is_object()) {
+        if (Status checked = checkConfig(*exported); !checked)
+            return checked;
+        config.saveConfig(ConfigStore::overlay(ConfigStore::defaults(), *exported));
+    }
+    const Json *avatars = member(file, "avatars");
+    if (avatars && avatars->is_object()) {
+        KvStore &kv = config.kv();
+        for (const auto &[name, value] : avatars->items()) {
+            const QString key = toQt(name);
+            if (key.startsWith(kAvatarPrefix) && value.is_string())
+                kv.put(key, toQt(value.get<std::string>())); // a refused one is skipped
+        }
+    }
+    return succeeded();
+}
+
+QCoro::Task<bool> exportConfig(Host &host, ConfigStore &config, qint64 nowMs,
+                               QString failureMessage) {
+    const std::optional<QString> path =
+        co_await host.chooseSaveFile(QString::fromLatin1(kExportFileName), configFileFilters());
+    if (!path)
+        co_return false;
+    QString error;
+    const Result<QString> text = buildExport(config, nowMs);
+    if (!text) {
+        error = text.error();
+    } else {
+        // Built outside the co_await: g++ 12 miscompiles brace lists inside one.
+        Json args = Json::object();
+        args["path"] = toStd(*path);
+        args["contents"] = toStd(text.value());
+        const Result<Json> written =
+            co_await host.invoke(QStringLiteral("write_text_file"), std::move(args));
+        if (!written)
+            error = written.error();
+    }
+    if (error.isEmpty())
+        co_return true;
+    qWarning().noquote() << "[export] failed:" << error;
+    co_await host.showMessage(failureMessage);
+    co_return false;
+}
+
+QCoro::Task<bool> importConfig(Host &host, ConfigStore &config, QString failureMessage) {
+    const std::optional<QString> path = co_await host.chooseOpenFile(configFileFilters());
+    if (!path)
+        co_return false;
+    Json args = Json::object();
+    args["path"] = toStd(*path);
+    const Result<Json> read =
+        co_await host.invoke(QStringLiteral("read_text_file"), std::move(args));
+    Status applied = failed(read.ok() ? QString() : read.error());
+    if (read && read.value().is_string())
+        applied = applyImport(config, toQt(read.value().get<std::string>()));
+    if (applied)
+        co_return true;
+    qWarning().noquote() << "[import] failed:" << applied.error();
+    co_await host.showMessage(failureMessage);
+    co_return false;
+}
+
+} // namespace kumopad

@@ -1,0 +1,53 @@
+#pragma once
+
+// Saving all settings to a file and loading them again: the export file, the checks an import
+// makes, and the two flows the gear menu starts (file dialog, then the host's file command).
+
+#include "base/host.h"
+#include "base/json.h"
+#include "base/result.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace kumopad {
+
+class Clock;
+class ConfigStore;
+
+// The name the save dialog proposes.
+inline constexpr auto kExportFileName = "vts-config.json";
+// Both dialogs show one filter, "JSON", for *.json.
+QList<Host::FileFilter> configFileFilters();
+
+// UTC time in the export's form, "2024-05-01T12:30:05.123Z".
+QString exportTimestamp(qint64 msSinceEpoch);
+
+// Import's notion of a member that is set: present and none of null, false, 0 and "".
+bool isSetMember(const Json &object, const char *key);
+
+// The export file: {"__vtsExport": 1, "exportedAt", "config", "avatars"}, indented by two
+// spaces. `config` is the stored record as stored ({} when nothing is), `avatars` every stored
+// avatar record by its key, as its stored text. Fails when the stored record is not valid JSON.
+Result<QString> buildExport(ConfigStore &config, qint64 nowMs);
+
+// Takes an export file (which replaces the configuration: the defaults overlaid with its
+// `config`, and its avatar records stored) or a bare configuration record (merged at the top
+// level over the current configuration). A text that is not a JSON object, or whose
+// `instances` / `modelProfiles` are set but of the wrong kind, is refused before anything is
+// written. The error is for the log only.
+Status applyImport(ConfigStore &config, const QString &text);
+
+// The export flow: save dialog, export text, write_text_file. Cancelling stops quietly; any
+// failure is logged as "[export] failed" and shown as `failureMessage` in a message box.
+// True when the file was written.
+QCoro::Task<bool> exportConfig(Host &host, ConfigStore &config, qint64 nowMs,
+                               QString failureMessage);
+
+// The import flow: open dialog, read_text_file, applyImport. Cancelling stops quietly; a failure
+// shows `failureMessage` and changes nothing. True when the configuration was imported (the
+// caller then restarts the interface).
+QCoro::Task<bool> importConfig(Host &host, ConfigStore &config, QString failureMessage);
+
+} // namespace kumopad
