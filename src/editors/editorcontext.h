@@ -1,0 +1,43 @@
+#pragma once
+
+#include "base/json.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+namespace kumopad {
+
+class AppStore;
+class Engine;
+
+// What an editor works against: the state container and the engine, found in the UiContext when
+// QML creates the editor, or handed over directly (tests). When the objects came from the
+// UiContext, the store object stands guard: an editor that outlives the interface (a restart, the
+// window closing) finds it gone and does nothing.
+class EditorContext {
+public:
+    EditorContext(); // from UiContext::current()
+    EditorContext(AppStore *store, Engine *engine);
+
+    AppStore *store() const { return alive() ? m_store : nullptr; }
+    Engine *engine() const { return alive() ? m_engine : nullptr; }
+    // The language current now, for default names and sorting.
+    QString language() const;
+    // The text of `key` in the current language.
+    QString text(QStringView key) const;
+
+private:
+    bool alive() const { return !m_guarded || !m_guard.isNull(); }
+
+    AppStore *m_store = nullptr;
+    Engine *m_engine = nullptr;
+    QPointer<QObject> m_guard;
+    bool m_guarded = false;
+};
+
+// A value handed over from QML (a JavaScript object, a map, a list) as JSON; null for anything
+// that is not a JSON value.
+Json variantJson(const QVariant &value);
+
+} // namespace kumopad
