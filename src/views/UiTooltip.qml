@@ -12,6 +12,9 @@ T.ToolTip {
     property string side: "below"
     property real gap: 6
 
+    // Templates leave the size to the style; ours is the text plus padding.
+    implicitWidth: Math.ceil(contentItem.implicitWidth) + leftPadding + rightPadding
+    implicitHeight: Math.ceil(contentItem.implicitHeight) + topPadding + bottomPadding
     visible: shown && text.length > 0
     closePolicy: T.Popup.NoAutoClose
     margins: 8

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Kumopad
 
@@ -184,7 +183,8 @@ Item {
                 width: root.avatarAt.x + root.avatarSize
                 height: root.avatarAt.y + root.avatarSize
                 clip: true
-                layer.enabled: root.frameRadius > 0
+                // Rectangular clip only with the software renderer, which draws no meshes.
+                layer.enabled: root.frameRadius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
                 layer.smooth: true
                 layer.effect: UiRoundedClip {
                     radius: 0
@@ -211,6 +211,11 @@ Item {
         }
     }
 
+    Component {
+        id: compactComponent
+        CompactView {}
+    }
+
     ModeView {
         id: compactView
         objectName: "compactLayer"
@@ -222,7 +227,7 @@ Item {
         Loader {
             anchors.fill: parent
             active: root.compact
-            sourceComponent: CompactView {}
+            sourceComponent: compactComponent
         }
     }
 

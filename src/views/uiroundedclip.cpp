@@ -1,5 +1,6 @@
 #include "views/uiroundedclip.h"
 
+#include <QSGDynamicTexture>
 #include <QSGGeometryNode>
 #include <QSGTexture>
 #include <QSGTextureMaterial>
@@ -10,6 +11,29 @@
 #include <numbers>
 
 namespace kumopad {
+
+namespace {
+
+// A layer's texture is drawn into only when someone asks for it before the frame; image and
+// shader nodes do that in preprocess(), and so must we.
+class ClipNode final : public QSGGeometryNode {
+public:
+    ClipNode() {
+        setMaterial(&m_material);
+        setGeometry(&m_geometry);
+        m_material.setFiltering(QSGTexture::Linear);
+        m_geometry.setDrawingMode(QSGGeometry::DrawTriangles);
+        setFlag(QSGNode::UsePreprocess);
+    }
+    void preprocess() override {
+        if (auto *dynamic = qobject_cast<QSGDynamicTexture *>(m_material.texture()))
+            dynamic->updateTexture();
+    }
+    QSGTextureMaterial m_material;
+    QSGGeometry m_geometry{QSGGeometry::defaultAttributes_TexturedPoint2D(), 0};
+};
+
+} // namespace
 
 UiRoundedClip::UiRoundedClip(QQuickItem *parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, true);
@@ -75,7 +99,7 @@ QList<QPointF> UiRoundedClip::outline(const QSizeF &size, const qreal radii[4]) 
 }
 
 QSGNode *UiRoundedClip::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
-    auto *node = static_cast<QSGGeometryNode *>(old);
+    auto *node = static_cast<ClipNode *>(old);
     QSGTextureProvider *provider =
         m_source && m_source->isTextureProvider() ? m_source->textureProvider() : nullptr;
     if (provider != m_provider) {
@@ -91,19 +115,9 @@ QSGNode *UiRoundedClip::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         delete node;
         return nullptr;
     }
-    if (!node) {
-        node = new QSGGeometryNode;
-        auto *material = new QSGTextureMaterial;
-        material->setFiltering(QSGTexture::Linear);
-        node->setMaterial(material);
-        node->setFlag(QSGNode::OwnsMaterial);
-        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0);
-        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-        node->setGeometry(geometry);
-        node->setFlag(QSGNode::OwnsGeometry);
-    }
-    auto *material = static_cast<QSGTextureMaterial *>(node->material());
-    material->setTexture(texture);
+    if (!node)
+        node = new ClipNode;
+    node->m_material.setTexture(texture);
 
     const qreal radii[4] = {effectiveRadius(0), effectiveRadius(1), effectiveRadius(2),
                             effectiveRadius(3)};

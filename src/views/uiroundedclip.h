@@ -14,7 +14,8 @@ namespace kumopad {
 //     layer.enabled: true
 //     layer.effect: UiRoundedClip { radius: 26 }
 // The item draws the layer's texture on a rounded mesh; pointer input still reaches the
-// layered item. A radius below 0 for one corner means `radius`.
+// layered item. A radius below 0 for one corner means `radius`. The software scene graph
+// cannot draw such meshes: leave the layer off there (GraphicsInfo.api === GraphicsInfo.Software).
 class UiRoundedClip : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
