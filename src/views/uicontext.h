@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace kumopad {
 
 class AppStore;
@@ -17,8 +19,14 @@ struct UiContext {
     Host *host = nullptr;
     WindowOps *window = nullptr;
     StoreObject *storeObject = nullptr;
+    // Restarts the interface after an import or after clearing a model's settings: sessions,
+    // runs and state are rebuilt from the store in the same window. The application may wire
+    // its own (e.g. to reload QML as well); unset, the state container restarts in place.
+    std::function<void()> restartInterface;
 
     static UiContext &current();
+    // Runs restartInterface, or the state container's restart when none is wired.
+    static void restart();
 };
 
 } // namespace kumopad
