@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import Kumopad
 
 // The current model's avatar: a round picture the user chooses, zooms and pans, or the model's
@@ -10,10 +9,11 @@ import Kumopad
 // in its lower right part.
 Item {
     id: root
+    objectName: "avatar"
 
     readonly property AvatarModel avatar: AvatarModel {}
     readonly property real diameter: Math.min(width, height)
-    readonly property bool hovered: hover.hovered || chooser.visible
+    readonly property bool hovered: hover.hovered || root.avatar.choosing
     readonly property bool controlsShown: root.hovered || zoom.pressed || root.avatar.panning
     // Where the controls are centred, as fractions of the circle.
     property real controlsX: 0.59
@@ -124,7 +124,7 @@ Item {
 
             Accessible.role: Accessible.Button
             Accessible.name: Texts.t("avatarChange", Texts.lang)
-            Accessible.onPressAction: root.openChooser()
+            Accessible.onPressAction: root.avatar.choosePicture()
 
             Row {
                 id: chipRow
@@ -151,7 +151,7 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: root.openChooser()
+                onClicked: root.avatar.choosePicture()
             }
         }
 
@@ -215,17 +215,5 @@ Item {
                 }
             }
         }
-    }
-
-    function openChooser() {
-        if (root.avatar.beginChoose())
-            chooser.open()
-    }
-
-    FileDialog {
-        id: chooser
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["*.png *.jpg *.jpeg *.webp *.gif *.bmp"]
-        onAccepted: root.avatar.applyChosenFile(selectedFile)
     }
 }

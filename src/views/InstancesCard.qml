@@ -136,12 +136,10 @@ Rectangle {
             leftPadding: 12
             rightPadding: 12
             verticalAlignment: TextInput.AlignVCenter
-            placeholderText: Texts.t("portPlaceholder", Texts.lang)
-            placeholderTextColor: Theme.textFaint
             color: Theme.text
             selectionColor: Theme.accentSoft2
             selectedTextColor: Theme.text
-            font.family: Theme.numberFont
+            font.family: Theme.bodyFont
             font.pixelSize: 13
             inputMethodHints: Qt.ImhDigitsOnly
             // A number field: digits only, as many as the largest port has.
@@ -159,6 +157,23 @@ Rectangle {
                 color: Theme.surface2
                 border.width: portField.activeFocus ? 2 : 1
                 border.color: portField.activeFocus ? Theme.accentEdge : Theme.hair
+            }
+
+            // The placeholder shrinks to fit rather than being cut (it is long in some languages).
+            Text {
+                anchors.fill: parent
+                leftPadding: portField.leftPadding
+                rightPadding: portField.rightPadding
+                verticalAlignment: Text.AlignVCenter
+                visible: portField.length === 0 && portField.preeditText.length === 0
+                text: Texts.t("portPlaceholder", Texts.lang)
+                color: Theme.textFaint
+                font.family: Theme.bodyFont
+                font.pixelSize: 13
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
+                elide: Text.ElideRight
+                Accessible.ignored: true
             }
         }
 

@@ -1,5 +1,6 @@
 #include "views/avatarmodel.h"
 
+#include "base/host.h"
 #include "state/configstore.h"
 #include "store/appstore.h"
 #include "views/imageutil.h"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace kumopad {
 
@@ -52,14 +52,19 @@ View readRecord(const Json &record) {
 
 } // namespace avatar
 
-AvatarModel::AvatarModel(QObject *parent) : QObject(parent) { follow(UiContext::current().store); }
+AvatarModel::AvatarModel(QObject *parent) : QObject(parent) {
+    follow(UiContext::current().store, UiContext::current().host);
+}
 
-AvatarModel::AvatarModel(AppStore *store, QObject *parent) : QObject(parent) { follow(store); }
+AvatarModel::AvatarModel(AppStore *store, Host *host, QObject *parent) : QObject(parent) {
+    follow(store, host);
+}
 
-AvatarModel::~AvatarModel() = default;
+AvatarModel::~AvatarModel() { *m_alive = false; }
 
-void AvatarModel::follow(AppStore *store) {
+void AvatarModel::follow(AppStore *store, Host *host) {
     m_store = store;
+    m_host = host;
     if (!m_store)
         return;
     loadCurrent();
@@ -150,19 +155,42 @@ void AvatarModel::cancelPan() {
     Q_EMIT panningChanged();
 }
 
-bool AvatarModel::beginChoose() {
-    m_chooseFor = m_modelId;
-    return m_chooseFor.has_value();
+namespace {
+
+// Format names only: they read the same in every language.
+QList<Host::FileFilter> imageFilters() {
+    return {
+        Host::FileFilter{QStringLiteral("PNG / JPEG / WebP / GIF / BMP"),
+                         {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                          QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("bmp")}}};
 }
 
-bool AvatarModel::applyChosenFile(const QUrl &file) {
-    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
-    return setPictureFromFile(path);
+} // namespace
+
+void AvatarModel::choosePicture() { choosePictureTask(); }
+
+QCoro::Task<bool> AvatarModel::choosePictureTask() {
+    if (!m_host || !m_modelId || m_choosing)
+        co_return false;
+    const QString modelId = *m_modelId;
+    std::shared_ptr<bool> alive = m_alive;
+    m_choosing = true;
+    Q_EMIT choosingChanged();
+    const std::optional<QString> path = co_await m_host->chooseOpenFile(imageFilters());
+    if (!*alive)
+        co_return false; // the view went away while the chooser was open
+    m_choosing = false;
+    Q_EMIT choosingChanged();
+    co_return path &&setPictureFor(modelId, *path);
 }
 
 bool AvatarModel::setPictureFromFile(const QString &path) {
-    const std::optional<QString> target = std::exchange(m_chooseFor, std::nullopt);
-    if (!m_modelId || (target && target != m_modelId) || path.isEmpty())
+    return m_modelId && setPictureFor(*m_modelId, path);
+}
+
+bool AvatarModel::setPictureFor(const QString &modelId, const QString &path) {
+    // A picture chosen for one model never lands on another, nor on none.
+    if (!m_modelId || *m_modelId != modelId || path.isEmpty())
         return false;
     const Result<QString> picture = downscaleImage(path, kAvatarPictureSide);
     if (!picture.ok())

@@ -5,8 +5,9 @@
 #include <QObject>
 #include <QPointF>
 #include <QString>
-#include <QUrl>
 #include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 namespace kumopad {
 
 class AppStore;
+class Host;
 
 namespace avatar {
 
@@ -64,6 +66,8 @@ class AvatarModel : public QObject {
     Q_PROPERTY(double offsetX READ offsetX NOTIFY changed)
     Q_PROPERTY(double offsetY READ offsetY NOTIFY changed)
     Q_PROPERTY(bool panning READ panning NOTIFY panningChanged)
+    // The image chooser is open.
+    Q_PROPERTY(bool choosing READ choosing NOTIFY choosingChanged)
     Q_PROPERTY(double minScale READ minScale CONSTANT)
     Q_PROPERTY(double maxScale READ maxScale CONSTANT)
     Q_PROPERTY(double scaleStep READ scaleStep CONSTANT)
@@ -73,7 +77,7 @@ class AvatarModel : public QObject {
 public:
     // From the UiContext (QML).
     explicit AvatarModel(QObject *parent = nullptr);
-    explicit AvatarModel(AppStore *store, QObject *parent = nullptr);
+    AvatarModel(AppStore *store, Host *host, QObject *parent = nullptr);
     ~AvatarModel() override;
 
     bool hasModel() const { return m_modelId.has_value(); }
@@ -83,6 +87,7 @@ public:
     double offsetX() const { return ownPicture() ? m_view.x : 0.0; }
     double offsetY() const { return ownPicture() ? m_view.y : 0.0; }
     bool panning() const { return m_pan.has_value(); }
+    bool choosing() const { return m_choosing; }
     double minScale() const { return avatar::kMinScale; }
     double maxScale() const { return avatar::kMaxScale; }
     double scaleStep() const { return avatar::kScaleStep; }
@@ -101,33 +106,37 @@ public:
     Q_INVOKABLE void movePan(QPointF point);
     Q_INVOKABLE void endPan();
 
-    // The file chooser is about to open: remembers the model the picture is for. False (and the
-    // chooser should stay closed) without a current model.
-    Q_INVOKABLE bool beginChoose();
-    // A chosen file (a local file URL or path): downscaled to 512 px and stored as the picture
-    // of the model the chooser was opened for, with zoom 1 and no offset, as long as that
-    // model is still the current one. False when nothing changed (no model, another model by
-    // now, or the file could not be read or decoded).
-    Q_INVOKABLE bool applyChosenFile(const QUrl &file);
+    // The change chip: the platform's image chooser, for the current model. The chosen file
+    // becomes the picture (see setPictureFor) if that model is still current when it arrives.
+    // Nothing opens without a model or while a chooser is open.
+    Q_INVOKABLE void choosePicture();
+    QCoro::Task<bool> choosePictureTask();
+    // A picture file for `modelId`: downscaled to 512 px and stored with zoom 1 and no offset,
+    // if `modelId` is the current model. False when nothing changed (no model, another model,
+    // or the file could not be read or decoded; the record then stays as it was).
+    bool setPictureFor(const QString &modelId, const QString &path);
     bool setPictureFromFile(const QString &path);
 
 Q_SIGNALS:
     void changed();
     void panningChanged();
+    void choosingChanged();
 
 private:
-    void follow(AppStore *store);
+    void follow(AppStore *store, Host *host);
     void loadCurrent();
     void store();
     void cancelPan();
 
     AppStore *m_store = nullptr;
+    Host *m_host = nullptr;
     std::shared_ptr<void> m_subscription;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_choosing = false;
     std::optional<QString> m_modelId;
     QString m_modelIcon;
     Json m_record = Json::object();
     avatar::View m_view;
-    std::optional<QString> m_chooseFor;
     struct Pan {
         QPointF start;
         double x = 0;

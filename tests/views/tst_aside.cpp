@@ -3,6 +3,7 @@
 #include "views/imageutil.h"
 #include "views/instancesmodel.h"
 #include "views/livestatusmodel.h"
+#include "views/uicontext.h"
 
 #include "testmain.h"
 #include "viewharness.h"
@@ -56,6 +57,28 @@ void startQuiet(UiHarness &ui, const QString &language = QStringLiteral("English
     ui.start();
     ui.settle();
 }
+
+// The image chooser of a desktop: answers `answer` (nullopt: cancelled) after `delayMs` of
+// virtual time, as a user would after looking around.
+class ChooserHost : public RecordingHost {
+public:
+    explicit ChooserHost(ManualClock &clock) : m_clock(clock) {}
+    std::optional<QString> answer;
+    qint64 delayMs = 0;
+    int opened = 0;
+    QList<FileFilter> lastFilters;
+
+    QCoro::Task<std::optional<QString>> chooseOpenFile(QList<FileFilter> filters) override {
+        ++opened;
+        lastFilters = filters;
+        const std::optional<QString> chosen = answer;
+        co_await m_clock.sleep(delayMs);
+        co_return chosen;
+    }
+
+private:
+    ManualClock &m_clock;
+};
 
 void showModel(UiHarness &ui, const std::optional<QString> &modelId, const QString &icon = {}) {
     ui.store->setState([&](State &s) {
@@ -219,7 +242,7 @@ private Q_SLOTS:
         ui.config.putAvatar(QStringLiteral("m1"),
                             Json{{"src", toStd(own)}, {"scale", 2}, {"x", 40}, {"y", -3}});
 
-        AvatarModel model(ui.store.get());
+        AvatarModel model(ui.store.get(), &ui.host);
         QVERIFY(!model.hasModel());
         QVERIFY(model.picture().isEmpty());
 
@@ -259,7 +282,7 @@ private Q_SLOTS:
         const QString file = writePicture(dir, QStringLiteral("me.png"), QSize(1024, 768));
         ui.config.putAvatar(QStringLiteral("m1"), Json{{"note", "kept"}, {"scale", 2}, {"x", 9}});
         showModel(ui, QStringLiteral("m1"));
-        AvatarModel model(ui.store.get());
+        AvatarModel model(ui.store.get(), &ui.host);
         auto stored = [&] { return ui.config.getAvatar(QStringLiteral("m1")); };
 
         // A new picture: downscaled to 512, zoom and offsets back to 1, 0, 0, written at once.
@@ -304,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(model.scale(), 1.5);
 
         // A second picture starts unzoomed again.
-        QVERIFY(model.applyChosenFile(QUrl::fromLocalFile(file)));
+        QVERIFY(model.setPictureFromFile(file));
         QCOMPARE(model.scale(), 1.0);
         QCOMPARE(model.offsetX(), 0.0);
         QCOMPARE(stored()["x"].get<double>(), 0.0);
@@ -315,27 +338,55 @@ private Q_SLOTS:
         startQuiet(ui);
         QTemporaryDir dir;
         const QString file = writePicture(dir, QStringLiteral("me.png"), QSize(64, 64));
-        AvatarModel model(ui.store.get());
+        ChooserHost chooser(ui.clock);
+        chooser.answer = file;
+        chooser.delayMs = 1000;
+        AvatarModel model(ui.store.get(), &chooser);
 
         // Without a model the chooser does not open and a picture is not kept anywhere.
-        QVERIFY(!model.beginChoose());
-        QVERIFY(!model.applyChosenFile(QUrl::fromLocalFile(file)));
+        model.choosePicture();
+        QCOMPARE(chooser.opened, 0);
+        QVERIFY(!model.setPictureFromFile(file));
         QVERIFY(ui.config.avatarKeys().isEmpty());
 
-        // The model changed while the chooser was open: the picture is dropped.
+        // The model changes while the chooser is open: the picture is dropped.
         showModel(ui, QStringLiteral("m1"));
-        QVERIFY(model.beginChoose());
+        model.choosePicture();
+        QCOMPARE(chooser.opened, 1);
+        QVERIFY(model.choosing());
+        model.choosePicture(); // one chooser at a time
+        QCOMPARE(chooser.opened, 1);
+        QVERIFY(chooser.lastFilters.size() == 1 &&
+                chooser.lastFilters[0].extensions.contains(QStringLiteral("png")));
         showModel(ui, QStringLiteral("m2"));
-        QVERIFY(!model.applyChosenFile(QUrl::fromLocalFile(file)));
+        ui.clock.advance(1000);
+        QVERIFY(!model.choosing());
         QVERIFY(ui.config.avatarKeys().isEmpty());
 
-        QVERIFY(model.beginChoose());
-        QVERIFY(model.applyChosenFile(QUrl::fromLocalFile(file)));
+        // Cancelled: nothing changes.
+        chooser.answer.reset();
+        model.choosePicture();
+        ui.clock.advance(1000);
+        QVERIFY(ui.config.avatarKeys().isEmpty());
+
+        // Chosen for the model that is still current: stored for it.
+        chooser.answer = file;
+        model.choosePicture();
+        ui.clock.advance(1000);
         QCOMPARE(ui.config.avatarKeys(), QStringList{ConfigStore::avatarKey("m2")});
+        QVERIFY(model.ownPicture());
+
         // A model switch during a pan ends it.
         QVERIFY(model.beginPan(QPointF(0, 0)));
         showModel(ui, QStringLiteral("m1"));
         QVERIFY(!model.panning());
+
+        // The view going away while the chooser is open is harmless.
+        auto shortLived = std::make_unique<AvatarModel>(ui.store.get(), &chooser);
+        shortLived->choosePicture();
+        shortLived.reset();
+        ui.clock.advance(1000);
+        QCOMPARE(ui.config.avatarKeys(), QStringList{ConfigStore::avatarKey("m2")});
     }
 
     void pictureCoversTheCircle_data() {
@@ -581,16 +632,23 @@ private Q_SLOTS:
 
     void asideAndAvatarRenderInBothThemes_data() {
         QTest::addColumn<QString>("theme");
-        QTest::newRow("light") << "light";
-        QTest::newRow("dark") << "dark";
+        QTest::addColumn<QString>("language");
+        QTest::newRow("light") << "light"
+                               << "English";
+        QTest::newRow("dark") << "dark"
+                              << "日本語";
+        QTest::newRow("light, Chinese") << "light"
+                                        << "中文";
     }
     void asideAndAvatarRenderInBothThemes() {
         QFETCH(QString, theme);
+        QFETCH(QString, language);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-");
         UiHarness ui;
         ui.peer(8001).hotkeys = Json::array(
             {vtsHotkey("h1", "Smile"), vtsHotkey("h2", "Wave"), vtsHotkey("h3", "Blush")});
         ui.peer(8002);
-        ui.configure(Json{{"language", "English"}, {"theme", toStd(theme)}});
+        ui.configure(Json{{"language", toStd(language)}, {"theme", toStd(theme)}});
         ui.start();
         ui.storeObject->setReducedMotion(true); // the pictures show each end state at once
         ui.peers.at(8003).setOpenMode(FakePeer::OpenMode::Refuse);
@@ -614,21 +672,44 @@ private Q_SLOTS:
         QQuickItem *list = aside.find(QStringLiteral("instanceList"));
         QVERIFY(list);
         QCOMPARE(list->property("count").toInt(), 3);
-        aside.saveRendering(QStringLiteral("aside-") + theme);
+        aside.saveRendering(QStringLiteral("aside-") + tag);
 
-        // Pressing reset through accessibility resets and flips the card.
+        // A port typed into the field and Enter add an instance and empty the field.
+        QQuickItem *field = aside.find(QStringLiteral("portField"));
+        QVERIFY(field);
+        field->forceActiveFocus();
+        for (char digit : {'8', '0', '0', '4'})
+            QTest::keyClick(aside.window(), digit);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("8004"));
+        QTest::keyClick(aside.window(), Qt::Key_Return);
+        QCOMPARE(list->property("count").toInt(), 4);
+        QVERIFY(field->property("text").toString().isEmpty());
+
+        // A click on the reset button resets and flips the card.
         QQuickItem *reset = aside.find(QStringLiteral("liveReset"));
         QVERIFY(reset);
-        QMetaObject::invokeMethod(reset, "clicked");
+        const QPointF centre = reset->mapToScene(QPointF(reset->width() / 2, reset->height() / 2));
+        QTest::mouseClick(aside.window(), Qt::LeftButton, {}, centre.toPoint());
         QCOMPARE(count->property("text").toString(), QStringLiteral("0"));
         ui.clock.advance(300);
         QQuickItem *back = aside.find(QStringLiteral("liveBack"));
         QVERIFY(back && back->isVisible());
-        aside.saveRendering(QStringLiteral("aside-reset-") + theme);
+        aside.saveRendering(QStringLiteral("aside-reset-") + tag);
         ui.clock.advance(1400);
         QVERIFY(!back->isVisible());
+        if (!qEnvironmentVariableIsEmpty("KUMOPAD_RENDER_DIR")) {
+            // Only for looking at the effect: its drawing runs on the animation clock.
+            ui.storeObject->setReducedMotion(false);
+            QTest::mouseClick(aside.window(), Qt::LeftButton, {}, centre.toPoint());
+            QTest::qWait(60);
+            aside.saveRendering(QStringLiteral("aside-effect-") + tag);
+            ui.clock.advance(2000);
+            ui.storeObject->setReducedMotion(true);
+        }
 
-        // The avatar without a picture, then with one.
+        // The avatar without a picture, then with one chosen through the change chip.
+        ChooserHost chooser(ui.clock);
+        UiContext::current().host = &chooser;
         QuickSnippet avatar;
         QVERIFY2(avatar.load(QStringLiteral("Avatar { x: 24; y: 24; width: 187; height: 187 }"),
                              QSize(235, 235)),
@@ -636,7 +717,7 @@ private Q_SLOTS:
         QQuickItem *picture = avatar.find(QStringLiteral("avatarPicture"));
         QVERIFY(picture);
         QVERIFY(!picture->property("hasPicture").toBool());
-        avatar.saveRendering(QStringLiteral("avatar-placeholder-") + theme);
+        avatar.saveRendering(QStringLiteral("avatar-placeholder-") + tag);
 
         QTemporaryDir dir;
         QImage art(640, 480, QImage::Format_RGB32);
@@ -649,15 +730,36 @@ private Q_SLOTS:
         QVERIFY(art.save(file));
         AvatarModel *model = avatar.root()->findChild<AvatarModel *>();
         QVERIFY(model);
-        QVERIFY(model->setPictureFromFile(file));
+        chooser.answer = file;
+
+        // Hovering shows the change chip; the zoom slider only comes with a picture of its own.
+        QQuickItem *chip = avatar.find(QStringLiteral("avatarChange"));
+        QQuickItem *zoom = avatar.find(QStringLiteral("avatarZoom"));
+        QVERIFY(chip && zoom);
+        QVERIFY(!chip->parentItem()->isVisible());
+        QTest::mouseMove(avatar.window(), QPoint(24 + 120, 24 + 100));
+        QCoreApplication::processEvents();
+        QVERIFY(chip->isVisible());
+        QVERIFY(!zoom->isVisible());
+        const QPointF chipCentre = chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2));
+        QTest::mouseClick(avatar.window(), Qt::LeftButton, {}, chipCentre.toPoint());
+        QCOMPARE(chooser.opened, 1);
+        QVERIFY(!model->panning()); // a press on the controls never starts a pan
+        ui.settle();
+        QVERIFY(model->ownPicture());
+        QVERIFY(zoom->isVisible());
         model->setZoom(1.4);
         QVERIFY(picture->property("hasPicture").toBool());
         QCOMPARE(picture->property("zoom").toDouble(), 1.4);
+        avatar.saveRendering(QStringLiteral("avatar-hover-") + tag);
+        QTest::mouseMove(avatar.window(), QPoint(1, 1));
+        QCoreApplication::processEvents();
+        QVERIFY(!chip->isVisible());
         const QImage shot = avatar.grab();
         // The circle is filled by the picture, the corner of the window is not.
         QCOMPARE(shot.pixelColor(24 + 93, 24 + 93).rgb(), QColor(0x6c, 0x5c, 0xe7).rgb());
         QVERIFY(shot.pixelColor(26, 26) != QColor(0x6c, 0x5c, 0xe7));
-        avatar.saveRendering(QStringLiteral("avatar-picture-") + theme);
+        avatar.saveRendering(QStringLiteral("avatar-picture-") + tag);
 
         QVERIFY2(aside.errors().isEmpty(), qPrintable(aside.errors().join(u'\n')));
         QVERIFY2(avatar.errors().isEmpty(), qPrintable(avatar.errors().join(u'\n')));
