@@ -173,6 +173,7 @@ ShellController::ShellController(const Deps &deps, QObject *parent)
 
 ShellController::~ShellController() {
     m_step.cancel();
+    m_startup.cancel();
     m_subscription.reset();
     if (m_deps.window && m_resizeListener)
         m_deps.window->removeResizeListener(m_resizeListener);
@@ -192,6 +193,7 @@ void ShellController::start() {
         return;
     m_clock = &m_deps.store->clock();
     m_step.setClock(m_clock);
+    m_startup.setClock(m_clock);
     // compactOpen is never stored, so the full window is shown at start.
     m_compactShown = m_deps.store->state().compactOpen;
     m_subscription =
@@ -205,10 +207,14 @@ void ShellController::start() {
             if (changed.testFlag(Field::CompactOpen))
                 onCompactOpen(now.compactOpen);
         });
-    applyAlwaysOnTop();
     if (m_deps.window) {
-        readMaximized();
         m_resizeListener = m_deps.window->addResizeListener([this] { readMaximized(); });
+        // The QML that creates us loads before the host hands the window over, so the first
+        // window requests wait for the next turn of the event loop.
+        m_startup.singleShot(0, [this] {
+            applyAlwaysOnTop();
+            readMaximized();
+        });
     }
     if (m_deps.host) {
         QPointer<ShellController> self(this);

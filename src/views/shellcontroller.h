@@ -179,6 +179,7 @@ private:
     Deps m_deps;
     Clock *m_clock = nullptr;
     TimerHandle m_step;
+    TimerHandle m_startup;
     bool m_compactShown = false;
     Phase m_phase = Phase::None;
     bool m_maximized = false;

@@ -48,6 +48,7 @@ struct ShellFixture {
         ui.settle();
         shell = std::make_unique<ShellController>(ShellController::Deps{
             ui.store.get(), ui.engine.get(), &window, &host, nullptr, reducedMotion});
+        ui.settle(); // the first window requests wait for the next event-loop turn
     }
     AppStore &store() { return *ui.store; }
     QStringList takeCalls() { return std::exchange(window.calls, {}); }
@@ -271,6 +272,13 @@ private Q_SLOTS:
         QVERIFY(f.store().state().pinnedTop);
 
         QVERIFY(!f.shell->maximized());
+        f.window.maximized = true; // read once at start
+        ShellController second(ShellController::Deps{&f.store(), nullptr, &f.window, nullptr});
+        QVERIFY(!second.maximized());
+        f.ui.settle();
+        QVERIFY(second.maximized());
+        f.window.maximized = false;
+        f.window.notify();
         f.shell->toggleMaximize();
         QVERIFY(f.shell->maximized());
         f.window.failing << "isMaximized";
