@@ -424,9 +424,21 @@ private Q_SLOTS:
         ui.store->setTheme("dark");
         view.saveRendering("shell-dark");
 
-        window.maximized = true;
-        window.notify();
+        // The window bar: a double click toggles maximize (and the margin goes), a drag past
+        // the threshold hands the move to the window system.
+        QTest::mouseDClick(view.window(), Qt::LeftButton, {}, QPoint(700, 30));
+        QVERIFY(window.calls.contains("toggleMaximize"));
         QCOMPARE(frame->x(), 0.0);
+        QVERIFY(!window.calls.contains("startSystemMove"));
+        QTest::mousePress(view.window(), Qt::LeftButton, {}, QPoint(700, 18));
+        for (int dx = 4; dx <= 40; dx += 4)
+            QTest::mouseMove(view.window(), QPoint(700 + dx, 18));
+        QTest::mouseRelease(view.window(), Qt::LeftButton, {}, QPoint(740, 18));
+        QVERIFY(window.calls.contains("startSystemMove"));
+        // The bottom-right corner handle, now at the window's edge.
+        QTest::mousePress(view.window(), Qt::LeftButton, {}, QPoint(1436, 876));
+        QTest::mouseRelease(view.window(), Qt::LeftButton, {}, QPoint(1436, 876));
+        QVERIFY(window.calls.contains("startSystemResize 7"));
 
         QQuickItem *menu = view.find("menuButton");
         QVERIFY(menu);
