@@ -130,8 +130,7 @@ Item {
             font.family: Theme.bodyFont
             font.pixelSize: 11
             font.weight: Font.Bold
-            font.letterSpacing: 0.8
-            font.capitalization: Font.AllUppercase
+            font.letterSpacing: 0.4
             elide: Text.ElideRight
         }
 

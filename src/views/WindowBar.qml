@@ -27,7 +27,7 @@ Item {
 
     Row {
         anchors.right: parent.right
-        anchors.rightMargin: 12
+        anchors.rightMargin: 18
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
 
