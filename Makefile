@@ -1,12 +1,16 @@
 # Kumopad — the commands a newcomer needs.
 #   make demo   set up, build, start the simulated VTube Studio and run Kumopad against it
 #   make test   set up, build and run every test
+#   make fuzz   build the fuzz targets (clang, ASan + UBSan) and run each FUZZ_SECONDS seconds
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run demo test clean
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: deps configure build run demo test clean fuzz-build fuzz fuzz-ci
 
 deps:
 	bash scripts/deps.sh
@@ -32,5 +36,19 @@ shots: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kumopad-gallery
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/kumopad-gallery $(BUILD)/shots
 
+# The fuzz targets live in their own build folder: clang with the sanitizers and libFuzzer,
+# leaving the normal build untouched.
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DKUMOPAD_FUZZ=ON -DKUMOPAD_BUILD_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+
+fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# CI's short form: every target for 30 seconds.
+fuzz-ci:
+	$(MAKE) fuzz FUZZ_SECONDS=30
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)
