@@ -102,7 +102,8 @@ Item {
                     icon: "chevl"
                     iconSize: 14
                     activeFocusOnTab: false
-                    accessibleName: Texts.t("tabAll", Texts.lang) + " ‹"
+                    // Only scrolls the row; every tab is reachable by itself.
+                    Accessible.ignored: true
                     onClicked: tabs.scrollBy(-130)
                 }
                 UiIconButton {
@@ -115,7 +116,7 @@ Item {
                     icon: "chevr"
                     iconSize: 14
                     activeFocusOnTab: false
-                    accessibleName: Texts.t("tabAll", Texts.lang) + " ›"
+                    Accessible.ignored: true
                     onClicked: tabs.scrollBy(130)
                 }
                 Flickable {

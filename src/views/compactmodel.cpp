@@ -372,6 +372,8 @@ void CompactModel::moveButton() {
         setDockEdge(Edge::None);
         ++m_slideRun; // a slide in progress must not pull the window back
         m_slideTimer.cancel();
+        m_hintTimer.cancel(); // the hint is about clicking; it would only follow the drag
+        setHint(false);
         Q_EMIT draggingChanged();
     }
     const QPoint offset = buttonOffset(m_orientation, m_drag.scale);

@@ -420,6 +420,14 @@ private Q_SLOTS:
         c.model->setHovered(false);
         c.advance(kHintDelayMs);
         QVERIFY(!c.model->hintVisible());
+        // A drag puts the hint away.
+        c.model->setHovered(true);
+        c.advance(kHintDelayMs);
+        QVERIFY(c.model->hintVisible());
+        c.drag({40, 0}, 1, false);
+        QVERIFY(!c.model->hintVisible());
+        c.model->releaseButton();
+        c.model->setHovered(false);
         // Not while the panel is open.
         c.model->clickButton();
         c.advance(kDoubleClickMs);
