@@ -29,6 +29,7 @@ QList<HotkeyEntry> mergeHotkeys(const QList<VtsHotkey> &hotkeys, const Json &hot
         e.conditions = meta.conditions;
         e.icon = meta.icon;
         e.cat = meta.cat ? meta.cat : bracketPrefix(h.name);
+        e.catChosen = meta.cat.has_value();
         e.metaExtra = meta.extra;
         out.push_back(std::move(e));
     }

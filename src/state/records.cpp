@@ -444,7 +444,11 @@ HotkeyMeta HotkeyEntry::toMeta() const {
     m.autorevert = autorevert;
     m.conditions = conditions;
     m.icon = icon;
-    m.cat = cat;
+    // Only a category the user or the stored settings chose is kept; one taken from the name's
+    // bracket prefix or the model's folders is worked out afresh at every load, so the model
+    // file's folders keep applying to it.
+    if (catChosen)
+        m.cat = cat;
     m.extra = metaExtra;
     return m;
 }

@@ -241,6 +241,7 @@ struct HotkeyEntry {
     QList<Condition> conditions;
     std::optional<QString> icon;
     std::optional<QString> cat;
+    bool catChosen = false;              // cat came from stored settings or the user, not derived
     std::optional<qint64> cooldownUntil; // runtime only
     Json metaExtra = Json::object();     // unknown members of the stored meta, kept for saves
 

@@ -471,20 +471,12 @@ void AppStore::_onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> &hotkey
     if (anyIcon)
         saveCurrentProfile();
 
-    // Categories the profile held when the hotkeys arrived win over the model file; the icon
-    // save just above must not freeze the name prefixes before the folders are known.
-    QHash<QString, QString> storedCats;
-    for (const auto &[id, meta] : profile.hotkeyMeta.entries())
-        if (meta.cat)
-            storedCats.insert(id, *meta.cat);
     if (auto client = m_sessions.find(port))
         if (auto name = client->vtsModelName(); name && !name->isEmpty())
-            importMetadata(modelId, *name, client->vtsModelIconName().value_or(QString()),
-                           storedCats);
+            importMetadata(modelId, *name, client->vtsModelIconName().value_or(QString()));
 }
 
-QCoro::Task<> AppStore::importMetadata(QString modelId, QString vtsModelName, QString iconName,
-                                       QHash<QString, QString> storedCats) {
+QCoro::Task<> AppStore::importMetadata(QString modelId, QString vtsModelName, QString iconName) {
     std::weak_ptr<bool> alive = m_alive;
     ++m_importsInFlight;
     const ModelMetadata meta = co_await importModelMetadata(m_deps.host, vtsModelName, iconName);
@@ -509,12 +501,12 @@ QCoro::Task<> AppStore::importMetadata(QString modelId, QString vtsModelName, QS
             s.categories = cats;
         }
         for (auto &h : s.hotkeys) {
-            if (auto stored = storedCats.constFind(h.id); stored != storedCats.constEnd()) {
-                h.cat = *stored;
-            } else if (hasFolders) {
+            // A category from the stored settings or the user wins over the model file.
+            if (!h.catChosen && hasFolders) {
                 auto it = meta.catById.constFind(h.id);
                 h.cat = it == meta.catById.constEnd() ? std::nullopt : std::optional<QString>(*it);
-            } else if (auto it = meta.catById.constFind(h.id); it != meta.catById.constEnd()) {
+            } else if (auto it = meta.catById.constFind(h.id);
+                       !h.catChosen && it != meta.catById.constEnd()) {
                 h.cat = *it;
             }
             if (auto k = meta.keyById.constFind(h.id);
@@ -586,9 +578,11 @@ void AppStore::setHotkeyMeta(const QString &hotkeyId, const Json &partial) {
             if (const Json *v = member(partial, "icon"))
                 h.icon = v->is_string() ? std::optional<QString>(toQt(v->get<std::string>()))
                                         : std::nullopt;
-            if (const Json *v = member(partial, "cat"))
+            if (const Json *v = member(partial, "cat")) {
                 h.cat = v->is_string() ? std::optional<QString>(toQt(v->get<std::string>()))
                                        : std::nullopt;
+                h.catChosen = h.cat.has_value();
+            }
             if (const Json *v = member(partial, "cooldown"); v && v->is_number())
                 h.cooldown = v->get<double>();
             if (const Json *v = member(partial, "autorevert"); v && v->is_number())

@@ -222,8 +222,7 @@ private:
     void teardown();
     void connectInstance(int port, const std::optional<QString> &token);
     void writeInstances();
-    QCoro::Task<> importMetadata(QString modelId, QString vtsModelName, QString iconName,
-                                 QHash<QString, QString> storedCats);
+    QCoro::Task<> importMetadata(QString modelId, QString vtsModelName, QString iconName);
 
     Deps m_deps;
     State m_state;

@@ -208,6 +208,18 @@ private Q_SLOTS:
         QCOMPARE(s.hotkeys[2].cat, std::nullopt); // in no folder
         QVERIFY(s.hotkeys[0].key.contains("1"));
         QCOMPARE(s.currentModelIcon, QStringLiteral("data:image/png;base64,AAAA"));
+
+        // A category derived from the name or the folders is not frozen into the profile, so
+        // the next load files the hotkey by the model's folders again; a chosen one stays.
+        h.store->togglePin("h1");
+        const Json saved = *h.config.getModelProfile("m1");
+        QVERIFY(!saved["hotkey_meta"]["h1"].contains("cat"));
+        QCOMPARE_JSON(saved["hotkey_meta"]["h2"]["cat"], "Mine");
+        h.store->restart();
+        h.settle();
+        QTRY_VERIFY(!h.store->metadataImportPending());
+        QCOMPARE(h.store->state().hotkeys[0].cat, std::optional<QString>("Faces"));
+        QCOMPARE(h.store->state().hotkeys[1].cat, std::optional<QString>("Mine"));
     }
 
     void emptyModelFileNameSkipsImport() {
