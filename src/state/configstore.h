@@ -13,10 +13,21 @@ class KvStore;
 
 // The configuration record and the other stored keys, on top of a KvStore.
 //
-// Nothing is cached: every write reads the stored record afresh, changes it and writes the whole
-// record back as compact JSON, so a write never loses a member another write stored. A write
-// the store refuses changes nothing and reports false; callers ignore it and the next write
-// stores the whole record again.
+// The record is one logical JSON object, but it is kept in rows so that saving one model's
+// profile does not rewrite every other profile (with uploaded pictures a record can reach many
+// megabytes):
+//   configKey                   the record with `modelProfiles` held as {} in its place
+//   configKey + "/profiles"     {"main": <SHA-256 of that row's text>, "ids": [model ids in order]}
+//   configKey + "/profile/<id>" one profile each, compact JSON
+// The index counts only while its fingerprint matches the main row. A main row without a
+// matching index (a store from before this layout, or a record written there by anything else)
+// is the whole record, and the next write moves its profiles into rows. Every write is one
+// transaction over all the rows it touches, so the parts never disagree, even after a kill.
+//
+// Nothing is cached: every write reads what it builds on afresh (the main row and the index,
+// never the other profiles), so a write never loses a member another write stored. A write the
+// store refuses changes nothing and reports false; callers ignore it and the next write stores
+// the whole record again.
 class ConfigStore {
 public:
     static constexpr auto configKey = "vts-multi-controller-config";
@@ -39,7 +50,8 @@ public:
     // type (an `instances` that is not a list, a `modelProfiles` that is not an object, ...)
     // reads as its default; unknown members are kept as stored, after the known ones.
     Json loadConfig() const;
-    // The stored text as it is (for export); nullopt when nothing is stored.
+    // The stored record as one compact text (for export), exactly as a whole-record write of it
+    // would have stored it; nullopt when nothing is stored.
     std::optional<QString> storedConfigText() const;
 
     // Writes `config` whole (it must be an object).
@@ -72,11 +84,6 @@ public:
     KvStore &kv() const { return m_kv; }
 
 private:
-    // The current record for a read-modify-write; nullopt when the store could not be read
-    // (an unreadable value must not be taken for a missing one and overwritten with defaults).
-    std::optional<Json> currentForWrite() const;
-    bool write(const Json &config);
-
     KvStore &m_kv;
 };
 

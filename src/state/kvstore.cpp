@@ -241,45 +241,61 @@ std::optional<QString> KvStore::get(const QString &key) {
     return r.ok() ? r.value() : std::nullopt;
 }
 
-bool KvStore::writeInTransaction(const char *what, const QString &sql, const QStringList &binds) {
-    QSqlQuery q(m_db);
-    auto fail = [&](const QSqlError &e) {
-        // The key is logged, never the value: values may hold tokens.
-        qCWarning(lcStore) << what << binds.value(0) << "refused:" << describe(e);
-        QSqlQuery rollback(m_db);
-        rollback.exec(QStringLiteral("ROLLBACK"));
-        return false;
+bool KvStore::apply(const QList<KvChange> &changes) {
+    if (changes.isEmpty())
+        return true;
+    // The key is logged, never the value: values may hold tokens.
+    auto refused = [](const KvChange &c, const QSqlError &e) {
+        qCWarning(lcStore) << (c.value ? "writing" : "removing") << c.key
+                           << "refused:" << describe(e);
     };
+    QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        qCWarning(lcStore) << what << binds.value(0) << "refused:" << describe(q.lastError());
+        refused(changes.first(), q.lastError());
         return false;
     }
     q.finish();
-    if (!q.prepare(sql))
-        return fail(q.lastError());
-    for (const QString &b : binds)
-        q.addBindValue(b);
-    if (!q.exec())
-        return fail(q.lastError());
-    q.finish();
-    if (!q.exec(QStringLiteral("COMMIT")))
-        return fail(q.lastError());
+    QSqlQuery upsert(m_db);
+    QSqlQuery erase(m_db);
+    bool upsertReady = false;
+    bool eraseReady = false;
+    for (const KvChange &c : changes) {
+        QSqlQuery &stmt = c.value ? upsert : erase;
+        bool &ready = c.value ? upsertReady : eraseReady;
+        if (!ready) {
+            ready = c.value ? stmt.prepare(QStringLiteral(
+                                  "INSERT INTO kv(key, value) VALUES(?, ?) "
+                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value"))
+                            : stmt.prepare(QStringLiteral("DELETE FROM kv WHERE key = ?"));
+        }
+        bool ok = ready;
+        if (ok) {
+            stmt.bindValue(0, c.key);
+            // A null QString would bind as SQL NULL; the column holds text.
+            if (c.value)
+                stmt.bindValue(1, c.value->isNull() ? QStringLiteral("") : *c.value);
+            ok = stmt.exec();
+        }
+        if (!ok) {
+            refused(c, stmt.lastError());
+            QSqlQuery rollback(m_db);
+            rollback.exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+        stmt.finish();
+    }
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        refused(changes.first(), q.lastError());
+        QSqlQuery rollback(m_db);
+        rollback.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
     return true;
 }
 
-bool KvStore::put(const QString &key, const QString &value) {
-    // A null QString would bind as SQL NULL; the column holds text.
-    const QString text = value.isNull() ? QStringLiteral("") : value;
-    return writeInTransaction(
-        "writing",
-        QStringLiteral("INSERT INTO kv(key, value) VALUES(?, ?) "
-                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
-        {key, text});
-}
+bool KvStore::put(const QString &key, const QString &value) { return apply({{key, value}}); }
 
-bool KvStore::remove(const QString &key) {
-    return writeInTransaction("removing", QStringLiteral("DELETE FROM kv WHERE key = ?"), {key});
-}
+bool KvStore::remove(const QString &key) { return apply({{key, std::nullopt}}); }
 
 QStringList KvStore::keys(const QString &prefix) {
     QSqlQuery q(m_db);

@@ -6,10 +6,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+
 #include <memory>
 #include <optional>
 
 namespace kumopad {
+
+// One change of a batch: the value to store under `key`, or nullopt to remove the key.
+struct KvChange {
+    QString key;
+    std::optional<QString> value;
+};
 
 // The persistent key-value store: one SQLite file with a single table
 // kv(key TEXT PRIMARY KEY, value TEXT NOT NULL). Every write is its own transaction, so a crash
@@ -44,6 +52,9 @@ public:
     bool put(const QString &key, const QString &value);
     // Removes the key (true also when it was absent); false when the store refused.
     bool remove(const QString &key);
+    // Every change in one transaction, in order: all of them are stored or none (false, with
+    // the store as it was). An empty batch stores nothing and succeeds.
+    bool apply(const QList<KvChange> &changes);
     // Keys that begin with `prefix` (all keys for an empty one), in ascending order.
     QStringList keys(const QString &prefix = {});
 
@@ -53,7 +64,6 @@ public:
 
 private:
     KvStore(QString path, QString connection);
-    bool writeInTransaction(const char *what, const QString &sql, const QStringList &binds);
 
     QString m_path;
     QString m_connection;

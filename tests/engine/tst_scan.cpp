@@ -13,8 +13,6 @@ using namespace kumopad::testing;
 
 namespace {
 
-const QString configKey = QStringLiteral("vts-multi-controller-config");
-
 ScanConfig configFrom(const char *json) {
     return ScanConfig::fromJson(*parseJson(QByteArray(json)));
 }
@@ -287,7 +285,7 @@ private Q_SLOTS:
         f.h.store->setScanConfig(configFrom(config.constData()));
         if (!draws.isEmpty())
             f.setDraws(draws);
-        const auto storedBefore = f.h.kv->get(configKey);
+        const auto storedBefore = f.h.config.storedConfigText();
 
         f.scanner->startScan();
         QVERIFY(f.h.store->state().scanning || expected.first() == QLatin1String("0 end"));
@@ -305,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(f.triggers8002, f.triggers8001());
         QVERIFY(!f.h.store->state().scanning);
         // Marks only: nothing of a scan is written.
-        QCOMPARE(f.h.kv->get(configKey), storedBefore);
+        QCOMPARE(f.h.config.storedConfigText(), storedBefore);
     }
 
     void motionAlongside_data() {

@@ -19,9 +19,9 @@ struct TempStore {
     std::unique_ptr<KvStore> kv = KvStore::open(path);
     ConfigStore config{*kv};
 
-    std::optional<QString> raw() const {
-        return kv->get(QString::fromLatin1(ConfigStore::configKey));
-    }
+    // The stored record as one text, whatever rows hold it.
+    std::optional<QString> raw() const { return config.storedConfigText(); }
+    // Stores `text` as the whole record, as a store of an earlier version holds it.
     void setRaw(const QString &text) { kv->put(QString::fromLatin1(ConfigStore::configKey), text); }
 };
 

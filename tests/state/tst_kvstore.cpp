@@ -234,6 +234,32 @@ private Q_SLOTS:
         QCOMPARE(kv.get("k")->size(), 400'000);
     }
 
+    // A batch is one transaction: refused as a whole, nothing of it is stored.
+    void batchIsAllOrNothing() {
+        kumopad::testing::TempStore store;
+        QVERIFY(store.kv);
+        KvStore &kv = *store.kv;
+        QVERIFY(kv.put("a", "old"));
+        QVERIFY(kv.put("gone", "x"));
+        QVERIFY(kv.apply({}));
+
+        setGrowthBlocked(kv, true);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^writing \"big\" refused"));
+        QVERIFY(!kv.apply({{"a", QString("new")},
+                           {"gone", std::nullopt},
+                           {"big", QString(400'000, QChar('b'))}}));
+        QCOMPARE(kv.keys(), QStringList({"a", "gone"}));
+        QCOMPARE(kv.get("a"), std::optional<QString>("old"));
+
+        setGrowthBlocked(kv, false);
+        QVERIFY(kv.apply({{"a", QString("new")},
+                          {"gone", std::nullopt},
+                          {"big", QString(400'000, QChar('b'))},
+                          {"a", QString("newer")}})); // in order: the last change wins
+        QCOMPARE(kv.keys(), QStringList({"a", "big"}));
+        QCOMPARE(kv.get("a"), std::optional<QString>("newer"));
+    }
+
     // A write killed at any moment leaves the previous or the new record, each whole, and
     // every write that reported success is there. The kills are spread over the time one write
     // takes, measured from the child's own pace.

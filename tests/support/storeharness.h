@@ -150,7 +150,7 @@ struct StoreHarness {
             peers.at(port).clearSent();
     }
     Json storedConfig() const {
-        return *parseJson(*kv->get(QStringLiteral("vts-multi-controller-config")));
+        return *parseJson(*config.storedConfigText());
     }
     ~StoreHarness() {
         store.reset();
