@@ -484,6 +484,8 @@ private Q_SLOTS:
                  {"c1", "c2", "s1", "c3", "s2"});
         live.h.engine->schedules().triggerSchedule("s1");
 
+        // Without animations every change shows at once, so nothing here waits for real time.
+        live.h.storeObject->setReducedMotion(true);
         QuickSnippet view;
         QVERIFY2(view.load(QStringLiteral("ActionsColumn { anchors.fill: parent; "
                                           "anchors.margins: 12 }"),
@@ -495,7 +497,6 @@ private Q_SLOTS:
             for (const char *v : {"grid", "list"}) {
                 live.store().setTheme(theme);
                 live.store().setComboView(v);
-                QTest::qWait(300); // cards settle into the new view
                 view.saveRendering(QStringLiteral("actions-%1-%2").arg(theme, v));
             }
         }
@@ -517,7 +518,6 @@ private Q_SLOTS:
                           add->mapToScene(QPointF(16, 16)).toPoint());
         QQuickItem *menu = findItem(view.root(), "actionsAddMenu");
         QVERIFY(menu && menu->isVisible());
-        QTest::qWait(30);
         view.saveRendering("actions-add-menu");
         QTest::mouseClick(view.window(), Qt::LeftButton, {},
                           menu->mapToScene(QPointF(60, 25)).toPoint());

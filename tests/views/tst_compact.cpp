@@ -609,6 +609,8 @@ private Q_SLOTS:
             s.actionOrder = {"c1", "s1"};
         });
         UiContext::current().window = &c.window;
+        // Without animations every change shows at once, so nothing here waits for real time.
+        c.h.storeObject->setReducedMotion(true);
         QuickSnippet view;
         QVERIFY2(view.load("CompactView { anchors.fill: parent }", QSize(420, 620)),
                  qPrintable(view.errors().join('\n')));
@@ -624,7 +626,6 @@ private Q_SLOTS:
         const QPoint centre = button->mapToScene(QPointF(30, 30)).toPoint();
         QTest::mouseClick(view.window(), Qt::LeftButton, {}, centre);
         c.advance(kDoubleClickMs);
-        QTest::qWait(250);
         QVERIFY(panel->isVisible());
         for (const char *theme : {"light", "dark"}) {
             c.h.store->setTheme(theme);
@@ -632,15 +633,12 @@ private Q_SLOTS:
                 view.root()->childItems().first()->property("model").value<QObject *>();
             QVERIFY(model);
             model->setProperty("page", 0);
-            QTest::qWait(300);
             view.saveRendering(QStringLiteral("compact-hotkeys-%1").arg(theme));
             model->setProperty("page", 1);
-            QTest::qWait(300);
             view.saveRendering(QStringLiteral("compact-actions-%1").arg(theme));
         }
         // A press outside the cards closes the panel.
         QTest::mouseClick(view.window(), Qt::LeftButton, {}, QPoint(400, 600));
-        QTest::qWait(250);
         QVERIFY(!panel->isVisible());
         UiContext::current().window = nullptr;
     }
