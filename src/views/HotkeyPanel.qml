@@ -1,4 +1,291 @@
+pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
+import Kumopad
 
+// The middle column of the full window: the pinned section above the hotkey section. The hotkey
+// section has a head (bolt, "Hotkeys", the number of all hotkeys, the grid/list switch), the tab
+// strip, and the deck as tiles or rows, grouped by category on the "all" tab. What shows where
+// is decided by DeckModel; this file draws it and forwards the pointer.
 Item {
+    id: panel
+
+    readonly property DeckModel deck: deckModel
+    readonly property bool reducedMotion: Store.reducedMotion
+    // Slot changes animate only around a drag (the room made for the dragged tile and the
+    // settling after the drop), not while the window is resized.
+    property bool animateSlots: false
+    property point dragPointer: Qt.point(0, 0)
+    property HotkeyItem dragItem: null
+
+    function dragStarted(item: Item) {
+        settle.stop()
+        panel.dragItem = item
+        panel.animateSlots = true
+        // Escape cancels the drag.
+        dragKeys.forceActiveFocus()
+    }
+    function dragMoved(pointerAt: point) { panel.dragPointer = pointerAt }
+    function dragEnded() {
+        panel.dragItem = null
+        settle.restart()
+    }
+    function cancelDrag() {
+        if (panel.dragItem)
+            panel.dragItem.cancelDrag()
+    }
+
+    Timer {
+        id: settle
+        interval: 260
+        onTriggered: panel.animateSlots = false
+    }
+
+    // A window resize or the window going out of sight cancels a drag.
+    Connections {
+        target: panel.Window.window
+        function onWidthChanged() { panel.cancelDrag() }
+        function onHeightChanged() { panel.cancelDrag() }
+        function onVisibilityChanged(visibility: int) {
+            if (visibility === Window.Hidden || visibility === Window.Minimized)
+                panel.cancelDrag()
+        }
+    }
+    Item {
+        id: dragKeys
+        Keys.onEscapePressed: {
+            panel.cancelDrag()
+            pinned.cancelDrag()
+        }
+    }
+
+    DeckModel {
+        id: deckModel
+        layoutWidth: body.width - 8
+    }
+
+    PinnedSection {
+        id: pinned
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: implicitHeight
+        animateSlots: panel.animateSlots
+        onDragStarted: (card) => {
+            settle.stop()
+            panel.animateSlots = true
+            dragKeys.forceActiveFocus()
+        }
+        onDragEnded: settle.restart()
+    }
+
+    Rectangle {
+        id: hotkeySection
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: pinned.bottom
+        anchors.topMargin: 16
+        anchors.bottom: parent.bottom
+        radius: Theme.radiusLarge
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.hair
+
+        Accessible.role: Accessible.Grouping
+        Accessible.name: Texts.t("secHotkeys", Texts.lang)
+
+        Row {
+            id: head
+            anchors.left: parent.left
+            anchors.leftMargin: 18
+            anchors.top: parent.top
+            anchors.topMargin: 14
+            height: 28
+            spacing: 8
+
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "bolt"
+                size: 16
+                color: Theme.text
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: Texts.t("secHotkeys", Texts.lang)
+                color: Theme.text
+                font.family: Theme.headingFont
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(20, totalText.implicitWidth + 12)
+                height: 20
+                radius: 10
+                color: Theme.surface2
+                border.width: 1
+                border.color: Theme.hair
+                Text {
+                    id: totalText
+                    anchors.centerIn: parent
+                    text: deckModel.totalCount
+                    color: Theme.textDim
+                    font.family: Theme.numberFont
+                    font.pixelSize: 11
+                }
+            }
+        }
+
+        // Grid or list: the current one shown as on.
+        Rectangle {
+            id: viewSwitch
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: head.verticalCenter
+            width: 2 * 32 + 3 * 2
+            height: 28
+            radius: 14
+            color: Theme.surface2
+            border.width: 1
+            border.color: Theme.hair
+
+            Row {
+                anchors.centerIn: parent
+                spacing: 2
+                Repeater {
+                    model: [{ value: "grid", icon: "card" }, { value: "list", icon: "list" }]
+                    delegate: DeckIconButton {
+                        id: option
+                        required property var modelData
+                        readonly property bool current: deckModel.view === option.modelData.value
+                        width: 32
+                        height: 24
+                        icon: option.modelData.icon
+                        iconSize: 14
+                        on: option.current
+                        fill: option.current ? Theme.invert : "transparent"
+                        hoverFill: option.current ? Theme.invert : Theme.hair
+                        iconColor: option.current ? Theme.onInvert : Theme.textDim
+                        hoverColor: option.current ? Theme.onInvert : Theme.text
+                        label: deckModel.viewLabel(option.modelData.value, Texts.lang)
+                        Accessible.checkable: true
+                        Accessible.checked: option.current
+                        onClicked: Store.setHotkeyView(option.modelData.value)
+                    }
+                }
+            }
+        }
+
+        DeckTabs {
+            id: tabs
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: head.bottom
+            anchors.topMargin: 12
+            anchors.leftMargin: 14
+            anchors.rightMargin: 14
+            height: visible ? implicitHeight : 0
+            visible: deckModel.tabs.length > 0
+            deck: deckModel
+        }
+
+        Flickable {
+            id: body
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: tabs.bottom
+            anchors.bottom: parent.bottom
+            anchors.topMargin: 10
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            anchors.bottomMargin: 10
+            contentWidth: width
+            contentHeight: deckModel.contentHeight + 8
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: deckModel.dragId.length === 0
+            clip: true
+
+            ScrollBar.vertical: ScrollBar {
+                policy: body.contentHeight > body.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+            }
+
+            Item {
+                id: content
+                x: 4
+                y: 4
+                width: deckModel.layoutWidth
+                height: deckModel.contentHeight
+
+                Repeater {
+                    model: deckModel.heads
+                    delegate: DeckGroupHead {
+                        required property var modelData
+                        x: modelData.x
+                        y: modelData.y
+                        width: modelData.width
+                        height: modelData.height
+                        title: modelData.title
+                        uncategorized: modelData.uncategorized
+                        dotColor: modelData.color
+                    }
+                }
+
+                Repeater {
+                    model: deckModel
+                    delegate: HotkeyItem {
+                        deck: deckModel
+                        host: panel
+                        tabStrip: tabs
+                        animateSlots: panel.animateSlots
+                    }
+                }
+            }
+        }
+
+        // Nothing to show: no deck at all, or nothing on this tab for this search.
+        Column {
+            anchors.centerIn: body
+            spacing: 10
+            visible: deckModel.emptyKey.length > 0
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "bolt"
+                size: 28
+                color: Theme.textFaint
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, body.width - 32)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: deckModel.emptyKey.length > 0 ? Texts.t(deckModel.emptyKey, Texts.lang) : ""
+                color: Theme.textDim
+                font.family: Theme.bodyFont
+                font.pixelSize: 13
+            }
+        }
+    }
+
+    // While a tile is over a category tab, its name follows the pointer.
+    Rectangle {
+        id: dragLabel
+        visible: deckModel.dragTarget.length > 0 && panel.dragItem !== null
+        z: 200
+        x: panel.dragPointer.x + 12
+        y: panel.dragPointer.y + 12
+        width: dragText.implicitWidth + 20
+        height: 28
+        radius: 14
+        color: Theme.invert
+        Text {
+            id: dragText
+            anchors.centerIn: parent
+            text: panel.dragItem ? panel.dragItem.name : ""
+            color: Theme.onInvert
+            font.family: Theme.bodyFont
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            textFormat: Text.PlainText
+        }
+    }
 }

@@ -1,0 +1,53 @@
+import QtQuick
+import Kumopad
+
+// A small round icon button inside a tile, a row or the panel's heads. It never takes keyboard
+// focus from the pointer; screen readers press it through its accessible action.
+Item {
+    id: button
+
+    property string icon
+    property real iconSize: 14
+    property color iconColor: Theme.textDim
+    property color hoverColor: Theme.text
+    property color fill: "transparent"
+    property color hoverFill: Theme.hair
+    property string label
+    // Shown above the button while the pointer rests on it.
+    property string tip
+    property bool on: false
+    readonly property bool hovered: mouse.containsMouse
+
+    signal clicked(real x, real y)
+
+    implicitWidth: 22
+    implicitHeight: 22
+
+    Accessible.role: Accessible.Button
+    Accessible.name: button.label
+    Accessible.onPressAction: button.clicked(button.width / 2, button.height / 2)
+
+    Rectangle {
+        anchors.fill: parent
+        radius: Math.min(width, height) / 2
+        color: button.hovered ? button.hoverFill : button.fill
+    }
+    Icon {
+        anchors.centerIn: parent
+        name: button.icon
+        size: button.iconSize
+        color: button.hovered ? button.hoverColor : button.iconColor
+    }
+    DeckTip {
+        text: button.tip
+        shown: button.hovered
+    }
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        preventStealing: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: (m) => button.clicked(m.x, m.y)
+    }
+}

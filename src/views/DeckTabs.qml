@@ -1,0 +1,237 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Kumopad
+
+// The tab strip of the hotkey section: "All", one tab per category with its count, and
+// "Uncategorized" when some hotkey has none. It scrolls sideways; an arrow shows on a side only
+// while more than 4 px of the strip is hidden there. While a tile is dragged, the tabs that take
+// a drop are outlined and the one under the pointer pulses.
+Item {
+    id: strip
+
+    property DeckModel deck
+    readonly property bool reducedMotion: Store.reducedMotion
+    readonly property bool dragging: strip.deck && strip.deck.dragId.length > 0
+    readonly property bool showLeft: strip.deck && strip.deck.tabArrowLeft(view.contentX)
+    readonly property bool showRight: strip.deck && strip.deck.tabArrowRight(view.contentX, view.width,
+                                                                             view.contentWidth)
+
+    implicitHeight: 32
+
+    // Rectangles of every tab in `target`'s coordinates, cut to the part of the strip that is
+    // shown: measured once when a drag starts.
+    function targetRects(target: Item): var {
+        const out = []
+        const shown = view.mapToItem(target, 0, 0, view.width, view.height)
+        for (let i = 0; i < tabRepeater.count; ++i) {
+            const tab = tabRepeater.itemAt(i)
+            if (!tab)
+                continue
+            const r = tab.mapToItem(target, 0, 0, tab.width, tab.height)
+            const left = Math.max(r.x, shown.x)
+            const right = Math.min(r.x + r.width, shown.x + shown.width)
+            if (right <= left)
+                continue
+            out.push({ value: tab.value, x: left, y: r.y, width: right - left, height: r.height })
+        }
+        return out
+    }
+
+    function scrollBy(distance: real) {
+        const to = Math.max(0, Math.min(view.contentWidth - view.width, view.contentX + distance))
+        scroll.stop()
+        if (strip.reducedMotion) {
+            view.contentX = to
+        } else {
+            scroll.to = to
+            scroll.start()
+        }
+    }
+
+    Flickable {
+        id: view
+        anchors.fill: parent
+        contentWidth: tabRow.width
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: !strip.dragging
+        clip: true
+
+        NumberAnimation {
+            id: scroll
+            target: view
+            property: "contentX"
+            duration: 240
+            easing.type: Easing.OutCubic
+        }
+
+        // A mouse wheel scrolls the strip sideways.
+        WheelHandler {
+            acceptedDevices: PointerDevice.Mouse
+            onWheel: (event) => {
+                const delta = event.angleDelta.y !== 0 ? -event.angleDelta.y : -event.angleDelta.x
+                view.contentX = Math.max(0, Math.min(view.contentWidth - view.width,
+                                                     view.contentX + delta / 2))
+            }
+        }
+
+        Row {
+            id: tabRow
+            height: view.height
+            spacing: 6
+
+            Repeater {
+                id: tabRepeater
+                model: strip.deck ? strip.deck.tabs : []
+
+                delegate: Rectangle {
+                    id: tab
+
+                    required property var modelData
+                    readonly property string value: tab.modelData.value
+                    readonly property bool on: strip.deck.activeTab === tab.value
+                    readonly property bool target: strip.dragging && tab.value !== "all"
+                                                   && strip.deck.activeTab !== "all"
+                    readonly property bool over: strip.deck.dragTarget === tab.value
+                    readonly property string label: tab.modelData.labelKey.length > 0
+                                                    ? Texts.t(tab.modelData.labelKey, Texts.lang)
+                                                    : tab.modelData.name
+
+                    height: 30
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    width: tabContent.implicitWidth + 24
+                    radius: 15
+                    color: tab.on ? Theme.invert
+                         : tab.over ? Theme.accentSoft2
+                         : tabMouse.containsMouse ? Theme.surface2 : "transparent"
+                    border.width: 1
+                    border.color: shake.active && strip.reducedMotion ? Theme.danger
+                                : tab.over || tab.target ? Theme.accentEdge
+                                : tab.on ? Theme.invert : Theme.hair
+                    transform: shake.shift
+
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: tab.modelData.count >= 0 ? tab.label + " " + tab.modelData.count
+                                                              : tab.label
+                    Accessible.selectable: true
+                    Accessible.selected: tab.on
+                    Accessible.onPressAction: Store.setActiveTab(tab.value)
+
+                    DeckShake {
+                        id: shake
+                        reducedMotion: strip.reducedMotion
+                    }
+                    Connections {
+                        target: strip.deck
+                        function onTabShake(value: string) {
+                            if (value === tab.value)
+                                shake.run()
+                        }
+                    }
+
+                    // The pulsing highlight of the target under the pointer.
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: parent.radius
+                        color: Theme.accentSoft2
+                        visible: tab.over && !tab.on
+                        SequentialAnimation on opacity {
+                            running: tab.over && !strip.reducedMotion
+                            loops: Animation.Infinite
+                            NumberAnimation { from: 1; to: 0.35; duration: 420; easing.type: Easing.InOutSine }
+                            NumberAnimation { from: 0.35; to: 1; duration: 420; easing.type: Easing.InOutSine }
+                        }
+                    }
+
+                    Row {
+                        id: tabContent
+                        anchors.centerIn: parent
+                        spacing: 6
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: tab.label
+                            color: tab.on ? Theme.onInvert : Theme.text
+                            font.family: Theme.bodyFont
+                            font.pixelSize: 13
+                            font.weight: tab.on ? Font.DemiBold : Font.Medium
+                            textFormat: Text.PlainText
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: tab.modelData.count >= 0
+                            text: tab.modelData.count
+                            color: tab.on ? Theme.onInvert : Theme.textFaint
+                            opacity: tab.on ? 0.7 : 1
+                            font.family: Theme.numberFont
+                            font.pixelSize: 11
+                        }
+                    }
+
+                    MouseArea {
+                        id: tabMouse
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: Store.setActiveTab(tab.value)
+                    }
+                }
+            }
+        }
+    }
+
+    // Arrows over the strip's ends, on a fade of the card colour; they take no keyboard focus.
+    Repeater {
+        model: [{ left: true }, { left: false }]
+        delegate: Item {
+            id: arrow
+            required property var modelData
+            readonly property bool atLeft: arrow.modelData.left
+            visible: arrow.atLeft ? strip.showLeft : strip.showRight
+            anchors.left: arrow.atLeft ? strip.left : undefined
+            anchors.right: arrow.atLeft ? undefined : strip.right
+            width: 44
+            height: strip.height
+
+            Rectangle {
+                anchors.fill: parent
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop {
+                        position: 0
+                        color: arrow.atLeft ? Theme.surface : Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0)
+                    }
+                    GradientStop {
+                        position: 0.6
+                        color: Theme.surface
+                    }
+                    GradientStop {
+                        position: 1
+                        color: arrow.atLeft ? Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0) : Theme.surface
+                    }
+                }
+            }
+            DeckIconButton {
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.left: arrow.atLeft ? parent.left : undefined
+                anchors.right: arrow.atLeft ? undefined : parent.right
+                width: 28
+                height: 28
+                icon: arrow.atLeft ? "chevl" : "chevr"
+                iconSize: 14
+                fill: Theme.surface
+                hoverFill: Theme.surface2
+                label: ""
+                Accessible.ignored: true
+                Rectangle {
+                    anchors.fill: parent
+                    radius: width / 2
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Theme.hair
+                }
+                onClicked: strip.scrollBy((arrow.atLeft ? -1 : 1) * strip.deck.tabScrollStep(view.width))
+            }
+        }
+    }
+}

@@ -1,0 +1,189 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Kumopad
+
+// The grid tile of a hotkey: state dot, rule badges, lock and menu buttons on top; the icon in
+// the middle; name and key text below. Only draws; HotkeyItem handles the pointer.
+Rectangle {
+    id: tile
+
+    // The HotkeyItem this draws (an Item here: the two files would otherwise need each other).
+    property Item hk
+
+    readonly property bool showControls: tile.hk.hovered || tile.hk.locked
+
+    radius: Theme.radiusMedium
+    color: tile.hk.locked ? Theme.surfaceLocked : (tile.hk.hotkeyOn ? Theme.accentSoft : Theme.surface2)
+    border.width: 1
+    border.color: tile.hk.refused && tile.hk.reducedMotion ? Theme.danger
+                : tile.hk.hotkeyOn ? Theme.accentEdge
+                : tile.hk.hovered ? Theme.hairStrong : Theme.hair
+
+    // A click's ripple, removed when its animation ends.
+    function ripple(px: real, py: real) {
+        if (tile.hk.reducedMotion)
+            return
+        rippleComponent.createObject(ripples, { cx: px, cy: py })
+    }
+
+    Item {
+        id: ripples
+        anchors.fill: parent
+        clip: true
+    }
+    Component {
+        id: rippleComponent
+        Rectangle {
+            id: wave
+            property real cx
+            property real cy
+            x: wave.cx - 7
+            y: wave.cy - 7
+            width: 14
+            height: 14
+            radius: 7
+            color: Theme.accent
+            opacity: 0.5
+            ParallelAnimation {
+                running: true
+                NumberAnimation { target: wave; property: "scale"; from: 1; to: 9; duration: 520; easing.type: Easing.OutCubic }
+                NumberAnimation { target: wave; property: "opacity"; from: 0.5; to: 0; duration: 520; easing.type: Easing.OutQuad }
+                onFinished: wave.destroy()
+            }
+        }
+    }
+
+    // Top row: state dot and badges at the left, lock and menu at the right.
+    Row {
+        id: badges
+        anchors.left: parent.left
+        anchors.leftMargin: 10
+        anchors.top: parent.top
+        anchors.topMargin: 10
+        height: 20
+        spacing: 4
+
+        Rectangle {
+            id: stateDot
+            anchors.verticalCenter: parent.verticalCenter
+            width: 8
+            height: 8
+            radius: 4
+            color: tile.hk.hotkeyOn ? Theme.accentDeep : "transparent"
+            border.width: tile.hk.hotkeyOn ? 0 : 1.5
+            border.color: Theme.hairStrong
+            SequentialAnimation on opacity {
+                running: tile.hk.busy && !tile.hk.reducedMotion
+                loops: Animation.Infinite
+                onRunningChanged: if (!running) stateDot.opacity = 1
+                NumberAnimation { to: 0.25; duration: 300 }
+                NumberAnimation { to: 1; duration: 300 }
+            }
+        }
+        Item { width: 2; height: 1 }
+        DeckBadge {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: tile.hk.cooldownBadge
+            icon: "snooze"
+            tip: Texts.t("cooldownItem", Texts.lang)
+        }
+        DeckBadge {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: tile.hk.conditionsBadge
+            icon: "plug"
+            tip: Texts.t("conditionsItem", Texts.lang)
+            flashing: tile.hk.flashing
+            reducedMotion: tile.hk.reducedMotion
+        }
+        DeckBadge {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: tile.hk.autorevertBadge
+            icon: "reload"
+            tip: Texts.t("autoRevertItem", Texts.lang)
+        }
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 6
+        anchors.top: parent.top
+        anchors.topMargin: 9
+        spacing: 0
+
+        DeckIconButton {
+            visible: tile.showControls
+            icon: tile.hk.locked ? "locked" : "unlocked"
+            label: Texts.t(tile.hk.locked ? "unlock" : "lock", Texts.lang)
+            tip: label
+            iconColor: tile.hk.locked ? Theme.text : Theme.textDim
+            onClicked: tile.hk.toggleLock()
+        }
+        // While cooling a snooze mark takes the menu button's place.
+        Item {
+            width: 22
+            height: 22
+            visible: tile.hk.cooling || tile.hk.hovered
+            Icon {
+                anchors.centerIn: parent
+                visible: tile.hk.cooling
+                name: "snooze"
+                size: 14
+                color: Theme.warnDeep
+            }
+            DeckIconButton {
+                anchors.fill: parent
+                visible: !tile.hk.cooling
+                icon: "dots"
+                label: Texts.t("menuT", Texts.lang)
+                onClicked: (px, py) => {
+                    const p = mapToItem(tile.hk, px, py)
+                    tile.hk.openMenu(p.x, p.y)
+                }
+            }
+        }
+    }
+
+    Icon {
+        id: glyph
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 36
+        name: tile.hk.icon
+        size: 30
+        sw: 1.6
+        color: Theme.text
+        opacity: tile.hk.cooling ? 0.4 : (tile.hk.locked ? 0.55 : 1)
+    }
+
+    DeckMarqueeText {
+        id: nameText
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 10
+        anchors.rightMargin: 10
+        y: 74
+        text: tile.hk.name
+        centred: true
+        running: tile.hk.hovered
+        reducedMotion: tile.hk.reducedMotion
+        color: tile.hk.locked ? Theme.textDim : Theme.text
+        font.family: Theme.bodyFont
+        font.pixelSize: 13
+        font.weight: Font.DemiBold
+    }
+
+    Text {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 10
+        anchors.rightMargin: 10
+        y: 94
+        visible: tile.hk.keyShown
+        text: tile.hk.keyText.length > 0 ? tile.hk.keyText : Texts.t("unassigned", Texts.lang)
+        color: tile.hk.keyText.length > 0 ? Theme.textDim : Theme.textFaint
+        font.family: tile.hk.keyText.length > 0 ? Theme.numberFont : Theme.bodyFont
+        font.pixelSize: 11
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideMiddle
+        textFormat: Text.PlainText
+    }
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "views/deckrules.h"
+
+#include <QAbstractListModel>
+#include <QPointF>
+#include <QPointer>
+#include <QSet>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <vector>
+
+namespace kumopad {
+
+class AppStore;
+class Engine;
+
+// What the hotkey section and the pinned section have in common: hotkeys as rows that keep their
+// identity across state changes (a row moves, it is not rebuilt, so its delegate keeps its
+// animations), each row's place for the current width, a click that fires with the tile's rules
+// and one trigger in flight per tile, and sorting by drag with the other rows making room.
+//
+// Every state change is compared row by row and role by role; only what changed is announced.
+class DeckItemsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(qreal layoutWidth READ layoutWidth WRITE setLayoutWidth NOTIFY layoutChanged)
+    Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY layoutChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(QString dragId READ dragId NOTIFY dragChanged)
+    // The row a drop would land on right now, or empty.
+    Q_PROPERTY(QString dropId READ dropId NOTIFY dragChanged)
+
+public:
+    enum Role {
+        HotkeyIdRole = Qt::UserRole + 1,
+        NameRole,
+        IconRole,
+        KeyTextRole,
+        KeyShownRole,
+        HotkeyOnRole,
+        LockedRole,
+        PinnedRole,
+        CoolingRole,
+        CooldownBadgeRole,
+        ConditionsBadgeRole,
+        AutorevertBadgeRole,
+        BusyRole,
+        GroupKeyRole,
+        SlotXRole,
+        SlotYRole,
+        SlotWidthRole,
+        SlotHeightRole,
+        DraggedRole,
+    };
+    Q_ENUM(Role)
+
+    ~DeckItemsModel() override;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    qreal layoutWidth() const { return m_width; }
+    void setLayoutWidth(qreal width);
+    qreal contentHeight() const { return m_layout.height; }
+    int count() const { return int(m_rows.size()); }
+    QString dragId() const { return m_dragRow >= 0 ? m_rows[m_dragRow].id : QString(); }
+    QString dropId() const { return m_dropRow >= 0 ? m_rows[m_dropRow].id : QString(); }
+
+    // Row index of a hotkey id, or -1.
+    Q_INVOKABLE int rowOf(const QString &id) const;
+
+    // A click on a tile, row or pin card. Locked or cooling: shakes. Conditions not met: shakes
+    // and flashes the conditions badge. A trigger of this tile still in flight: ignored.
+    // Otherwise fires; a fire that no instance accepted shakes when its answer arrives. Returns
+    // true when a trigger was started (the tile draws its ripple then).
+    Q_INVOKABLE bool activate(const QString &id);
+
+    // Sorting by drag. `centre` is the dragged item's centre in this section's coordinates,
+    // `pointer` the pointer position in the panel's coordinates (see DeckModel's drop targets).
+    Q_INVOKABLE void beginDrag(const QString &id);
+    Q_INVOKABLE void dragTo(QPointF pointer, QPointF centre);
+    Q_INVOKABLE void endDrag();
+    Q_INVOKABLE void cancelDrag();
+    // Keeps a dragged item of the given size inside the section's content.
+    Q_INVOKABLE QPointF keepInside(QPointF topLeft, qreal width, qreal height) const;
+
+Q_SIGNALS:
+    void layoutChanged();
+    void countChanged();
+    void dragChanged();
+    void shake(const QString &id);
+    void flashConditions(const QString &id);
+
+protected:
+    DeckItemsModel(AppStore *store, Engine *engine, QObject *parent);
+
+    struct Collected {
+        QList<int> hotkeys;        // indices into state.hotkeys, in row order
+        QList<int> groupSizes;     // consecutive runs of `hotkeys`
+        QList<deck::Group> groups; // the hotkey section's groups, one per run
+        bool heads = false;        // groups carry a head above them
+        deck::Metrics metrics;
+        QString view; // "grid", "list" or "pin": which key texts show
+    };
+    virtual Collected collect(const State &state) const = 0;
+    // Fields of the state whose change can change what this section shows.
+    virtual Fields watchedFields() const = 0;
+    // Whether dropping `dragged` on `target` does anything, and doing it.
+    virtual bool canDrop(const QString &dragged, const QString &target) const = 0;
+    virtual void drop(const QString &dragged, const QString &target) = 0;
+    // The deck's category tabs: follows the pointer; true while it is over one, and then no
+    // tile is the drop place.
+    virtual bool overOtherTarget(QPointF) { return false; }
+    virtual QString otherTarget() const { return {}; }
+    // A drop over such a target; called instead of drop(), after the drag has ended.
+    virtual void dropOnOtherTarget(const QString &, const QString &) {}
+    // The drag ended: forget the targets.
+    virtual void clearOtherTarget() {}
+    // Called after every rebuild, with the state it was built from.
+    virtual void rebuilt(const State &, const Collected &) {}
+
+    // Call once the subclass is constructed.
+    void start();
+    void rebuild();
+    AppStore *store() const { return m_store.data(); }
+    const deck::Layout &layout() const { return m_layout; }
+    // Opens the context menu of `kind` for a hotkey at a point of the view.
+    void openMenuAt(const QString &kind, const QString &id, QPointF pos);
+
+private:
+    struct Values {
+        QString name;
+        QString icon;
+        QString keyText;
+        bool keyShown = false;
+        bool on = false;
+        bool locked = false;
+        bool pinned = false;
+        bool cooling = false;
+        bool cooldownBadge = false;
+        bool conditionsBadge = false;
+        bool autorevertBadge = false;
+        QString groupKey;
+    };
+    struct Row {
+        QString id;
+        Values values;
+        QRectF slot;
+    };
+    Values valuesOf(const State &state, const Collected &collected,
+                    const HotkeyEntry &hotkey) const;
+    void syncRows(const QList<QString> &ids);
+    void applyValues(int row, const Values &values);
+    void applySlots();
+    void updateRoles(int row, const QList<int> &roles);
+    void setDropRow(int row);
+    QCoro::Task<> fire(QString id);
+
+    QPointer<AppStore> m_store;
+    Engine *m_engine;
+    std::shared_ptr<void> m_subscription;
+    std::vector<Row> m_rows;
+    deck::Layout m_layout;
+    qreal m_width = 0;
+    QSet<QString> m_inFlight;
+    int m_dragRow = -1;
+    int m_dropRow = -1;
+};
+
+} // namespace kumopad
