@@ -13,7 +13,7 @@ Item {
     // Where the texts start: right of the avatar.
     property real textLeft: 172
 
-    implicitHeight: 112
+    implicitHeight: 116
 
     Column {
         id: heading

@@ -18,7 +18,7 @@ Item {
     readonly property real avatarSize: 187
     readonly property point avatarAt: Qt.point(-36, -44)
     readonly property real barHeight: 36
-    readonly property real topBarHeight: 112
+    readonly property real topBarHeight: 116
     readonly property real railWidth: 74
     readonly property real asideWidth: 264
     readonly property real actionsWidth: 276
