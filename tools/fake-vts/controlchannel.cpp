@@ -60,6 +60,17 @@ QString ControlChannel::execute(const QString &line) {
         m_simulator.setEffectsWindowOpen(words.at(1) == QLatin1String("open"));
         return ok;
     }
+    if (command == QLatin1String("faults") && arity(1)) {
+        bool isNumber = false;
+        const quint64 seed = words.at(1).toULongLong(&isNumber);
+        if (words.at(1) == QLatin1String("off"))
+            m_simulator.setFaults(nullptr);
+        else if (isNumber)
+            m_simulator.setFaults(std::make_unique<FaultPlan>(seed));
+        else
+            return QStringLiteral("error faults takes a seed or off");
+        return ok;
+    }
     if (command == QLatin1String("quit") && arity(0)) {
         if (!m_quitting) {
             m_quitting = true;

@@ -15,8 +15,8 @@ class Simulator;
 
 // Text commands that steer the simulator, one per line, each answered with "ok" or
 // "error <text>": load <modelID>, unload, drop, policy allow|deny|never, delay <ms>,
-// effects-window open|closed, quit. They come on stdin (answers on stdout) and, when asked for,
-// on a local socket that only the same user may open.
+// effects-window open|closed, faults <seed>|off, quit. They come on stdin (answers on stdout) and,
+// when asked for, on a local socket that only the same user may open.
 class ControlChannel : public QObject {
     Q_OBJECT
 public:

@@ -1,7 +1,7 @@
 // fake-vts: a simulated VTube Studio for integration tests and demos.
 //
 //   fake-vts --port N [--model-file FILE] [--token-policy allow|deny|never] [--delay-ms N]
-//            [--log FILE] [--control PATH] [--tokens FILE] [--quit-on-eof]
+//            [--log FILE] [--control PATH] [--tokens FILE] [--quit-on-eof] [--faults SEED]
 //
 // The first line on stdout is "listening <port>" (with --port 0 the port is picked freely).
 // Commands are read from stdin and from the --control local socket; see controlchannel.h.
@@ -57,7 +57,12 @@ int main(int argc, char **argv) {
                                     QStringLiteral("FILE"));
     const QCommandLineOption quitOnEof(QStringLiteral("quit-on-eof"),
                                        QStringLiteral("Quit when stdin ends."));
-    cli.addOptions({port, modelFile, policy, delay, log, control, tokens, quitOnEof});
+    const QCommandLineOption faults(
+        QStringLiteral("faults"),
+        QStringLiteral("Misbehave on a schedule drawn from SEED: drops, late, lost, garbage and "
+                       "binary answers, random errors, unanswered prompts, restarts."),
+        QStringLiteral("SEED"));
+    cli.addOptions({port, modelFile, policy, delay, log, control, tokens, quitOnEof, faults});
     cli.process(app);
 
     bool ok = false;
@@ -70,6 +75,10 @@ int main(int argc, char **argv) {
     const int delayMs = cli.value(delay).toInt(&ok);
     if (!ok || delayMs < 0)
         return usageError(QStringLiteral("--delay-ms takes milliseconds, 0 or more"));
+
+    const quint64 faultSeed = cli.value(faults).toULongLong(&ok);
+    if (cli.isSet(faults) && !ok)
+        return usageError(QStringLiteral("--faults takes a number"));
 
     auto catalog = loadCatalog(cli.value(modelFile));
     if (!catalog)
@@ -91,6 +100,9 @@ int main(int argc, char **argv) {
                      error.toUtf8().constData());
         return 1;
     }
+
+    if (cli.isSet(faults))
+        simulator.setFaults(std::make_unique<FaultPlan>(faultSeed));
 
     ControlChannel channel(simulator);
     if (cli.isSet(control) && !channel.listenLocal(cli.value(control), &error))

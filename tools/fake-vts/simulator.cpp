@@ -202,6 +202,7 @@ bool Simulator::listen(quint16 port, QString *error) {
             *error = m_server->errorString();
         return false;
     }
+    m_port = m_server->serverPort();
     return true;
 }
 
@@ -373,15 +374,16 @@ void Simulator::onMessage(int sessionId, const QString &text) {
 }
 
 void Simulator::respond(int sessionId, const Request &request, const Outcome &outcome) {
-    if (outcome.kind == Outcome::Kind::Error) {
-        deliver(sessionId,
-                envelope(request.requestID, QStringLiteral("APIError"),
-                         {{"errorID", outcome.errorID}, {"message", toStd(outcome.message)}}));
-        return;
-    }
     // Every known request type ends in "Request"; its answer ends in "Response".
-    const QString type = request.messageType.chopped(7) + QStringLiteral("Response");
-    deliver(sessionId, envelope(request.requestID, type, outcome.data));
+    const Json message =
+        outcome.kind == Outcome::Kind::Error
+            ? envelope(request.requestID, QStringLiteral("APIError"),
+                       {{"errorID", outcome.errorID}, {"message", toStd(outcome.message)}})
+            : envelope(request.requestID,
+                       request.messageType.chopped(7) + QStringLiteral("Response"), outcome.data);
+    if (m_faults && deliverWithFault(sessionId, request, message))
+        return;
+    deliver(sessionId, message);
 }
 
 void Simulator::deliver(int sessionId, const Json &message) {
@@ -433,12 +435,16 @@ Simulator::Outcome Simulator::authenticationToken(Session &session, const Reques
     m_prompt = PendingPrompt{session.id, request, name, developer};
     m_log.event(session.id, QStringLiteral("tokenPopup"),
                 {{"pluginName", toStd(name)}, {"pluginDeveloper", toStd(developer)}});
+    if (m_faults && m_faults->leavePromptUnanswered()) {
+        m_prompt->ignored = true;
+        m_log.event(session.id, QStringLiteral("fault"), {{"kind", "promptIgnored"}});
+    }
     resolvePrompt();
     return Outcome::deferred();
 }
 
 void Simulator::resolvePrompt() {
-    if (!m_prompt || m_policy == TokenPolicy::Never)
+    if (!m_prompt || m_policy == TokenPolicy::Never || m_prompt->ignored)
         return;
     const PendingPrompt prompt = *m_prompt;
     m_prompt.reset();

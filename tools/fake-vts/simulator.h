@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "faults.h"
 #include "modelcatalog.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 
 class QWebSocket;
@@ -50,6 +52,11 @@ public:
     // While the effect windows are open, post-processing updates are refused.
     void setEffectsWindowOpen(bool open);
     void close();
+
+    // From now on misbehaves on the plan's schedule (drops, late and lost answers, garbage,
+    // binary frames, random errors, unanswered prompts, restarts); null behaves again.
+    void setFaults(std::unique_ptr<FaultPlan> plan);
+    bool faultsOn() const { return m_faults != nullptr; }
 
     // One hotkey is executed every five frames of a 60 fps render loop.
     static constexpr int kHotkeyIntervalMs = 83;
@@ -94,6 +101,7 @@ private:
         Request request;
         QString pluginName;
         QString pluginDeveloper;
+        bool ignored = false; // the user never answers this popup
     };
     struct SceneItem {
         QString instanceID;
@@ -131,6 +139,12 @@ private:
     Outcome executeHotkey(const QString &hotkeyID);
     void saveTokens() const;
 
+    // Fault mode (simulatorfaults.cpp).
+    bool deliverWithFault(int sessionId, const Request &request, const kumopad::Json &message);
+    void sendFrame(int sessionId, const kumopad::Json &message);
+    void dropOne();
+    void restart();
+
     Catalog m_catalog;
     MessageLog &m_log;
     QWebSocketServer *m_server;
@@ -157,6 +171,11 @@ private:
     QTimer m_hotkeyTimer;
     QElapsedTimer m_clock;
     qint64 m_lastHotkeyMs = -kHotkeyIntervalMs;
+
+    std::unique_ptr<FaultPlan> m_faults;
+    QTimer m_dropTimer;
+    QTimer m_restartTimer;
+    quint16 m_port = 0; // kept over restarts
 };
 
 } // namespace fakevts
