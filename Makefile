@@ -1,6 +1,7 @@
 # Kumopad — the commands a newcomer needs.
 #   make demo   set up, build, start the simulated VTube Studio and run Kumopad against it
 #   make test   set up, build and run every test
+#   make bench  build and run every benchmark, print one table, record it in bench/README.md
 #   make fuzz   build the fuzz targets (clang, ASan + UBSan) and run each FUZZ_SECONDS seconds
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -49,6 +50,12 @@ fuzz: fuzz-build
 # CI's short form: every target for 30 seconds.
 fuzz-ci:
 	$(MAKE) fuzz FUZZ_SECONDS=30
+
+# Benchmarks are never part of `make test` or CI.
+.PHONY: bench
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kumopad-benchmarks
+	bash bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,252 @@
+#include "benchsupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace kumopad::bench {
+
+void reportFigure(const QString &key, const QString &figure, const QString &measured,
+                  const QString &target, std::optional<bool> met) {
+    const QString verdict = !met   ? QStringLiteral("info")
+                            : *met ? QStringLiteral("yes")
+                                   : QStringLiteral("NO");
+    const QString line =
+        QStringList{key, figure, measured, target, verdict}.join(QLatin1Char('\t')) + '\n';
+    std::fprintf(stderr, "figure: %s", line.toUtf8().constData());
+    const QString path = qEnvironmentVariable("KUMOPAD_BENCH_FIGURES");
+    if (path.isEmpty())
+        return;
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        out.write(line.toUtf8());
+}
+
+QString ms(double value, int decimals) {
+    return QString::number(value, 'f', decimals) + QStringLiteral(" ms");
+}
+
+double median(std::vector<double> samples) { return percentile(std::move(samples), 50); }
+
+double percentile(std::vector<double> samples, double p) {
+    if (samples.empty())
+        return std::nan("");
+    std::sort(samples.begin(), samples.end());
+    // Linear interpolation between closest ranks.
+    const double rank = p / 100.0 * double(samples.size() - 1);
+    const auto lo = std::size_t(std::floor(rank));
+    const auto hi = std::min(samples.size() - 1, lo + 1);
+    return samples[lo] + (samples[hi] - samples[lo]) * (rank - double(lo));
+}
+
+double maxOf(const std::vector<double> &samples) {
+    return samples.empty() ? std::nan("") : *std::max_element(samples.begin(), samples.end());
+}
+
+double envSeconds(const char *name, double fallback) {
+    bool ok = false;
+    const double v = qEnvironmentVariable(name).toDouble(&ok);
+    return ok && v > 0 ? v : fallback;
+}
+
+int envInt(const char *name, int fallback) {
+    bool ok = false;
+    const int v = qEnvironmentVariable(name).toInt(&ok);
+    return ok && v > 0 ? v : fallback;
+}
+
+double nowMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+void spinFor(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+Json simulatorModel(const QString &modelId, int hotkeys, int categories) {
+    static const char *types[] = {"ToggleExpression", "TriggerAnimation", "ChangeIdleAnimation",
+                                  "ToggleItemScene", "ChangeBackground"};
+    Json list = Json::array();
+    for (int i = 0; i < hotkeys; ++i) {
+        const int cat = i % std::max(1, categories);
+        Json h = Json::object();
+        h["hotkeyID"] = toStd(QStringLiteral("%1-hk-%2").arg(modelId).arg(i, 4, 10, QChar('0')));
+        h["name"] =
+            toStd(QStringLiteral("【Cat %1】 Hotkey %2").arg(cat, 2, 10, QChar('0')).arg(i));
+        h["type"] = types[i % 5];
+        h["file"] = toStd(QStringLiteral("Expr%1.exp3.json").arg(i));
+        list.push_back(std::move(h));
+    }
+    Json m = Json::object();
+    m["modelID"] = toStd(modelId);
+    m["modelName"] = toStd(QStringLiteral("Bench %1").arg(modelId));
+    m["vtsModelName"] = toStd(modelId + QStringLiteral(".vtube.json"));
+    m["vtsModelIconName"] = "icon.png";
+    m["live2DModelName"] = toStd(modelId + QStringLiteral(".model3.json"));
+    m["hotkeys"] = std::move(list);
+    return m;
+}
+
+bool writeSimulatorCatalogue(const QString &path, const QList<Json> &models) {
+    Json catalogue = Json::object();
+    catalogue["vTubeStudioVersion"] = "1.28.15";
+    catalogue["loadedModel"] = models.isEmpty() ? Json("") : models.first()["modelID"];
+    Json list = Json::array();
+    for (const Json &m : models)
+        list.push_back(m);
+    catalogue["models"] = std::move(list);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write(QByteArray::fromStdString(catalogue.dump(1)));
+    return true;
+}
+
+Simulator::~Simulator() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.closeWriteChannel(); // --quit-on-eof
+        if (!m_process.waitForFinished(2000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+}
+
+bool Simulator::start(const QString &catalogue, const QString &logFile) {
+    QStringList args{QStringLiteral("--port"),         QStringLiteral("0"),
+                     QStringLiteral("--model-file"),   catalogue,
+                     QStringLiteral("--token-policy"), QStringLiteral("allow"),
+                     QStringLiteral("--quit-on-eof")};
+    if (!logFile.isEmpty())
+        args << QStringLiteral("--log") << logFile;
+    else
+        args << QStringLiteral("--log") << QStringLiteral("/dev/null");
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(KUMOPAD_BENCH_FAKE_VTS), args);
+    if (!m_process.waitForStarted(5000))
+        return false;
+    static const QRegularExpression listening(QStringLiteral("^listening (\\d+)"));
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (!m_process.canReadLine() && !m_process.waitForReadyRead(200))
+            continue;
+        const auto match = listening.match(QString::fromUtf8(m_process.readLine()).trimmed());
+        if (match.hasMatch()) {
+            m_port = match.captured(1).toInt();
+            return true;
+        }
+    }
+    return false;
+}
+
+QCoro::Task<Result<Json>> QuietHost::invoke(QString command, Json args) {
+    Q_UNUSED(args);
+    if (command == QLatin1String("read_vts_model"))
+        co_return Result<Json>::success(
+            Json{{"found", false}, {"model_path", ""}, {"json", ""}, {"icon_data_url", ""}});
+    co_return Result<Json>::success(Json());
+}
+
+namespace {
+
+class LoggedSocket : public VtsSocket {
+public:
+    LoggedSocket(std::unique_ptr<VtsSocket> inner, std::shared_ptr<SocketLog> log)
+        : m_inner(std::move(inner)), m_log(std::move(log)) {
+        m_index = m_log->sockets.size();
+        m_log->sockets.emplace_back();
+    }
+    void setHandlers(Handlers h) override {
+        if (h.onMessage) {
+            auto log = m_log;
+            const std::size_t index = m_index;
+            h.onMessage = [log, index, next = std::move(h.onMessage)](const QString &text) {
+                log->sockets[index].push_back({nowMs(), false, log->keepText ? text : QString()});
+                next(text);
+            };
+        }
+        m_inner->setHandlers(std::move(h));
+    }
+    void open(const QUrl &url) override { m_inner->open(url); }
+    bool isOpen() const override { return m_inner->isOpen(); }
+    void sendText(const QString &text) override {
+        m_inner->sendText(text);
+        m_log->sockets[m_index].push_back({nowMs(), true, m_log->keepText ? text : QString()});
+    }
+    void close() override { m_inner->close(); }
+
+private:
+    std::unique_ptr<VtsSocket> m_inner;
+    std::shared_ptr<SocketLog> m_log;
+    std::size_t m_index = 0;
+};
+
+} // namespace
+
+VtsSocketFactory loggedWebSocketFactory(std::shared_ptr<SocketLog> log) {
+    return [log, real = webSocketFactory()]() -> std::unique_ptr<VtsSocket> {
+        auto inner = real();
+        if (!inner)
+            return nullptr;
+        return std::make_unique<LoggedSocket>(std::move(inner), log);
+    };
+}
+
+CoreLoad::CoreLoad(double maxSeconds) {
+    const int n = std::max(1, QThread::idealThreadCount());
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(qint64(maxSeconds * 1000.0));
+    for (int i = 0; i < n; ++i)
+        m_threads.emplace_back([this, until] {
+            volatile std::uint64_t x = 0;
+            while (!m_stop.load(std::memory_order_relaxed) &&
+                   std::chrono::steady_clock::now() < until)
+                for (int k = 0; k < 100000; ++k)
+                    x = x + std::uint64_t(k);
+        });
+}
+
+CoreLoad::~CoreLoad() { stop(); }
+
+void CoreLoad::stop() {
+    m_stop = true;
+    for (auto &t : m_threads)
+        if (t.joinable())
+            t.join();
+    m_threads.clear();
+}
+
+qint64 residentKb(qint64 pid) {
+    QFile f(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid)
+                    : QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+} // namespace kumopad::bench

@@ -1,0 +1,125 @@
+#pragma once
+
+// Shared pieces of the benchmarks: the figures file, statistics over samples, the simulator
+// processes, a host that answers without a desktop, sockets that note when they send and
+// receive, and a bounded load on every core.
+
+#include "base/host.h"
+#include "base/json.h"
+#include "base/vtssocket.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace kumopad::bench {
+
+// One row of the results table, appended to the file named by KUMOPAD_BENCH_FIGURES (tab
+// separated: key, figure, measured, target, verdict). `met` empty: a figure for information.
+void reportFigure(const QString &key, const QString &figure, const QString &measured,
+                  const QString &target, std::optional<bool> met);
+QString ms(double value, int decimals = 2);
+
+// Samples in any unit.
+double median(std::vector<double> samples);
+double percentile(std::vector<double> samples, double p); // p in [0, 100]
+double maxOf(const std::vector<double> &samples);
+
+// Seconds a long-running figure runs, from the environment (a shorter run by default).
+double envSeconds(const char *name, double fallback);
+int envInt(const char *name, int fallback);
+
+// Monotonic time in milliseconds with sub-millisecond resolution.
+double nowMs();
+
+// Runs the event loop until `done` holds or `timeoutMs` passed; whether it holds.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs);
+void spinFor(int ms);
+
+// A model for the simulator's catalogue: `hotkeys` hotkeys spread over `categories` name
+// prefixes ("【Cat 03】 Hotkey 0042").
+Json simulatorModel(const QString &modelId, int hotkeys, int categories);
+// Writes a catalogue with the given models (the first is loaded) to `path`.
+bool writeSimulatorCatalogue(const QString &path, const QList<Json> &models);
+
+// One simulated VTube Studio on a free loopback port, granting tokens at once. It ends when
+// this object goes (and by itself when our end of its standard input closes).
+class Simulator {
+public:
+    Simulator() = default;
+    ~Simulator();
+    Simulator(const Simulator &) = delete;
+    Simulator &operator=(const Simulator &) = delete;
+    bool start(const QString &catalogue, const QString &logFile = {});
+    int port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// Answers read_vts_model with "not found" and every other command with success.
+class QuietHost : public Host {
+public:
+    QCoro::Task<Result<Json>> invoke(QString command, Json args) override;
+    int listen(const QString &, EventHandler) override { return 0; }
+    void unlisten(int) override {}
+};
+
+// Times of every frame sent and received on the sockets of one factory, by socket, in ms
+// (nowMs()).
+struct SocketLog {
+    struct Frame {
+        double at;
+        bool sent;
+        QString text;
+    };
+    std::vector<std::vector<Frame>> sockets;
+    bool keepText = true;
+    void clear() {
+        for (auto &s : sockets)
+            s.clear();
+    }
+};
+// Real WebSockets, each send and receive noted in `log`.
+VtsSocketFactory loggedWebSocketFactory(std::shared_ptr<SocketLog> log);
+
+// Keeps every core busy with a bounded loop until stopped or `maxSeconds` passed.
+class CoreLoad {
+public:
+    explicit CoreLoad(double maxSeconds);
+    ~CoreLoad();
+    void stop();
+    int threads() const { return int(m_threads.size()); }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// Resident memory of a process in kilobytes (VmRSS), 0 when unknown.
+qint64 residentKb(qint64 pid = 0);
+
+} // namespace kumopad::bench
+
+// main() for a benchmark executable: the given application type, then Google Benchmark.
+#define KUMOPAD_BENCH_MAIN(AppType)                                                                \
+    int main(int argc, char **argv) {                                                              \
+        AppType app(argc, argv);                                                                   \
+        ::benchmark::Initialize(&argc, argv);                                                      \
+        ::benchmark::RunSpecifiedBenchmarks();                                                     \
+        ::benchmark::Shutdown();                                                                   \
+        return 0;                                                                                  \
+    }

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs every benchmark of a build and prints one table of figures (measured, target, met?),
+# then records it in bench/README.md with the date and the machine's core count.
+#
+# Usage: bench/run.sh [build-folder]        (default: build)
+# Long runs are shortened by default; for the full figures set e.g.
+#   KUMOPAD_BENCH_MOTION_SECONDS=60 KUMOPAD_BENCH_SOAK_SECONDS=600 make bench
+set -uo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-build}" && pwd)"
+figures="$(mktemp "${TMPDIR:-/tmp}/kumopad-figures.XXXXXX")"
+trap 'rm -f "$figures"' EXIT
+export KUMOPAD_BENCH_FIGURES="$figures"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+
+failed=()
+for exe in "$build"/bench/bench_*; do
+    [[ -x "$exe" && -f "$exe" ]] || continue
+    name="$(basename "$exe")"
+    echo "== $name" >&2
+    if ! "$exe" --benchmark_counters_tabular=true >&2; then
+        failed+=("$name")
+    fi
+done
+
+cores="$(nproc)"
+load="$(cut -d' ' -f1-3 /proc/loadavg)"
+date="$(date -u +%Y-%m-%d)"
+table="$(
+    printf '| %s | %s | %s | %s |\n' "figure" "measured" "target" "met?"
+    printf '|---|---|---|---|\n'
+    sort -t$'\t' -k1,1V "$figures" | while IFS=$'\t' read -r key figure measured target verdict; do
+        printf '| %s %s | %s | %s | %s |\n' "$key" "$figure" "$measured" "$target" "$verdict"
+    done
+)"
+
+echo
+echo "Kumopad benchmarks, $date, $cores cores (load average at the end: $load)"
+echo "$table"
+if ((${#failed[@]})); then
+    echo "benchmarks that failed: ${failed[*]}"
+fi
+
+{
+    echo "# Benchmark results"
+    echo
+    echo "Recorded by \`make bench\` on $date on a machine with $cores cores"
+    echo "(load average at the end of the run: $load)."
+    echo
+    echo "$table"
+    if ((${#failed[@]})); then
+        echo
+        echo "Benchmarks that failed: ${failed[*]}"
+    fi
+    if [[ -f "$repo/bench/NOTES.md" ]]; then
+        echo
+        cat "$repo/bench/NOTES.md"
+    fi
+} >"$repo/bench/README.md"
+((${#failed[@]} == 0))
