@@ -99,7 +99,7 @@ QString AvatarModel::picture() const {
 
 // Writes the shown values into the record (keeping whatever else it holds) and stores it.
 // A refused write is ignored: the view keeps what the user did, the next change stores it all.
-void AvatarModel::store() {
+void AvatarModel::save() {
     if (!m_modelId)
         return;
     m_record["src"] = toStd(m_view.src);
@@ -121,7 +121,7 @@ void AvatarModel::setZoom(double scale) {
     m_view.scale = s;
     m_view.x = x;
     m_view.y = y;
-    store();
+    save();
     Q_EMIT changed();
 }
 
@@ -142,7 +142,7 @@ void AvatarModel::movePan(QPointF point) {
         return; // held against the limit: nothing to write
     m_view.x = x;
     m_view.y = y;
-    store();
+    save();
     Q_EMIT changed();
 }
 
@@ -197,7 +197,7 @@ bool AvatarModel::setPictureFor(const QString &modelId, const QString &path) {
         return false;
     cancelPan();
     m_view = avatar::View{picture.value(), 1.0, 0.0, 0.0};
-    store();
+    save();
     Q_EMIT changed();
     return true;
 }

@@ -125,7 +125,7 @@ Q_SIGNALS:
 private:
     void follow(AppStore *store, Host *host);
     void loadCurrent();
-    void store();
+    void save();
     void cancelPan();
 
     AppStore *m_store = nullptr;

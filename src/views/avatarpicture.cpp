@@ -64,24 +64,37 @@ void AvatarPicture::paint(QPainter *painter) {
     const QRectF target = placement(m_image.size(), size, m_zoom, QPointF(m_offsetX, m_offsetY));
     if (target.isEmpty())
         return;
-    // Scaled once per size with proper filtering (a brush transform alone samples a large
-    // picture coarsely); panning only moves it.
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    // Scaled once per size with proper filtering (drawing a large picture small would sample
+    // it coarsely); panning only moves it.
     const QSize pixels = (target.size() * dpr).toSize().expandedTo(QSize(1, 1));
     if (m_scaled.size() != pixels)
         m_scaled = m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // Filling the circle with the picture as its brush keeps the edge antialiased (a clip path
-    // would not be).
-    QBrush brush(m_scaled);
-    QTransform transform;
-    transform.translate(target.left(), target.top());
-    transform.scale(target.width() / m_scaled.width(), target.height() / m_scaled.height());
-    brush.setTransform(transform);
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(brush);
-    painter->drawEllipse(QRectF(QPointF(0, 0), size));
+
+    // The picture is cut to the circle with an antialiased mask (a clip path would leave a
+    // jagged edge); where a pan uncovers the circle, what lies below shows through.
+    const QSize canvasPixels = (size * dpr).toSize().expandedTo(QSize(1, 1));
+    QImage canvas(canvasPixels, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(dpr);
+    canvas.fill(Qt::transparent);
+    if (m_mask.size() != canvasPixels) {
+        m_mask = QImage(canvasPixels, QImage::Format_ARGB32_Premultiplied);
+        m_mask.setDevicePixelRatio(dpr);
+        m_mask.fill(Qt::transparent);
+        QPainter m(&m_mask);
+        m.setRenderHint(QPainter::Antialiasing);
+        m.setPen(Qt::NoPen);
+        m.setBrush(Qt::black);
+        m.drawEllipse(QRectF(QPointF(0, 0), size));
+    }
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, m_scaled);
+    // Drawn over the whole canvas, so everything outside the circle goes too.
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(QPointF(0, 0), m_mask);
+    p.end();
+    painter->drawImage(QPointF(0, 0), canvas);
 }
 
 } // namespace kumopad

@@ -44,6 +44,7 @@ private:
     QString m_source;
     QImage m_image;
     QImage m_scaled; // m_image smoothly scaled to the drawn size in device pixels
+    QImage m_mask;   // the circle, antialiased, in device pixels
     double m_zoom = 1.0;
     double m_offsetX = 0.0;
     double m_offsetY = 0.0;

@@ -8,6 +8,7 @@
 #include "testmain.h"
 #include "viewharness.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 #include <QSignalSpy>
@@ -407,6 +408,33 @@ private Q_SLOTS:
         QFETCH(QPointF, offset);
         QFETCH(QRectF, expected);
         QCOMPARE(AvatarPicture::placement(picture, QSizeF(187, 187), zoom, offset), expected);
+    }
+
+    void pictureIsCutToTheCircleAndNeverRepeated() {
+        QImage solid(100, 100, QImage::Format_RGB32);
+        solid.fill(QColor(0x6c, 0x5c, 0xe7));
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && solid.save(&buffer, "PNG"));
+        AvatarPicture picture;
+        picture.setSize(QSizeF(187, 187));
+        picture.setSource(QStringLiteral("data:image/png;base64,") +
+                          QString::fromLatin1(png.toBase64()));
+        QVERIFY(picture.hasPicture());
+        picture.setOffsetX(26); // panned to the limit at zoom 1
+
+        QImage out(187, 187, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QPainter painter(&out);
+        picture.paint(&painter);
+        painter.end();
+        QCOMPARE(out.pixelColor(93, 93).rgb(), QColor(0x6c, 0x5c, 0xe7).rgb());
+        QCOMPARE(qAlpha(out.pixel(10, 93)), 0);  // uncovered: what lies below shows
+        QCOMPARE(qAlpha(out.pixel(180, 10)), 0); // outside the circle
+        QCOMPARE(qAlpha(out.pixel(150, 93)), 255);
+
+        picture.setSource(QStringLiteral("https://example.com/a.png")); // never fetched
+        QVERIFY(!picture.hasPicture());
     }
 
     // ---- live card ---------------------------------------------------------------------------
