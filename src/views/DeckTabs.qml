@@ -98,6 +98,7 @@ Item {
                                                     ? Texts.t(tab.modelData.labelKey, Texts.lang)
                                                     : tab.modelData.name
 
+                    objectName: "deckTab"
                     height: 30
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                     width: tabContent.implicitWidth + 24

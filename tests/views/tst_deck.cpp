@@ -803,6 +803,67 @@ private Q_SLOTS:
         QCOMPARE(menu.at("pos").value("x", 0.0), double(centre.x()));
     }
 
+    void dragsByPointer() {
+        UiHarness ui;
+        startSample(ui);
+        const QList<HotkeyEntry> deck = ui.store->state().hotkeys;
+        QVERIFY(deck[0].cat && deck[0].cat == deck[1].cat);
+        QuickSnippet view;
+        QVERIFY(
+            view.load(QStringLiteral("HotkeyPanel { anchors.fill: parent; anchors.margins: 16 }"),
+                      QSize(760, 820)));
+        QTest::qWait(30);
+        auto tileOf = [&](const QString &id) -> QQuickItem * {
+            for (auto *item : itemsNamed(view.root(), QStringLiteral("deckItem")))
+                if (item->property("hotkeyId").toString() == id)
+                    return item;
+            return nullptr;
+        };
+        auto centreOf = [](QQuickItem *item) {
+            return item->mapToScene(QPointF(item->width() / 2, item->height() / 2 + 20)).toPoint();
+        };
+        // Moves the pointer in small steps with the button held, as a hand would.
+        auto dragTo = [&](QPoint from, QPoint to) {
+            for (int step = 1; step <= 8; ++step)
+                QTest::mouseMove(view.window(), from + (to - from) * step / 8);
+        };
+
+        // Onto the next tile of the same group: the move rule of hotkeyOrder.
+        QPoint from = centreOf(tileOf(deck[0].id));
+        QPoint to = centreOf(tileOf(deck[1].id));
+        QTest::mousePress(view.window(), Qt::LeftButton, {}, from);
+        dragTo(from, to);
+        QTest::mouseRelease(view.window(), Qt::LeftButton, {}, to);
+        QCOMPARE(ui.store->state().hotkeyOrder.mid(0, 2), (QStringList{deck[1].id, deck[0].id}));
+        ui.settle(50);
+        QVERIFY(ui.peers.at(8001).sentOf(QStringLiteral("HotkeyTriggerRequest")).isEmpty());
+
+        // On a category page, onto another category's tab; Escape first cancels one attempt.
+        ui.store->setActiveTab(*deck[0].cat);
+        QTest::qWait(30);
+        QQuickItem *otherTab = nullptr;
+        for (auto *tab : itemsNamed(view.root(), QStringLiteral("deckTab"))) {
+            const QString value = tab->property("value").toString();
+            if (value != QLatin1String("all") && value != *deck[0].cat && !otherTab)
+                otherTab = tab;
+        }
+        QVERIFY(otherTab);
+        const QString target = otherTab->property("value").toString();
+        from = centreOf(tileOf(deck[0].id));
+        to = otherTab->mapToScene(QPointF(otherTab->width() / 2, otherTab->height() / 2)).toPoint();
+        QTest::mousePress(view.window(), Qt::LeftButton, {}, from);
+        dragTo(from, to);
+        QTest::keyClick(view.window(), Qt::Key_Escape);
+        QTest::mouseRelease(view.window(), Qt::LeftButton, {}, to);
+        QCOMPARE(ui.store->state().hotkey(deck[0].id)->cat, deck[0].cat);
+
+        QTest::mousePress(view.window(), Qt::LeftButton, {}, from);
+        dragTo(from, to);
+        QTest::mouseRelease(view.window(), Qt::LeftButton, {}, to);
+        QCOMPARE(ui.store->state().hotkey(deck[0].id)->cat, std::optional<QString>(target));
+        QVERIFY(!tileOf(deck[0].id)); // it left this page
+    }
+
     void emptyDeckSaysWhy() {
         UiHarness ui;
         ui.configure(Json{{"language", "English"}, {"instances", Json::array()}});
