@@ -250,3 +250,71 @@ qint64 residentKb(qint64 pid) {
 }
 
 } // namespace kumopad::bench
+
+// ---------------------------------------------------------------------------------------------
+
+#include "base/clock.h"
+#include "engine/engine.h"
+#include "resources/texts.h"
+#include "state/configstore.h"
+#include "state/kvstore.h"
+#include "store/appstore.h"
+#include "store/runtime.h"
+
+#include <QTemporaryDir>
+
+namespace kumopad::bench {
+
+namespace {
+const QString kLiveModel = QStringLiteral("bench-model");
+}
+
+LiveDeck::LiveDeck() = default;
+
+LiveDeck::~LiveDeck() {
+    m_engine.reset();
+    m_store.reset();
+    spinFor(50);
+}
+
+QString LiveDeck::hotkeyId(int i) const {
+    return QStringLiteral("%1-hk-%2").arg(kLiveModel).arg(i, 4, 10, QChar('0'));
+}
+
+bool LiveDeck::start(int instances, int hotkeys) {
+    m_dir = std::make_unique<QTemporaryDir>();
+    const QString catalogue = m_dir->filePath(QStringLiteral("models.json"));
+    if (!writeSimulatorCatalogue(catalogue, {simulatorModel(kLiveModel, hotkeys, 40)}))
+        return false;
+    Json list = Json::array();
+    for (int i = 0; i < instances; ++i) {
+        auto sim = std::make_unique<Simulator>();
+        if (!sim->start(catalogue))
+            return false;
+        list.push_back(Json{{"id", "i" + std::to_string(i + 1)},
+                            {"port", sim->port()},
+                            {"label", "Bench " + std::to_string(i + 1)},
+                            {"authToken", nullptr}});
+        m_simulators.push_back(std::move(sim));
+    }
+    m_kv = KvStore::open(m_dir->filePath(QStringLiteral("kumopad.sqlite3")));
+    m_config = std::make_unique<ConfigStore>(*m_kv);
+    Json config = ConfigStore::defaults();
+    config["instances"] = std::move(list);
+    m_config->saveConfig(config);
+    m_clock = std::make_unique<SystemClock>();
+    m_translator = std::make_unique<Translator>();
+    m_runtime = std::make_unique<Runtime>();
+    m_store = std::make_unique<AppStore>(AppStore::Deps{
+        *m_config, *m_clock, loggedWebSocketFactory(m_log), m_host, *m_translator, *m_runtime});
+    m_engine = std::make_unique<Engine>(*m_store);
+    return spinUntil(
+        [&] {
+            const State &s = m_store->state();
+            return int(m_store->connectedSessions().size()) == instances &&
+                   int(s.hotkeys.size()) == hotkeys && !m_store->metadataImportPending();
+        },
+        30000);
+}
+
+} // namespace kumopad::bench

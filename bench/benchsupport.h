@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <functional>
@@ -123,3 +124,43 @@ qint64 residentKb(qint64 pid = 0);
         ::benchmark::Shutdown();                                                                   \
         return 0;                                                                                  \
     }
+
+namespace kumopad {
+class AppStore;
+class ConfigStore;
+class Engine;
+class KvStore;
+class SystemClock;
+class Translator;
+struct Runtime;
+} // namespace kumopad
+
+namespace kumopad::bench {
+
+// The state container and the engine on real time, connected over loopback to `instances`
+// simulators that all serve one model with `hotkeys` hotkeys in 40 categories.
+class LiveDeck {
+public:
+    LiveDeck();
+    ~LiveDeck();
+    bool start(int instances, int hotkeys);
+    AppStore &store() { return *m_store; }
+    Engine &engine() { return *m_engine; }
+    SocketLog &log() { return *m_log; }
+    QString hotkeyId(int i) const;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<KvStore> m_kv;
+    std::unique_ptr<ConfigStore> m_config;
+    std::unique_ptr<SystemClock> m_clock;
+    QuietHost m_host;
+    std::unique_ptr<Translator> m_translator;
+    std::unique_ptr<Runtime> m_runtime;
+    std::shared_ptr<SocketLog> m_log = std::make_shared<SocketLog>();
+    std::vector<std::unique_ptr<Simulator>> m_simulators;
+    std::unique_ptr<AppStore> m_store;
+    std::unique_ptr<Engine> m_engine;
+};
+
+} // namespace kumopad::bench
