@@ -864,6 +864,26 @@ private Q_SLOTS:
         QVERIFY(!tileOf(deck[0].id)); // it left this page
     }
 
+    void tilesFollowAResize() {
+        UiHarness ui;
+        startSample(ui);
+        QuickSnippet view;
+        QVERIFY(
+            view.load(QStringLiteral("HotkeyPanel { anchors.fill: parent; anchors.margins: 16 }"),
+                      QSize(600, 700)));
+        auto *deck = view.root()->findChild<DeckModel *>();
+        const qreal before = deck->layoutWidth();
+        view.window()->resize(900, 700);
+        view.root()->setSize(QSizeF(900, 700));
+        QTest::qWait(30);
+        QCOMPARE(deck->layoutWidth(), before + 300);
+        const deck::Metrics m = deck::deckMetrics(QStringLiteral("grid"), deck->layoutWidth());
+        for (auto *item : itemsNamed(view.root(), QStringLiteral("deckItem"))) {
+            QCOMPARE(item->width(), m.itemWidth);
+            QVERIFY(item->x() + item->width() <= deck->layoutWidth() + 0.01);
+        }
+    }
+
     void emptyDeckSaysWhy() {
         UiHarness ui;
         ui.configure(Json{{"language", "English"}, {"instances", Json::array()}});
