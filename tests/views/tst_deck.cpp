@@ -5,6 +5,7 @@
 #include "testmain.h"
 #include "viewharness.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -771,6 +772,29 @@ private Q_SLOTS:
         QVERIFY(deck);
         QCOMPARE(deck->count(), int(ui.store->state().hotkeys.size()));
         QCOMPARE(itemsNamed(view.root(), QStringLiteral("pinCard")).size(), 2);
+
+        // Screen readers see each tile as a button with its on/off and lock state.
+        QAccessible::setActive(true);
+        int described = 0;
+        for (auto *item : itemsNamed(view.root(), QStringLiteral("deckItem"))) {
+            const int at = int(std::find_if(hk.begin(), hk.end(),
+                                            [&](const HotkeyEntry &h) {
+                                                return h.id == item->property("hotkeyId");
+                                            }) -
+                               hk.begin());
+            if (at > 2)
+                continue;
+            QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(item);
+            QVERIFY(a11y);
+            QCOMPARE(a11y->role(), QAccessible::Button);
+            QCOMPARE(a11y->text(QAccessible::Name), hk[at].name);
+            QVERIFY(a11y->state().checkable);
+            QCOMPARE(bool(a11y->state().checked), at == 0);
+            QCOMPARE(a11y->text(QAccessible::Description).startsWith(QStringLiteral("Lock")),
+                     at == 2);
+            ++described;
+        }
+        QCOMPARE(described, 3);
 
         for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             ui.store->setTheme(theme);
