@@ -225,7 +225,9 @@ std::optional<QString> ConfigStore::storedConfigText() const {
             const auto row = m_kv.read(profileKey(toStd(id)));
             if (!row.ok())
                 return std::nullopt;
-            if (!row.value())
+            // A row that does not parse is left out, as the whole record reads it: the export
+            // must be the record loadConfig gives, and valid JSON.
+            if (!row.value() || !Json::accept(row.value()->toStdString()))
                 continue;
             if (!first)
                 out += ',';
