@@ -71,6 +71,7 @@ Item {
         anchors.top: parent.top
         height: implicitHeight
         animateSlots: panel.animateSlots
+        otherDrag: deckModel.dragId.length > 0
         onDragStarted: (card) => {
             settle.stop()
             panel.animateSlots = true

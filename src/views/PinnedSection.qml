@@ -11,6 +11,8 @@ Rectangle {
     readonly property DeckPinnedModel pins: pinModel
     property PinnedCard hoveredCard: null
     property bool animateSlots: false
+    // A drag elsewhere in the panel (a hotkey tile) hides the name tips too.
+    property bool otherDrag: false
     readonly property int maxRows: 2
     readonly property real bodyHeight: Math.min(pinModel.contentHeight,
                                                 section.maxRows * 48 + (section.maxRows - 1) * 8)
@@ -138,7 +140,9 @@ Rectangle {
     Rectangle {
         id: tip
         readonly property PinnedCard card: section.hoveredCard
-        visible: tip.card !== null && pinModel.dragId.length === 0
+        readonly property string text: tipText.text
+        objectName: "pinTip"
+        visible: tip.card !== null && pinModel.dragId.length === 0 && !section.otherDrag
         z: 50
         width: tipText.implicitWidth + 16
         height: 26

@@ -807,6 +807,18 @@ private Q_SLOTS:
         ui.store->setHotkeyView(QStringLiteral("grid"));
         ui.store->setTheme(QStringLiteral("light"));
 
+        // Resting on a pin card shows its name above it.
+        QQuickItem *card = itemsNamed(view.root(), QStringLiteral("pinCard")).value(0);
+        QVERIFY(card);
+        QTest::mouseMove(
+            view.window(),
+            card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
+        QTest::qWait(30);
+        QQuickItem *tip = itemsNamed(view.root(), QStringLiteral("pinTip")).value(0);
+        QVERIFY(tip && tip->isVisible());
+        QCOMPARE(tip->property("text").toString(), card->property("name").toString());
+        view.saveRendering(QStringLiteral("deck-pin-hover-light"));
+
         // A click on the second tile of the first group fires it; a right-click opens its menu.
         QTest::qWait(30);
         QQuickItem *tile = nullptr;
