@@ -78,15 +78,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     checkTypes(loaded);
     FUZZ_CHECK(config.loadConfig() == loaded); // reading changes nothing
 
-    // The typed record is stable under its own conversion pair.
+    // The typed record survives its own conversion pair.
     const ControllerConfig typed = ControllerConfig::fromJson(loaded);
-    FUZZ_CHECK(ControllerConfig::fromJson(typed.toJson()) == typed);
+    // Writing it gives the same JSON again, and after one write it is a fixed point (a missing
+    // display order is written as an empty one, so only the first pass may change it).
+    const ControllerConfig again = ControllerConfig::fromJson(typed.toJson());
+    FUZZ_CHECK(again.toJson() == typed.toJson());
+    FUZZ_CHECK(ControllerConfig::fromJson(again.toJson()) == again);
     for (auto it = loaded["modelProfiles"].begin(); it != loaded["modelProfiles"].end(); ++it) {
         const auto profile = config.getModelProfile(toQt(it.key()));
         FUZZ_CHECK(it->is_object() ? profile && *profile == *it : !profile);
         if (profile) {
             const ModelProfile p = ModelProfile::fromJson(*profile);
-            FUZZ_CHECK(ModelProfile::fromJson(p.toJson()) == p);
+            const ModelProfile q = ModelProfile::fromJson(p.toJson());
+            FUZZ_CHECK(q.toJson() == p.toJson() && ModelProfile::fromJson(q.toJson()) == q);
         }
     }
 

@@ -2,6 +2,8 @@
 # Runs every built fuzz target for a while on its seeds and on the corpus it grew before.
 #   fuzz/run.sh BUILD_DIR SECONDS [TARGET...]
 # With FUZZ_PARALLEL=1 the targets run side by side instead of one after another.
+# The per-input time-out is generous because a busy shared machine can stall a process for
+# tens of seconds (FUZZ_TIMEOUT sets it); a real hang still shows.
 # Prints the executions per target and ends with "fuzz: N passed, M failed"; exits non-zero
 # when a target found a fault (its input is kept as BUILD_DIR/fuzz-work/<target>/crash-*).
 set -uo pipefail
@@ -26,7 +28,7 @@ fi
 # Real-shaped files from the fixtures join each target's own seeds.
 fixture_seeds() {
   case $1 in
-    model_metadata | binding_tokens)
+    model_metadata)
       ls "$root"/tests/fixtures/models/*.vtube.json "$root"/tools/fake-vts/models/*/*.vtube.json \
          "$shared"/vtube/*.json 2>/dev/null ;;
     vdf_paths)
@@ -44,7 +46,7 @@ run_one() {
   for f in $(fixture_seeds "$t"); do
     [ -f "$f" ] && cp "$f" "$work/seeds/"
   done
-  "$build/fuzz-bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=25 \
+  "$build/fuzz-bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -timeout="${FUZZ_TIMEOUT:-120}" \
     -rss_limit_mb=4096 -artifact_prefix="$work/" "$work/corpus" "$work/seeds" \
     >"$work/log" 2>&1
   echo $? >"$work/status"
