@@ -38,11 +38,15 @@ public:
                                                        QList<FileFilter> filters) override {
         proposedNames << defaultName;
         filtersShown << filters;
-        co_return savePath;
+        // A copy: g++ 12 moves a member named in co_return.
+        std::optional<QString> answer = savePath;
+        co_return answer;
     }
     QCoro::Task<std::optional<QString>> chooseOpenFile(QList<FileFilter> filters) override {
         filtersShown << filters;
-        co_return openPath;
+        // A copy: g++ 12 moves a member named in co_return.
+        std::optional<QString> answer = openPath;
+        co_return answer;
     }
     QCoro::Task<> showMessage(QString text) override {
         messages << text;
