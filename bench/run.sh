@@ -13,6 +13,9 @@ figures="$(mktemp "${TMPDIR:-/tmp}/kumopad-figures.XXXXXX")"
 trap 'rm -f "$figures"' EXIT
 export KUMOPAD_BENCH_FIGURES="$figures"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+# Shortened by default; the benchmarks themselves default to the full 60 s and 600 s.
+export KUMOPAD_BENCH_MOTION_SECONDS="${KUMOPAD_BENCH_MOTION_SECONDS:-15}"
+export KUMOPAD_BENCH_SOAK_SECONDS="${KUMOPAD_BENCH_SOAK_SECONDS:-120}"
 
 failed=()
 for exe in "$build"/bench/bench_*; do

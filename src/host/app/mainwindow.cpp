@@ -6,13 +6,31 @@
 #include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQuickWindow>
 #include <QScreen>
 
 namespace kumopad {
 
+namespace {
+// Every frame of the main window, for timing start-up and redraws from outside; off unless
+// enabled with QT_LOGGING_RULES="kumopad.frames.debug=true".
+Q_LOGGING_CATEGORY(lcFrames, "kumopad.frames", QtWarningMsg)
+} // namespace
+
 MainWindow::MainWindow(QWindow *window, QtWindowOps *ops, QObject *parent)
     : QObject(parent), m_window(window), m_ops(ops) {
     window->installEventFilter(this);
+    if (auto *quick = qobject_cast<QQuickWindow *>(window)) {
+        connect(
+            quick, &QQuickWindow::frameSwapped, this,
+            [] { qInfo() << "[frame] first frame shown"; },
+            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+        if (lcFrames().isDebugEnabled())
+            connect(
+                quick, &QQuickWindow::frameSwapped, this, [] { qCDebug(lcFrames) << "[frame]"; },
+                Qt::DirectConnection);
+    }
     connect(window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
         // Minimising hides to the tray, like the window's own minimise button.
         if (state == Qt::WindowMinimized && !m_hidden)

@@ -1,0 +1,191 @@
+// Figure 2 (start-up and memory): build/bin/kumopad started offscreen against a simulator whose
+// model has 200 hotkeys, in a home of its own. Measured from starting the process to the line
+// the main window logs at its first frame, and to the first frame after the simulator answered
+// the hotkey list (the deck); resident memory 1.5 s after that frame.
+
+#include "benchsupport.h"
+
+#include "state/configstore.h"
+#include "state/kvstore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace kumopad;
+using namespace kumopad::bench;
+
+namespace {
+
+qint64 lineTime(const QByteArray &line) {
+    // "2026-01-01T12:00:00.123Z INFO ..." from the diagnostic log
+    const QDateTime t =
+        QDateTime::fromString(QString::fromLatin1(line.left(24)), Qt::ISODateWithMs);
+    return t.isValid() ? t.toMSecsSinceEpoch() : -1;
+}
+
+struct Run {
+    double firstFrame = NAN;
+    double deckFrame = NAN;
+    double rssMb = NAN;
+};
+
+struct Home {
+    QTemporaryDir root;
+    QString simLog = root.filePath(QStringLiteral("fake-vts.log"));
+    Simulator sim;
+    bool ok = false;
+    Home() {
+        const QString catalogue = root.filePath(QStringLiteral("models.json"));
+        if (!writeSimulatorCatalogue(catalogue,
+                                     {simulatorModel(QStringLiteral("deck-200"), 200, 40)}) ||
+            !sim.start(catalogue, simLog))
+            return;
+        for (const char *d : {"home", "data", "config", "cache", "runtime"})
+            QDir().mkpath(root.filePath(QString::fromLatin1(d)));
+        QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString store =
+            root.filePath(QStringLiteral("data/Tokinoya Studio/Kumopad/kumopad.sqlite3"));
+        QDir().mkpath(QFileInfo(store).absolutePath());
+        auto kv = KvStore::open(store);
+        if (!kv)
+            return;
+        ConfigStore config(*kv);
+        Json record = ConfigStore::defaults();
+        record["instances"] = Json::array(
+            {Json{{"id", "i1"}, {"port", sim.port()}, {"label", "Bench"}, {"authToken", nullptr}}});
+        ok = config.saveConfig(record);
+    }
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", root.filePath(QStringLiteral("home")));
+        env.remove("USERPROFILE");
+        env.insert("XDG_DATA_HOME", root.filePath(QStringLiteral("data")));
+        env.insert("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")));
+        env.insert("XDG_CACHE_HOME", root.filePath(QStringLiteral("cache")));
+        env.insert("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("runtime")));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_LOGGING_RULES", "kumopad.frames.debug=true");
+        return env;
+    }
+    // Wall time of the last hotkey list the simulator sent, after `since`.
+    qint64 hotkeyListAt(qint64 since) const {
+        QFile f(simLog);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        qint64 at = -1;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (!line.contains("\"out\"") || !line.contains("HotkeysInCurrentModelResponse"))
+                continue;
+            const auto j = parseJson(line);
+            if (j && j->value("ts", qint64(0)) >= since && at < 0)
+                at = j->value("ts", qint64(0));
+        }
+        return at;
+    }
+};
+
+Run startOnce(Home &home) {
+    Run run;
+    QProcess app;
+    app.setProcessEnvironment(home.environment());
+    app.setProcessChannelMode(QProcess::SeparateChannels);
+    QByteArray err;
+    QList<qint64> frames;
+    qint64 first = -1;
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    app.start(QStringLiteral(KUMOPAD_BENCH_APP), {});
+    if (!app.waitForStarted(5000))
+        return run;
+    auto drain = [&] {
+        err += app.readAllStandardError();
+        app.readAllStandardOutput();
+        int nl;
+        while ((nl = err.indexOf('\n')) >= 0) {
+            const QByteArray line = err.left(nl);
+            err.remove(0, nl + 1);
+            if (line.contains("[frame] first frame shown"))
+                first = lineTime(line);
+            else if (line.contains("[frame]"))
+                frames << lineTime(line);
+        }
+    };
+    qint64 deckAt = -1, deckFrame = -1;
+    spinUntil(
+        [&] {
+            drain();
+            if (deckAt < 0)
+                deckAt = home.hotkeyListAt(t0);
+            if (deckAt >= 0 && deckFrame < 0)
+                for (qint64 f : frames)
+                    if (f >= deckAt) {
+                        deckFrame = f;
+                        break;
+                    }
+            return first >= 0 && deckFrame >= 0;
+        },
+        20000);
+    if (first >= 0)
+        run.firstFrame = double(first - t0);
+    if (deckFrame >= 0) {
+        run.deckFrame = double(deckFrame - t0);
+        spinFor(1500);
+        run.rssMb = double(residentKb(app.processId())) / 1024.0;
+    }
+    app.terminate();
+    if (!app.waitForFinished(3000)) {
+        app.kill();
+        app.waitForFinished(3000);
+    }
+    return run;
+}
+
+void BM_StartUp(benchmark::State &state) {
+    static Home home;
+    if (!home.ok) {
+        state.SkipWithError("no simulator or store");
+        return;
+    }
+    startOnce(home); // the first start is granted its token and warms the caches
+    std::vector<double> first, deck, rss;
+    for (auto _ : state) {
+        const Run r = startOnce(home);
+        if (!std::isnan(r.firstFrame))
+            first.push_back(r.firstFrame);
+        if (!std::isnan(r.deckFrame))
+            deck.push_back(r.deckFrame);
+        if (!std::isnan(r.rssMb))
+            rss.push_back(r.rssMb);
+        state.SetIterationTime((std::isnan(r.firstFrame) ? 0 : r.firstFrame) / 1000.0);
+    }
+    const double f = median(first), d = median(deck), m = median(rss);
+    state.counters["first_frame_ms"] = f;
+    state.counters["deck_frame_ms"] = d;
+    state.counters["rss_mb"] = m;
+    reportFigure("2a",
+                 QStringLiteral("start-up to the first frame of the full window (median of %1)")
+                     .arg(first.size()),
+                 ms(f, 0), QStringLiteral("<= 500 ms"), !first.empty() && f <= 500);
+    reportFigure(
+        "2b",
+        QStringLiteral("start-up to the first frame with the 200-hotkey deck (median of %1)")
+            .arg(deck.size()),
+        ms(d, 0), QStringLiteral("<= 500 ms"), !deck.empty() && d <= 500);
+    reportFigure(
+        "2c",
+        QStringLiteral("resident memory after the deck is shown (median of %1)").arg(rss.size()),
+        QString::number(m, 'f', 1) + QStringLiteral(" MB"), QStringLiteral("<= 90 MB"),
+        !rss.empty() && m <= 90);
+}
+
+} // namespace
+
+BENCHMARK(BM_StartUp)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+KUMOPAD_BENCH_MAIN(QGuiApplication)
