@@ -308,6 +308,10 @@ void AppStore::writeInstances() {
 }
 
 void AppStore::addInstance(int port, const std::optional<QString> &label) {
+    // Sessions are keyed by port: a port outside 1-65535 or one already configured would give
+    // an instance without a session, and a record the next start drops.
+    if (port < 1 || port > 65535 || m_state.instanceByPort(port))
+        return;
     InstanceState inst;
     inst.config.id = makeRecordId(QLatin1Char('i'), m_deps.clock);
     inst.config.port = port;
