@@ -1,5 +1,6 @@
 #include "editors/comboeditor.h"
 
+#include "base/host.h"
 #include "base/ids.h"
 #include "resources/icons.h"
 #include "store/appstore.h"
@@ -12,10 +13,6 @@ Result<QString> pictureIcon(const QString &path) {
     if (!url)
         return url;
     return Result<QString>::success(QStringLiteral("img:") + url.value());
-}
-
-Result<QString> pictureIcon(const QUrl &file) {
-    return pictureIcon(file.isLocalFile() ? file.toLocalFile() : file.toString());
 }
 
 ComboEditor::ComboEditor(QObject *parent) : ComboEditor(EditorContext(), parent) {}
@@ -33,7 +30,7 @@ ComboEditor::ComboEditor(EditorContext context, QObject *parent)
     open(std::nullopt);
 }
 
-ComboEditor::~ComboEditor() = default;
+ComboEditor::~ComboEditor() { *m_alive = false; }
 
 void ComboEditor::setRequest(const QVariant &request) {
     m_request = request;
@@ -127,10 +124,29 @@ void ComboEditor::toggleMember(const QString &hotkeyId) {
     Q_EMIT membersChanged();
 }
 
-bool ComboEditor::applyPicture(const QUrl &file) {
-    const Result<QString> icon = pictureIcon(file);
-    if (!icon)
+void ComboEditor::upload() { chooseAndApply(); }
+
+QCoro::Task<> ComboEditor::chooseAndApply() {
+    Host *host = m_context.host();
+    if (!host)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const QList<Host::FileFilter> pictures = {
+        Host::FileFilter{QStringLiteral("PNG, JPEG, GIF, BMP, WebP"),
+                         {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                          QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("webp")}}};
+    const std::optional<QString> path = co_await host->chooseOpenFile(pictures);
+    if (*alive && path)
+        applyPicture(*path);
+}
+
+bool ComboEditor::applyPicture(const QString &path) {
+    const Result<QString> icon = pictureIcon(path);
+    if (!icon) {
+        if (Host *host = m_context.host())
+            host->showMessage(m_context.text(u"uploadFailed"));
         return false;
+    }
     setIcon(icon.value());
     return true;
 }

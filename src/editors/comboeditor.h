@@ -7,10 +7,11 @@
 
 #include <QObject>
 #include <QStringList>
-#include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
@@ -20,8 +21,6 @@ namespace kumopad {
 // A picture file as a button icon: scaled to at most 128 px on its longer side, as
 // "img:data:image/png;base64,…". Fails when the file cannot be read or is not a picture.
 Result<QString> pictureIcon(const QString &path);
-// The same for a file the platform's chooser gave (a local file URL or a plain path).
-Result<QString> pictureIcon(const QUrl &file);
 
 // The combo editor's working copy: name, icon, mode and members of a new or an existing combo,
 // the member list as the current tab and mode show it, and saving. Nothing reaches the state
@@ -68,9 +67,12 @@ public:
     Q_INVOKABLE void chooseToggle();
     // Removes the hotkey from the members, or appends it.
     Q_INVOKABLE void toggleMember(const QString &hotkeyId);
-    // The upload cell: the chosen picture becomes the icon. False (icon unchanged) when the file
-    // cannot be read or decoded.
-    Q_INVOKABLE bool applyPicture(const QUrl &file);
+    // The upload cell: the platform's chooser for a picture file, which then becomes the icon;
+    // a file that cannot be read or decoded leaves the icon and says so in a message box.
+    Q_INVOKABLE void upload();
+    // A chosen file becomes the icon; false (icon unchanged, message shown) when it cannot be
+    // read or decoded.
+    bool applyPicture(const QString &path);
     // Adds the new combo or updates the target's edited fields. The caller closes the dialog.
     Q_INVOKABLE void save();
 
@@ -84,6 +86,7 @@ Q_SIGNALS:
 
 private:
     void refreshEntries();
+    QCoro::Task<> chooseAndApply();
 
     EditorContext m_context;
     QVariant m_request;
@@ -95,6 +98,8 @@ private:
     QString m_tab = QStringLiteral("all");
     std::unique_ptr<PickListModel> m_entries;
     std::shared_ptr<void> m_subscription;
+    // A chooser still open when the dialog goes away finds this expired.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace kumopad

@@ -16,11 +16,13 @@ EditorContext::EditorContext() {
     const UiContext &ui = UiContext::current();
     m_store = ui.store;
     m_engine = ui.engine;
+    m_host = ui.host;
     m_guard = ui.storeObject;
     m_guarded = true;
 }
 
-EditorContext::EditorContext(AppStore *store, Engine *engine) : m_store(store), m_engine(engine) {}
+EditorContext::EditorContext(AppStore *store, Engine *engine, Host *host)
+    : m_store(store), m_engine(engine), m_host(host) {}
 
 QString EditorContext::language() const {
     AppStore *s = store();

@@ -10,6 +10,7 @@ namespace kumopad {
 
 class AppStore;
 class Engine;
+class Host;
 
 // What an editor works against: the state container and the engine, found in the UiContext when
 // QML creates the editor, or handed over directly (tests). When the objects came from the
@@ -18,10 +19,12 @@ class Engine;
 class EditorContext {
 public:
     EditorContext(); // from UiContext::current()
-    EditorContext(AppStore *store, Engine *engine);
+    EditorContext(AppStore *store, Engine *engine, Host *host = nullptr);
 
     AppStore *store() const { return alive() ? m_store : nullptr; }
     Engine *engine() const { return alive() ? m_engine : nullptr; }
+    // File choosers and message boxes.
+    Host *host() const { return alive() ? m_host : nullptr; }
     // The language current now, for default names and sorting.
     QString language() const;
     // The text of `key` in the current language.
@@ -32,6 +35,7 @@ private:
 
     AppStore *m_store = nullptr;
     Engine *m_engine = nullptr;
+    Host *m_host = nullptr;
     QPointer<QObject> m_guard;
     bool m_guarded = false;
 };

@@ -93,6 +93,36 @@ ScheduleStep step(const QString &action, const QString &target, double delay = 0
     return s;
 }
 
+// The first item named `name` in the item tree under `item` (delegates of views are found only
+// this way: they are not QObject children of the view).
+QQuickItem *findItem(QQuickItem *item, const QString &name) {
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// The platform's file chooser and message box, scripted.
+class ChooserHost : public RecordingHost {
+public:
+    std::optional<QString> chosen;
+    QStringList filters;
+    QStringList messages;
+    QCoro::Task<std::optional<QString>> chooseOpenFile(QList<FileFilter> offered) override {
+        for (const FileFilter &f : offered)
+            filters << f.extensions;
+        co_return chosen;
+    }
+    QCoro::Task<> showMessage(QString text) override {
+        messages << text;
+        co_return;
+    }
+};
+
 } // namespace
 
 class EditorsTest : public QObject {
@@ -294,16 +324,25 @@ private Q_SLOTS:
         const QString good = dir.filePath("good.png");
         QVERIFY(big.save(good));
 
-        ComboEditor editor(f.context());
+        ChooserHost host;
+        ComboEditor editor(EditorContext(&f.store(), &f.engine(), &host));
         editor.setIcon("star");
-        QVERIFY(!editor.applyPicture(QUrl::fromLocalFile(broken)));
-        QVERIFY(!editor.applyPicture(QUrl::fromLocalFile(dir.filePath("missing.png"))));
+        host.chosen = broken;
+        editor.upload();
+        QCOMPARE(host.filters, QStringList({"png", "jpg", "jpeg", "gif", "bmp", "webp"}));
         QCOMPARE(editor.icon(), QStringLiteral("star"));
-        QVERIFY(editor.applyPicture(QUrl::fromLocalFile(good)));
+        QCOMPARE(host.messages, QStringList({"Image failed to load"}));
+        host.chosen.reset(); // the chooser cancelled
+        editor.upload();
+        QCOMPARE(editor.icon(), QStringLiteral("star"));
+        QCOMPARE(host.messages.size(), 1);
+        host.chosen = good;
+        editor.upload();
         QVERIFY(editor.icon().startsWith("img:data:image/png;base64,"));
         const QImage stored = QImage::fromData(
             QByteArray::fromBase64(editor.icon().section(',', 1).toLatin1()), "PNG");
         QCOMPARE(stored.size(), QSize(128, 64));
+        QCOMPARE(host.messages.size(), 1);
     }
 
     // Step lists
@@ -774,6 +813,137 @@ private Q_SLOTS:
         scan.finish();
         QVERIFY(f.engine().motion().running());
         QCOMPARE(f.state().scanConfig, stored); // nothing stored by the preview
+    }
+
+    // Each editor as the dialog host shows it, in both themes: it loads without QML errors,
+    // fits the window and draws its title. $KUMOPAD_RENDER_DIR keeps the pictures to look at.
+    void editorsRender_data() {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("theme");
+        const QList<QPair<QString, QString>> editors = {
+            {"ComboEditor", "{type: 'combo', target: {id: 'c1', name: 'Big'}}"},
+            {"ScheduleEditor", "{type: 'schedule', editId: 's1'}"},
+            {"PermaLoopEditor", "{type: 'permaLoop'}"},
+            {"CooldownEditor", "{type: 'cooldown', target: {id: 'a'}}"},
+            {"AutorevertEditor", "{type: 'autorevert', target: {id: 'a'}}"},
+            {"ConditionsEditor", "{type: 'conditions', target: {id: 'c'}}"},
+            {"ExclusiveEditor", "{type: 'exclusive'}"},
+            {"ScanEditor", "{type: 'scan'}"},
+        };
+        for (const auto &[editor, req] : editors)
+            for (const QString theme : {"light", "dark"})
+                QTest::addRow("%s %s", qPrintable(editor), qPrintable(theme))
+                    << editor << req << theme;
+    }
+    void editorsRender() {
+        QFETCH(QString, editor);
+        QFETCH(QString, request);
+        QFETCH(QString, theme);
+        EditorsFixture f;
+        f.store().setTheme(theme);
+        f.setEnabled({"a", "c"});
+        f.store().setState([](State &s) {
+            s.schedules[0].steps = {step("hotkey", "a", 3, "m"), step("combo", "c1"),
+                                    step("schedule", "s2", 0, {}, "set on"),
+                                    step("hotkey", "b", 0, {}, "set off")};
+            Schedule loop;
+            loop.id = "__perma";
+            loop.playMode = "loop";
+            loop.steps = {step("hotkey", "a"), step("gap", "", 90)};
+            s.permaLoop = loop;
+            ExclusiveGroup g;
+            g.id = "g1";
+            g.name = "Moods";
+            g.members = {"a", "b"};
+            s.exclusiveGroups = {g};
+        });
+        f.store().setHotkeyMeta(
+            "c",
+            Json{{"conditions",
+                  Json::array({Json{{"hotkeyId", "a"}, {"kind", "hotkey"}, {"state", "on"}},
+                               Json{{"hotkeyId", "c2"}, {"kind", "combo"}, {"state", "off"}}})}});
+        QuickSnippet view;
+        QVERIFY2(view.load(QStringLiteral("%1 { objectName: 'editor'; anchors.centerIn: parent; "
+                                          "request: (%2) }")
+                               .arg(editor, request),
+                           QSize(760, 940)),
+                 qPrintable(view.errors().join('\n')));
+        QVERIFY2(view.errors().isEmpty(), qPrintable(view.errors().join('\n')));
+        QQuickItem *panel = view.find("editor");
+        QVERIFY(panel);
+        QVERIFY(panel->width() == 460 || panel->width() == 560);
+        QVERIFY(panel->height() > 150);
+        QVERIFY(panel->height() <= 940 * 0.88 + 0.5);
+        QTest::qWait(260); // the opening rise
+        view.saveRendering(QStringLiteral("editor-%1-%2").arg(editor, theme));
+        QVERIFY(!view.grab().isNull());
+    }
+
+    void scanSectionsFollowTheMode_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("hotkeys");
+        QTest::addColumn<bool>("motion");
+        QTest::newRow("full") << "full" << true << true;
+        QTest::newRow("hotkeys only") << "hk" << true << false;
+        QTest::newRow("model only") << "model" << false << true;
+    }
+    void scanSectionsFollowTheMode() {
+        QFETCH(QString, mode);
+        QFETCH(bool, hotkeys);
+        QFETCH(bool, motion);
+        EditorsFixture f;
+        QuickSnippet view;
+        QVERIFY2(view.load("ScanEditor { objectName: 'editor'; request: ({type: 'scan'}) }",
+                           QSize(760, 900)),
+                 qPrintable(view.errors().join('\n')));
+        auto *scan = view.find("editor")->findChild<ScanSettings *>();
+        QVERIFY(scan);
+        scan->set("mode", mode);
+        for (const char *name : {"hotkeySettings", "typeFilter", "catFilter"})
+            QCOMPARE(view.find(name)->isVisible(), hotkeys);
+        for (const char *name : {"motionSettings", "eyeSettings", "paramSettings"})
+            QCOMPARE(view.find(name)->isVisible(), motion);
+        if (mode == "model")
+            view.saveRendering("editor-ScanEditor-model");
+    }
+
+    // The gap field keeps what is typed while it has the focus; leaving it (also by pressing
+    // Save) stores the limited value and shows it.
+    void gapFieldKeepsTheTextUntilLeft() {
+        EditorsFixture f;
+        f.store().setState([](State &s) { s.schedules[0].steps = {step("gap", "", 5, "s")}; });
+        QuickSnippet view;
+        QVERIFY2(view.load("ScheduleEditor { objectName: 'editor'; anchors.centerIn: parent; "
+                           "request: ({type: 'schedule', editId: 's1'}) }",
+                           QSize(760, 900)),
+                 qPrintable(view.errors().join('\n')));
+        QQuickItem *editor = view.find("editor");
+        QSignalSpy closed(editor, SIGNAL(closed()));
+        QQuickItem *field = findItem(editor, "gapDelay");
+        QVERIFY(field);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("5"));
+        field->forceActiveFocus();
+        QTest::keyClick(view.window(), Qt::Key_A, Qt::ControlModifier);
+        for (const char c : QByteArray("1200"))
+            QTest::keyClick(view.window(), c);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("1200"));
+        auto *schedule = editor->findChild<ScheduleEditor *>();
+        QCOMPARE(schedule->steps()->steps().at(0).delay, 5.0); // nothing stored while typing
+        editor->forceActiveFocus();
+        QCOMPARE(field->property("text").toString(), QStringLiteral("999"));
+        QCOMPARE(schedule->steps()->steps().at(0).delay, 999.0);
+
+        field->forceActiveFocus();
+        QTest::keyClick(view.window(), Qt::Key_A, Qt::ControlModifier);
+        for (const char c : QByteArray("2.5"))
+            QTest::keyClick(view.window(), c);
+        QQuickItem *save = findItem(editor, "save");
+        QTest::mouseClick(
+            view.window(), Qt::LeftButton, {},
+            save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(f.state().schedules.first().steps.at(0).delay, 2.5);
     }
 
     void motionIsLeftAloneWithoutAScan() {

@@ -1,0 +1,5 @@
+import QtQuick
+import Kumopad
+
+// The auto-revert dialog of one hotkey.
+SecondsEditor {}

@@ -1,0 +1,5 @@
+import QtQuick
+import Kumopad
+
+// The cooldown dialog of one hotkey.
+SecondsEditor {}

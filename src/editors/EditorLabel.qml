@@ -1,0 +1,12 @@
+import QtQuick
+import Kumopad
+
+// The small caption above a field or a block.
+Text {
+    color: Theme.textDim
+    font.family: Theme.bodyFont
+    font.pixelSize: 12
+    font.weight: Font.DemiBold
+    elide: Text.ElideRight
+    textFormat: Text.PlainText
+}
