@@ -829,6 +829,8 @@ private Q_SLOTS:
             {"AutorevertEditor", "{type: 'autorevert', target: {id: 'a'}}"},
             {"ConditionsEditor", "{type: 'conditions', target: {id: 'c'}}"},
             {"ExclusiveEditor", "{type: 'exclusive'}"},
+            {"ExclusiveEditor:group", "{type: 'exclusive'}"},
+            {"ComboEditor:snapshot", "{type: 'combo'}"},
             {"ScanEditor", "{type: 'scan'}"},
         };
         for (const auto &[editor, req] : editors)
@@ -864,19 +866,26 @@ private Q_SLOTS:
                   Json::array({Json{{"hotkeyId", "a"}, {"kind", "hotkey"}, {"state", "on"}},
                                Json{{"hotkeyId", "c2"}, {"kind", "combo"}, {"state", "off"}}})}});
         QuickSnippet view;
+        const QString type = editor.section(':', 0, 0);
+        const QString state = editor.section(':', 1);
         QVERIFY2(view.load(QStringLiteral("%1 { objectName: 'editor'; anchors.centerIn: parent; "
                                           "request: (%2) }")
-                               .arg(editor, request),
+                               .arg(type, request),
                            QSize(760, 940)),
                  qPrintable(view.errors().join('\n')));
         QVERIFY2(view.errors().isEmpty(), qPrintable(view.errors().join('\n')));
         QQuickItem *panel = view.find("editor");
         QVERIFY(panel);
+        if (state == "group")
+            panel->findChild<GroupEditor *>()->openGroup(0);
+        if (state == "snapshot")
+            panel->findChild<ComboEditor *>()->chooseSnapshot();
         QVERIFY(panel->width() == 460 || panel->width() == 560);
         QVERIFY(panel->height() > 150);
         QVERIFY(panel->height() <= 940 * 0.88 + 0.5);
         QTest::qWait(260); // the opening rise
-        view.saveRendering(QStringLiteral("editor-%1-%2").arg(editor, theme));
+        view.saveRendering(
+            QStringLiteral("editor-%1-%2").arg(QString(editor).replace(':', '-'), theme));
         QVERIFY(!view.grab().isNull());
     }
 
@@ -893,9 +902,11 @@ private Q_SLOTS:
         QFETCH(bool, hotkeys);
         QFETCH(bool, motion);
         EditorsFixture f;
+        f.ui.storeObject->setReducedMotion(true);
         QuickSnippet view;
-        QVERIFY2(view.load("ScanEditor { objectName: 'editor'; request: ({type: 'scan'}) }",
-                           QSize(760, 900)),
+        QVERIFY2(view.load("ScanEditor { objectName: 'editor'; anchors.centerIn: parent; "
+                           "request: ({type: 'scan'}) }",
+                           QSize(640, 1560)),
                  qPrintable(view.errors().join('\n')));
         auto *scan = view.find("editor")->findChild<ScanSettings *>();
         QVERIFY(scan);
@@ -904,8 +915,7 @@ private Q_SLOTS:
             QCOMPARE(view.find(name)->isVisible(), hotkeys);
         for (const char *name : {"motionSettings", "eyeSettings", "paramSettings"})
             QCOMPARE(view.find(name)->isVisible(), motion);
-        if (mode == "model")
-            view.saveRendering("editor-ScanEditor-model");
+        view.saveRendering("editor-ScanEditor-whole-" + mode);
     }
 
     // The gap field keeps what is typed while it has the focus; leaving it (also by pressing
@@ -944,6 +954,37 @@ private Q_SLOTS:
             save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
         QCOMPARE(closed.size(), 1);
         QCOMPARE(f.state().schedules.first().steps.at(0).delay, 2.5);
+    }
+
+    void draggingAHandleMovesItsStep() {
+        EditorsFixture f;
+        f.ui.storeObject->setReducedMotion(true);
+        f.store().setState([](State &s) {
+            s.schedules[0].steps = {step("hotkey", "a"), step("gap", "", 5, "s"),
+                                    step("combo", "c1")};
+        });
+        QuickSnippet view;
+        QVERIFY2(view.load("ScheduleEditor { objectName: 'editor'; anchors.centerIn: parent; "
+                           "request: ({type: 'schedule', editId: 's1'}) }",
+                           QSize(760, 900)),
+                 qPrintable(view.errors().join('\n')));
+        QQuickItem *editor = view.find("editor");
+        auto *schedule = editor->findChild<ScheduleEditor *>();
+        const QStringList uids = column(*schedule->steps(), StepListModel::UidRole);
+        QQuickItem *handle = findItem(editor, "stepHandle");
+        QVERIFY(handle);
+        QPoint at =
+            handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        QTest::mousePress(view.window(), Qt::LeftButton, {}, at);
+        for (int i = 0; i < 26; ++i) {
+            at.ry() += 4;
+            QTest::mouseMove(view.window(), at);
+        }
+        QTest::mouseRelease(view.window(), Qt::LeftButton, {}, at);
+        QCOMPARE(column(*schedule->steps(), StepListModel::UidRole),
+                 QStringList({uids[1], uids[2], uids[0]}));
+        QCOMPARE(column(*schedule->steps(), StepListModel::TargetRole),
+                 QStringList({"", "c1", "a"}));
     }
 
     void motionIsLeftAloneWithoutAScan() {
