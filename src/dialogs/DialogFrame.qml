@@ -177,6 +177,8 @@ Item {
                 id: scrollBar
                 width: 10
                 padding: 2
+                // The template does not hide itself: a body that fits shows no bar.
+                visible: flick.overflows
                 policy: flick.overflows ? T.ScrollBar.AsNeeded : T.ScrollBar.AlwaysOff
                 contentItem: Rectangle {
                     implicitWidth: 6

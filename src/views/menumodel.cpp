@@ -51,7 +51,9 @@ const QString kGroupPrefix = QStringLiteral("group:");
 
 // A coroutine of its own rather than then() on a temporary task, which must outlive the flow.
 QCoro::Task<> importAndRestart(Host &host, ConfigStore &config, QString failureMessage) {
-    if (co_await importConfig(host, config, std::move(failureMessage)))
+    // Awaited into a local: g++ 12 mishandles a co_await inside an if condition.
+    const bool imported = co_await importConfig(host, config, std::move(failureMessage));
+    if (imported)
         UiContext::restart();
 }
 
