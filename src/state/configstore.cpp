@@ -207,39 +207,10 @@ std::optional<QString> ConfigStore::storedConfigText() const {
     const auto layout = readLayout(m_kv);
     if (!layout || !layout->split)
         return layout ? layout->main : m_kv.get(mainKey());
-    // Spliced from the stored texts, which are compact already: the same text as the whole
-    // record dumped, without parsing every profile.
-    std::string out = "{";
-    for (auto it = layout->mainJson.begin(); it != layout->mainJson.end(); ++it) {
-        if (out.size() > 1)
-            out += ',';
-        out += dumpCompact(Json(it.key()));
-        out += ':';
-        if (it.key() != kProfiles) {
-            out += dumpCompact(it.value());
-            continue;
-        }
-        out += '{';
-        bool first = true;
-        for (const QString &id : layout->ids) {
-            const auto row = m_kv.read(profileKey(toStd(id)));
-            if (!row.ok())
-                return std::nullopt;
-            // A row that does not parse is left out, as the whole record reads it: the export
-            // must be the record loadConfig gives, and valid JSON.
-            if (!row.value() || !Json::accept(row.value()->toStdString()))
-                continue;
-            if (!first)
-                out += ',';
-            first = false;
-            out += dumpCompact(Json(toStd(id)));
-            out += ':';
-            out += row.value()->toStdString();
-        }
-        out += '}';
-    }
-    out += '}';
-    return toQt(out);
+    // Joined exactly as loading joins it, so the export is the record loadConfig reads and valid
+    // JSON even when a row was damaged on disk (cut off, or with bytes after its value).
+    const auto record = storedRecord(m_kv, *layout);
+    return record ? std::optional<QString>(dumpQt(*record)) : std::nullopt;
 }
 
 bool ConfigStore::saveConfig(const Json &config) { return writeWhole(m_kv, config); }

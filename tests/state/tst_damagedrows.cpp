@@ -1,5 +1,5 @@
-// A store whose profile rows were damaged on disk (a row that is not JSON) still gives one
-// record: what loadConfig reads and what an export takes are the same, and valid JSON.
+// A store whose profile rows were damaged on disk (cut off, not JSON, bytes after the value) still
+// gives one record: what loadConfig reads and what an export takes are the same, and valid JSON.
 
 #include "state/configstore.h"
 #include "state/kvstore.h"
@@ -16,12 +16,20 @@ class DamagedRowsTest : public QObject {
 private Q_SLOTS:
     void damagedProfileRowIsLeftOutEverywhere_data() {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("cut off") << QStringLiteral("{\"pinned\":[\"a\"");
-        QTest::newRow("not JSON") << QStringLiteral("garbage");
-        QTest::newRow("empty") << QString();
+        QTest::addColumn<QString>("profiles");
+        const QString goodOnly = QStringLiteral(R"({"good":{"pinned":["g"]}})");
+        QTest::newRow("cut off") << QStringLiteral("{\"pinned\":[\"a\"") << goodOnly;
+        QTest::newRow("not JSON") << QStringLiteral("garbage") << goodOnly;
+        QTest::newRow("empty") << QString() << goodOnly;
+        // The reader stops at a NUL, so the value before it is taken; the export must not
+        // carry the NUL into its own text.
+        QTest::newRow("NUL after the value")
+            << QStringLiteral("{\"pinned\":[\"b\"]}") + QChar(0) + QChar(0)
+            << QStringLiteral(R"({"good":{"pinned":["g"]},"bad":{"pinned":["b"]}})");
     }
     void damagedProfileRowIsLeftOutEverywhere() {
         QFETCH(QString, damage);
+        QFETCH(QString, profiles);
         QTemporaryDir dir;
         auto kv = KvStore::open(dir.filePath("kumopad.sqlite3"));
         QVERIFY(kv);
@@ -33,7 +41,7 @@ private Q_SLOTS:
         QVERIFY(kv->put(row, damage));
 
         const Json loaded = config.loadConfig();
-        QCOMPARE(dumpQt(loaded["modelProfiles"]), QStringLiteral(R"({"good":{"pinned":["g"]}})"));
+        QCOMPARE(dumpQt(loaded["modelProfiles"]), profiles);
         const auto text = config.storedConfigText();
         QVERIFY(text);
         const auto exported = parseJson(*text);
