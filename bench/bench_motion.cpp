@@ -74,7 +74,8 @@ void report(benchmark::State &state, const std::vector<double> &p, const QString
         ms(m), QStringLiteral("33 ms +/- 1 ms"), !p.empty() && std::abs(m - kTick) <= 1.0);
     reportFigure(
         key + QStringLiteral("p"),
-        QStringLiteral("motion tick, 4 instances, %1, %2 s: p99 of the deviation from 33 ms (%3 periods)")
+        QStringLiteral(
+            "motion tick, 4 instances, %1, %2 s: p99 of the deviation from 33 ms (%3 periods)")
             .arg(what)
             .arg(seconds)
             .arg(p.size()),

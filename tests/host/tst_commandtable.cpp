@@ -262,8 +262,7 @@ private Q_SLOTS:
     void modelNotFoundShape() {
         const Json r = modelNotFoundResult();
         QCOMPARE(dumpQt(r),
-                 QStringLiteral(
-                     R"({"found":false,"model_path":"","json":"","icon_data_url":""})"));
+                 QStringLiteral(R"({"found":false,"model_path":"","json":"","icon_data_url":""})"));
     }
 };
 

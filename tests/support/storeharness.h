@@ -149,9 +149,7 @@ struct StoreHarness {
         for (int port : {8001, 8002, 8003, 8004})
             peers.at(port).clearSent();
     }
-    Json storedConfig() const {
-        return *parseJson(*config.storedConfigText());
-    }
+    Json storedConfig() const { return *parseJson(*config.storedConfigText()); }
     ~StoreHarness() {
         store.reset();
         clock.advance(13000); // requests in flight run into their time-outs
