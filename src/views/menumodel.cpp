@@ -74,12 +74,14 @@ QList<MenuEntry> contextMenuEntries(const Json &request, const QList<ExclusiveGr
             item("conditions", "plug", "conditionsItem"),
             item("autorevert", "reload", "autoRevertItem"),
         };
-        if (!groups.isEmpty())
-            out << divider();
+        // The groups, then the way to create and rename them: without that entry the first group
+        // could only come from an imported profile.
+        out << divider();
         for (const ExclusiveGroup &g : groups)
             out << MenuEntry{
                 kGroupPrefix + g.id,   QStringLiteral("check"), QString(), QString(), g.name, false,
                 g.members.contains(id)};
+        out << item("groups", "o-layers", "comboHotkeysT");
         return out;
     }
     if (kind == QLatin1String("pin"))
@@ -157,6 +159,8 @@ void activateContextEntry(AppStore &store, const Json &request, const QString &e
         else if (entryId == QLatin1String("cooldown") || entryId == QLatin1String("conditions") ||
                  entryId == QLatin1String("autorevert"))
             open(entryId.toLatin1().constData(), false);
+        else if (entryId == QLatin1String("groups"))
+            store.setDialog(Json{{"type", "exclusive"}});
         else if (entryId.startsWith(kGroupPrefix))
             store.setExclusiveGroups(toggledMembership(store.state().exclusiveGroups,
                                                        entryId.mid(kGroupPrefix.size()), id));

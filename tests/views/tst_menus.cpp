@@ -154,7 +154,9 @@ private Q_SLOTS:
                                                           "--",
                                                           "item cooldown snooze cooldownItem",
                                                           "item conditions plug conditionsItem",
-                                                          "item autorevert reload autoRevertItem"};
+                                                          "item autorevert reload autoRevertItem",
+                                                          "--",
+                                                          "item groups o-layers comboHotkeysT"};
         QTest::newRow("pinned and locked hotkey with three groups")
             << dumpQt(hotkeyRequest(true, true)) << true
             << QStringList{"item changeIcon droplet editIconItem",
@@ -168,7 +170,8 @@ private Q_SLOTS:
                            "--",
                            "check group:g1 - \"Faces\" checked",
                            "check group:g2 - \"Hats\" checked",
-                           "check group:g3 - \"Tails\""};
+                           "check group:g3 - \"Tails\"",
+                           "item groups o-layers comboHotkeysT"};
         QTest::newRow("pin card") << dumpQt(menuRequest("pin", "h1")) << true
                                   << QStringList{"item unpin pin unpin"};
         Json lockedCombo = menuRequest("combo", "c1");
@@ -242,8 +245,8 @@ private Q_SLOTS:
         ui.store->setCtxMenu(hotkeyRequest(true));
         const QStringList reopened = describe(menu.menuEntries());
         QVERIFY(reopened.contains("item pin pin unpin"));
-        QCOMPARE(reopened.last(), QStringLiteral("check group:g1 - \"Faces\""));
-        QCOMPARE(reopened.size(), 10);
+        QCOMPARE(reopened.at(reopened.size() - 2), QStringLiteral("check group:g1 - \"Faces\""));
+        QCOMPARE(reopened.size(), 11);
     }
 
     void entriesThatOpenDialogs_data() {
@@ -262,6 +265,8 @@ private Q_SLOTS:
             QTest::newRow(type) << hk << type
                                 << QStringLiteral("{\"type\":\"%1\",\"target\":%2}")
                                        .arg(QLatin1String(type), target);
+        QTest::newRow("group editor") << hk << "groups"
+                                      << "{\"type\":\"exclusive\"}";
         QTest::newRow("edit combo") << combo << "edit"
                                     << "{\"type\":\"combo\",\"target\":{\"id\":\"c1\"}}";
         QTest::newRow("delete combo")
@@ -517,9 +522,10 @@ private Q_SLOTS:
         QVERIFY(ui.store->state().ctxMenu.is_null());
 
         // Near the bottom-right corner the menu opens to the left and is pushed up.
+        // (The rows of the new menu are laid out at the next polish, which moves the card again.)
         ui.store->setCtxMenu(menuRequest("combo", "c1", 850, 600));
-        QCOMPARE(panel->x(), 850 - panel->width());
-        QCOMPARE(panel->y() + panel->height(), 640.0 - 8);
+        QTRY_COMPARE(panel->x(), 850 - panel->width());
+        QTRY_COMPARE(panel->y() + panel->height(), 640.0 - 8);
 
         // The gear menu hangs from its anchor.
         ui.store->setCtxMenu(nullptr);
