@@ -58,6 +58,8 @@ std::optional<QString> homeFolder(const Environment &env) {
 constexpr QStringView installModels = u"VTube Studio_Data/StreamingAssets/Live2DModels";
 constexpr QStringView vtsInSteam = u"steamapps/common/VTube Studio";
 constexpr QStringView libraryList = u"steamapps/libraryfolders.vdf";
+// VTube Studio's Steam app id names its Proton prefix.
+constexpr QStringView protonHome = u"steamapps/compatdata/1325860/pfx/drive_c/users/steamuser";
 
 void addHintFolders(QStringList &out, const QString &hint, QChar sep) {
     if (hint.isEmpty())
@@ -211,10 +213,12 @@ QStringList windowsCandidateFolders(const QString &hint, const Environment &env)
 
 QStringList unixCandidateFolders(const QString &hint, const Environment &env) {
     constexpr QChar sep = u'/';
-    // Native, Debian-style and Flatpak Steam installations.
-    static constexpr std::array<QStringView, 3> steamInstalls = {
-        u".steam/steam", u".local/share/Steam",
-        u".var/app/com.valvesoftware.Steam/.local/share/Steam"};
+    // Steam's own installer, Debian's steam-installer (which leaves ~/.steam/steam a symlink that
+    // may be missing), Flatpak and Snap.
+    static constexpr std::array<QStringView, 5> steamInstalls = {
+        u".steam/steam", u".steam/debian-installation", u".local/share/Steam",
+        u".var/app/com.valvesoftware.Steam/.local/share/Steam",
+        u"snap/steam/common/.local/share/Steam"};
 
     QStringList out;
     addHintFolders(out, hint, sep);
@@ -222,14 +226,33 @@ QStringList unixCandidateFolders(const QString &hint, const Environment &env) {
     if (!home)
         return out;
     addHomeFolders(out, *home, sep);
+
+    QStringList steamRoots;
     for (QStringView steam : steamInstalls)
-        out << vtsModelsInSteam(joinPath(*home, steam, sep), sep);
+        steamRoots << joinPath(*home, steam, sep);
+    for (const QString &root : steamRoots)
+        out << vtsModelsInSteam(root, sep);
     // Linux Steam keeps the library list in two places; either may be the only one present.
-    for (QStringView steam : steamInstalls) {
-        const QString root = joinPath(*home, steam, sep);
-        addLibraryFolders(out, env, joinPath(root, libraryList, sep), sep);
-        addLibraryFolders(out, env, joinPath(root, u"config/libraryfolders.vdf", sep), sep);
+    // Library paths here are plain forward-slash paths.
+    QStringList libraries;
+    for (const QString &root : steamRoots) {
+        for (QStringView list : {libraryList, QStringView(u"config/libraryfolders.vdf")}) {
+            const std::optional<QString> text = readUtf8(env, joinPath(root, list, sep));
+            if (!text)
+                continue;
+            for (const QString &library : vdfLibraryPaths(*text))
+                if (!library.isEmpty())
+                    libraries << library;
+        }
     }
+    for (const QString &library : libraries)
+        out << vtsModelsInSteam(library, sep);
+    // The Windows build run through Proton sees a Windows home folder inside its prefix, which
+    // sits in the library VTube Studio is installed in: its Documents and AppData folders are
+    // where such a user's models are.
+    for (const QStringList &places : {steamRoots, libraries})
+        for (const QString &place : places)
+            addHomeFolders(out, joinPath(place, protonHome, sep), sep);
     return out;
 }
 

@@ -72,8 +72,9 @@ QString iconMimeType(const QString &iconName);
 // candidateFolders() picks the one of the running platform.
 // Windows: hint, fixed places on drives C..Z, Steam libraries from libraryfolders.vdf, home.
 QStringList windowsCandidateFolders(const QString &hint, const Environment &env);
-// Other systems: hint, home, then the Steam installations under the home folder and their
-// libraries.
+// Other systems: hint, home, then the models folder of VTube Studio in each Steam installation
+// under the home folder (native, Debian, Flatpak, Snap) and in each of their libraries, then the
+// home folder inside VTube Studio's Proton prefix in each of those.
 QStringList unixCandidateFolders(const QString &hint, const Environment &env);
 QStringList candidateFolders(const QString &hint, const Environment &env);
 

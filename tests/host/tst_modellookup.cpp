@@ -219,23 +219,35 @@ private Q_SLOTS:
         const QStringList list = unixCandidateFolders(u"/models"_s, env);
 
         const QString vts = u"/steamapps/common/VTube Studio/"_s + unixInstall;
-        const QStringList expected = {
-            u"/models/"_s + unixInstall,
-            u"/models/Live2DModels"_s,
-            u"/models"_s,
-            h + u"/Documents/Live2DModels"_s,
-            h + u"/Documents/VTube Studio/Live2DModels"_s,
-            h + u"/Documents/VTube Studio/Models"_s,
-            h + u"/AppData/Roaming/VTube Studio/Live2DModels"_s,
-            h + u"/AppData/LocalLow/DenchiSoft/VTube Studio/Live2DModels"_s,
-            h + u"/OneDrive/Documents/Live2DModels"_s,
-            h + u"/Desktop/Live2DModels"_s,
-            h + u"/.steam/steam"_s + vts,
-            h + u"/.local/share/Steam"_s + vts,
-            h + u"/.var/app/com.valvesoftware.Steam/.local/share/Steam"_s + vts,
-            u"/opt/steam2"_s + vts,
-            u"/mnt/games/SteamLibrary"_s + vts,
+        const auto homeUnder = [](const QString &base) {
+            return QStringList{
+                base + u"/Documents/Live2DModels"_s,
+                base + u"/Documents/VTube Studio/Live2DModels"_s,
+                base + u"/Documents/VTube Studio/Models"_s,
+                base + u"/AppData/Roaming/VTube Studio/Live2DModels"_s,
+                base + u"/AppData/LocalLow/DenchiSoft/VTube Studio/Live2DModels"_s,
+                base + u"/OneDrive/Documents/Live2DModels"_s,
+                base + u"/Desktop/Live2DModels"_s,
+            };
         };
+        const QStringList steamRoots = {
+            h + u"/.steam/steam"_s,
+            h + u"/.steam/debian-installation"_s,
+            h + u"/.local/share/Steam"_s,
+            h + u"/.var/app/com.valvesoftware.Steam/.local/share/Steam"_s,
+            h + u"/snap/steam/common/.local/share/Steam"_s,
+        };
+        // .steam/steam is visited first, so its library comes first.
+        const QStringList libraries = {u"/opt/steam2"_s, u"/mnt/games/SteamLibrary"_s};
+
+        QStringList expected = {u"/models/"_s + unixInstall, u"/models/Live2DModels"_s,
+                                u"/models"_s};
+        expected << homeUnder(h);
+        for (const QString &root : steamRoots + libraries)
+            expected << root + vts;
+        for (const QString &root : steamRoots + libraries)
+            expected << homeUnder(root +
+                                  u"/steamapps/compatdata/1325860/pfx/drive_c/users/steamuser"_s);
         QCOMPARE(list, expected);
 #ifndef Q_OS_WIN
         QCOMPARE(candidateFolders(u"/models"_s, env), expected);
@@ -278,7 +290,8 @@ private Q_SLOTS:
         if (firstHomeCandidate.isEmpty()) {
             QCOMPARE(list.size(), withoutHome);
         } else {
-            QCOMPARE(list.size(), withoutHome + 7 + (windows ? 0 : 3));
+            // Unix: the home folder, then five Steam installations, each with its Proton prefix.
+            QCOMPARE(list.size(), withoutHome + 7 + (windows ? 0 : 5 + 5 * 7));
             QCOMPARE(list.at(withoutHome), firstHomeCandidate);
         }
     }
@@ -420,6 +433,79 @@ private Q_SLOTS:
             findModel(windowsCandidateFolders({}, disk), u"ann.vtube.json"_s, {}, disk, u'\\');
         QCOMPARE(r.found, !expected.isEmpty());
         QCOMPARE(r.modelPath, expected);
+    }
+
+    // Where Linux users have VTube Studio: a Steam installation of one of the usual kinds, a
+    // library listed in one of its libraryfolders.vdf files, or the Windows home folder inside
+    // the Proton prefix. Each row lays out a home folder: "<path>" is a model file,
+    // "<path>=<library>" a libraryfolders.vdf naming one library; @H stands for the home folder.
+    void linuxSteamLayouts_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("expected"); // model path below the home folder, "" = none
+
+        const QString install = u"steamapps/common/VTube Studio/"_s + unixInstall;
+        const QString prefix = u"steamapps/compatdata/1325860/pfx/drive_c/users/steamuser/"_s;
+        const QString flatpak = u".var/app/com.valvesoftware.Steam/.local/share/Steam/"_s;
+        const QString native = u".local/share/Steam/"_s;
+
+        QTest::newRow("native Steam") << QStringList{native + install + u"/A/m.vtube.json"_s}
+                                      << native + install + u"/A/m.vtube.json"_s;
+        QTest::newRow("Debian steam-installer without the ~/.steam/steam link")
+            << QStringList{u".steam/debian-installation/"_s + install + u"/A/m.vtube.json"_s}
+            << u".steam/debian-installation/"_s + install + u"/A/m.vtube.json"_s;
+        QTest::newRow("Flatpak Steam") << QStringList{flatpak + install + u"/A/m.vtube.json"_s}
+                                       << flatpak + install + u"/A/m.vtube.json"_s;
+        QTest::newRow("library listed in the Flatpak config list")
+            << QStringList{flatpak + u"config/libraryfolders.vdf=@H/games/lib"_s,
+                           u"games/lib/"_s + install + u"/A/m.vtube.json"_s}
+            << u"games/lib/"_s + install + u"/A/m.vtube.json"_s;
+        QTest::newRow("Documents in the Proton prefix")
+            << QStringList{native + prefix + u"Documents/Live2DModels/A/m.vtube.json"_s}
+            << native + prefix + u"Documents/Live2DModels/A/m.vtube.json"_s;
+        const QString inLibraryPrefix =
+            u"games/lib/"_s + prefix +
+            u"AppData/LocalLow/DenchiSoft/VTube Studio/Live2DModels/A/m.vtube.json"_s;
+        QTest::newRow("AppData in the Proton prefix of a library")
+            << QStringList{native + u"steamapps/libraryfolders.vdf=@H/games/lib"_s, inLibraryPrefix}
+            << inLibraryPrefix;
+        QTest::newRow("installation before any Proton prefix")
+            << QStringList{native + u"steamapps/libraryfolders.vdf=@H/games/lib"_s,
+                           native + prefix + u"Documents/Live2DModels/A/m.vtube.json"_s,
+                           u"games/lib/"_s + install + u"/B/m.vtube.json"_s}
+            << u"games/lib/"_s + install + u"/B/m.vtube.json"_s;
+        QTest::newRow("another game's prefix is not searched")
+            << QStringList{native +
+                           u"steamapps/compatdata/620/pfx/drive_c/users/steamuser/Documents/"
+                           u"Live2DModels/A/m.vtube.json"_s}
+            << QString();
+    }
+    void linuxSteamLayouts() {
+#ifdef Q_OS_WIN
+        QSKIP("the Linux search order");
+#endif
+        QFETCH(QStringList, files);
+        QFETCH(QString, expected);
+
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        for (const QString &spec : files) {
+            const QString path = home.filePath(spec.section(u'=', 0, 0));
+            if (spec.contains(u'=')) {
+                QString library = spec.section(u'=', 1);
+                library.replace(u"@H"_s, home.path());
+                writeFile(path, vdfWith({library}));
+            } else {
+                writeFile(path, "{}");
+            }
+        }
+
+        const ModelLookupResult r = readVtsModel(u"m.vtube.json"_s, {}, {}, TempHome(home.path()));
+        if (expected.isEmpty()) {
+            QVERIFY(!r.found);
+        } else {
+            QVERIFY(r.found);
+            QCOMPARE(r.modelPath, home.filePath(expected));
+        }
     }
 
     void unsafeNamesNeverTouchTheDisk_data() {
