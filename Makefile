@@ -3,6 +3,7 @@
 #   make test   set up, build and run every test
 #   make bench  build and run every benchmark, print one table, record it in bench/README.md
 #   make fuzz   build the fuzz targets (clang, ASan + UBSan) and run each FUZZ_SECONDS seconds
+#   make package  build the .deb and the .tar.gz into $(BUILD)/packages/
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -56,6 +57,14 @@ fuzz-ci:
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kumopad-benchmarks
 	bash bench/run.sh $(BUILD)
+
+# Release packages (CPack): the .deb and the .tar.gz, both from the same install rules that
+# tests/install checks.
+.PHONY: package
+package: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kumopad
+	cd $(BUILD) && cpack --config CPackConfig.cmake
+	@ls -l $(BUILD)/packages/*.deb $(BUILD)/packages/*.tar.gz
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

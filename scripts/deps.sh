@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs everything needed to build, test, run the simulator and take screenshots.
+# Installs everything needed to build, test, run the simulator, take screenshots and make the
+# packages (dpkg-dev and file for the .deb's dependencies, appstream and desktop-file-utils to
+# check the metainfo and the menu entry).
 # Safe to run again: it only asks apt for packages that are missing.
 set -euo pipefail
 
@@ -13,6 +15,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils x11-apps imagemagick fonts-noto-cjk fonts-jetbrains-mono
+  dpkg-dev file appstream desktop-file-utils
 )
 
 missing=()
