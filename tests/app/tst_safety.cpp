@@ -11,6 +11,7 @@
 #include "store/appstore.h"
 #include "vts/vtsclient.h"
 
+#include "fakehost.h"
 #include "testmain.h"
 
 #include <QDir>
@@ -58,18 +59,6 @@ struct Simulator {
         process.kill();
         process.waitForFinished(5000);
     }
-};
-
-class Quiet final : public Host {
-public:
-    QCoro::Task<Result<Json>> invoke(QString command, Json) override {
-        if (command == QLatin1String("read_vts_model"))
-            co_return Result<Json>::success(
-                Json{{"found", false}, {"model_path", ""}, {"json", ""}, {"icon_data_url", ""}});
-        co_return Result<Json>::success(Json());
-    }
-    int listen(const QString &, EventHandler) override { return 0; }
-    void unlisten(int) override {}
 };
 
 #ifdef Q_OS_UNIX
@@ -123,7 +112,7 @@ private Q_SLOTS:
              Json::array({Json{
                  {"id", "i1"}, {"port", sim.port}, {"label", "Main"}, {"authToken", nullptr}}})}});
         SystemClock clock;
-        Quiet host;
+        testing::FakeHost host; // an idle desktop: no model files, the tray answers
         Translator translator;
         Runtime runtime;
         auto store = std::make_unique<AppStore>(

@@ -86,18 +86,6 @@ struct Live {
     }
 };
 
-// Repeater delegates are not QObject children of the view; walk the item tree instead.
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *hit = findItem(child, name))
-            return hit;
-    return nullptr;
-}
-
 } // namespace
 
 class ActionsTest : public QObject {

@@ -66,17 +66,6 @@ QStringList keysOf(const KeyedRowModel &m) {
     return out;
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *hit = findItem(child, name))
-            return hit;
-    return nullptr;
-}
-
 // A started interface in English with a deck of four hotkeys in two categories, a compact model
 // on a fake window, and a pointer the test moves (logical screen pixels).
 struct Compact {

@@ -93,19 +93,6 @@ ScheduleStep step(const QString &action, const QString &target, double delay = 0
     return s;
 }
 
-// The first item named `name` in the item tree under `item` (delegates of views are found only
-// this way: they are not QObject children of the view).
-QQuickItem *findItem(QQuickItem *item, const QString &name) {
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 // The platform's file chooser and message box, scripted.
 class ChooserHost : public RecordingHost {
 public:

@@ -88,6 +88,17 @@ bool QuickSnippet::load(const QString &qml, QSize size) {
     return QTest::qWaitForWindowExposed(m_window.get());
 }
 
+QQuickItem *findItem(QQuickItem *item, const QString &name) {
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
 QQuickItem *QuickSnippet::find(const QString &objectName) const {
     return m_root ? m_root->findChild<QQuickItem *>(objectName) : nullptr;
 }

@@ -48,6 +48,10 @@ struct UiHarness {
     ~UiHarness();
 };
 
+// The first item named `name` in the item tree under `item`, `item` included. Delegates of
+// repeaters and views are found only this way: they are not QObject children of the view.
+QQuickItem *findItem(QQuickItem *item, const QString &name);
+
 // One offscreen window showing a QML snippet that imports QtQuick and Kumopad.
 class QuickSnippet {
 public:
