@@ -71,22 +71,6 @@ QList<HotkeyEntry> deckOf(const QString &model, const QStringList &pictures) {
     return deck;
 }
 
-// What saveCurrentProfile builds from the state.
-ModelProfile profileOf(const State &s) {
-    ModelProfile p;
-    p.categories = s.categories;
-    for (const auto &h : s.hotkeys)
-        p.hotkeyMeta.insert(h.id, h.toMeta());
-    p.pinned = s.pinnedIds;
-    p.combos = s.combos;
-    p.exclusiveGroups = s.exclusiveGroups;
-    p.schedules = s.schedules;
-    p.permaLoop = s.permaLoop;
-    p.actionOrder = s.actionOrder;
-    p.hotkeyOrder = s.hotkeyOrder;
-    return p;
-}
-
 void fillState(State &s, const QString &model, const QStringList &pictures) {
     s.currentModelId = model;
     s.hotkeys = deckOf(model, pictures);
@@ -118,7 +102,7 @@ Json bigRecord(const QStringList &pictures) {
     for (int i = 0; i < kProfiles; ++i) {
         State s;
         fillState(s, modelId(i), pictures);
-        profiles[toStd(modelId(i))] = profileOf(s).toJson();
+        profiles[toStd(modelId(i))] = buildProfile(s).toJson();
     }
     record["modelProfiles"] = std::move(profiles);
     return record;
@@ -222,7 +206,7 @@ void BM_FireAndSave_WholeRecord(benchmark::State &state) {
         const double t0 = nowMs();
         const int k = next++ % kHotkeys;
         s.hotkeys[k].enabled = !s.hotkeys[k].enabled;
-        if (!wholeRecordPut(*kv, kModel, profileOf(s).toJson()))
+        if (!wholeRecordPut(*kv, kModel, buildProfile(s).toJson()))
             state.SkipWithError("write refused");
         const double dt = nowMs() - t0;
         samples.push_back(dt);
@@ -273,12 +257,14 @@ void BM_FireAndSave_ProfileRowsCrashSafe(benchmark::State &state) {
                  ms(m), QStringLiteral("<= 2 ms"), m <= 2.0);
 }
 
-// Where a save's time goes: the state change, building the profile from the state, its JSON
-// text, and the store write (which includes making that text again).
+// Where a save's time goes: the state change, building the profile from the state (as the
+// state container's save does), and the store write (cutting out the pictures, comparing them
+// with the stored ones, the profile row's JSON text and the commit).
 void BM_SaveBreakdown(benchmark::State &state) {
     QTemporaryDir dir(QStringLiteral("/dev/shm/kumopad-bench-XXXXXX"));
     Saver saver(dir.isValid() ? dir.path() : QDir::tempPath());
-    std::vector<double> change, build, text, put;
+    saver.store->saveCurrentProfile(); // the first save after loading moves the pictures
+    std::vector<double> change, build, put;
     int next = 0;
     for (auto _ : state) {
         const int k = next++ % kHotkeys;
@@ -286,27 +272,22 @@ void BM_SaveBreakdown(benchmark::State &state) {
         saver.store->setState([k](State &s) { s.hotkeys[k].enabled = !s.hotkeys[k].enabled; });
         change.push_back(nowMs() - t0);
         t0 = nowMs();
-        const Json profile = profileOf(saver.store->state()).toJson();
+        const ModelProfile profile = buildProfile(saver.store->state());
         build.push_back(nowMs() - t0);
-        t0 = nowMs();
-        const QString compact = dumpQt(profile);
-        text.push_back(nowMs() - t0);
         t0 = nowMs();
         saver.config->putModelProfile(kModel, profile);
         put.push_back(nowMs() - t0);
         state.SetIterationTime((change.back() + build.back() + put.back()) / 1000.0);
-        benchmark::DoNotOptimize(compact);
     }
     state.counters["change_ms"] = median(change);
     state.counters["build_ms"] = median(build);
-    state.counters["text_ms"] = median(text);
     state.counters["put_ms"] = median(put);
-    reportFigure("1g",
-                 "profile save on tmpfs, parts (median): state change / profile built / "
-                 "its JSON text / store write",
-                 QStringLiteral("%1 / %2 / %3 / %4")
-                     .arg(ms(median(change)), ms(median(build)), ms(median(text)), ms(median(put))),
-                 QStringLiteral("(breakdown)"), std::nullopt);
+    reportFigure(
+        "1g",
+        "profile save on tmpfs, parts (median): state change / profile built / "
+        "store write",
+        QStringLiteral("%1 / %2 / %3").arg(ms(median(change)), ms(median(build)), ms(median(put))),
+        QStringLiteral("(breakdown)"), std::nullopt);
 }
 
 // One durable commit of a tiny row, and one 4 KB write with fdatasync, on the store's disk:

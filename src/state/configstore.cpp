@@ -4,19 +4,183 @@
 #include "state/records.h"
 
 #include <QCryptographicHash>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace kumopad {
+
+namespace configrows {
+
+// What the store holds for the record.
+struct Layout {
+    std::optional<QString> main; // the main row; nullopt: no record stored
+    Json mainJson;               // parsed, when split
+    bool split = false;          // the profiles are in their own rows, in `ids` order
+    QStringList ids;
+    bool mainNormal = false; // the main row is already in the form a whole write gives it
+};
+
+// One model's rows: its profile row and its pictures by place (a null value stands for a
+// picture row that could not be read; it never equals a picture, so it is rewritten).
+struct ProfileRows {
+    std::optional<QString> row;
+    QMap<QString, QString> pictures;
+};
+
+} // namespace configrows
+
+using configrows::Layout;
+using configrows::ProfileRows;
+
+// The copy of what is stored, filled as it is read or written. `current` says the store is still
+// at `version` (data_version) and `writes` (the KvStore's own count), so what it holds is what a
+// fresh read would give.
+struct ConfigStoreCache {
+    bool current = false;
+    qint64 version = 0;
+    quint64 writes = 0;
+    std::optional<Layout> layout;
+    QHash<QString, ProfileRows> profiles;
+
+    void drop() {
+        current = false;
+        layout.reset();
+        profiles.clear();
+    }
+};
 
 namespace {
 
 QString key(const char *k) { return QString::fromLatin1(k); }
 
 constexpr auto kProfiles = "modelProfiles";
+// Left in a profile row where a picture was cut out.
+constexpr auto kMark = "img:";
 
 QString mainKey() { return key(ConfigStore::configKey); }
 QString indexKey() { return mainKey() + QStringLiteral("/profiles"); }
 QString profilePrefix() { return mainKey() + QStringLiteral("/profile/"); }
-QString profileKey(const std::string &modelId) { return profilePrefix() + toQt(modelId); }
+QString profileKey(const QString &modelId) { return profilePrefix() + modelId; }
+QString picturePrefix() { return mainKey() + QStringLiteral("/picture/"); }
+// Percent-encoded, so the first '/' after the model id is where the pointer starts.
+QString pictureModel(const QString &modelId) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(modelId));
+}
+QString picturesOf(const QString &modelId) {
+    return picturePrefix() + pictureModel(modelId) + QLatin1Char('/');
+}
+QString pictureKey(const QString &modelId, const QString &pointer) {
+    return picturePrefix() + pictureModel(modelId) + pointer;
+}
+
+bool isPicture(const std::string &s) {
+    return s.size() >= std::size_t(ConfigStore::pictureMinLength) && s.compare(0, 4, kMark) == 0;
+}
+bool isPicture(const QString &s) {
+    return s.size() >= ConfigStore::pictureMinLength && s.startsWith(QLatin1String(kMark));
+}
+
+// One step of a JSON pointer.
+std::string pointerToken(const std::string &name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
+    }
+    return out;
+}
+
+using Cut = QList<std::pair<QString, QString>>; // pointer, picture
+
+// Replaces each picture below `node` with the mark, collecting it with its pointer.
+void cutPictures(Json &node, std::string &pointer, Cut &cut) {
+    const std::size_t at = pointer.size();
+    auto visit = [&](Json &child) {
+        if (child.is_string()) {
+            if (isPicture(child.get_ref<const std::string &>())) {
+                cut.push_back({toQt(pointer), toQt(child.get_ref<const std::string &>())});
+                child = kMark;
+            }
+        } else if (child.is_structured()) {
+            cutPictures(child, pointer, cut);
+        }
+        pointer.resize(at);
+    };
+    if (node.is_object()) {
+        for (auto it = node.begin(); it != node.end(); ++it) {
+            pointer += '/';
+            pointer += pointerToken(it.key());
+            visit(it.value());
+        }
+    } else if (node.is_array()) {
+        for (std::size_t i = 0; i < node.size(); ++i) {
+            pointer += '/';
+            pointer += std::to_string(i);
+            visit(node[i]);
+        }
+    }
+}
+
+Cut cutPictures(Json &profile) {
+    Cut cut;
+    std::string pointer;
+    cutPictures(profile, pointer, cut);
+    return cut;
+}
+
+// Puts pictures back where their profile row holds the mark.
+void joinPictures(Json &profile, const QMap<QString, QString> &pictures) {
+    if (!profile.is_structured())
+        return;
+    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
+        if (it.value().isNull())
+            continue;
+        try {
+            const Json::json_pointer at(toStd(it.key()));
+            if (!profile.contains(at))
+                continue;
+            Json &slot = profile.at(at);
+            if (slot.is_string() && slot.get_ref<const std::string &>() == kMark)
+                slot = toStd(it.value());
+        } catch (const Json::exception &) {
+            // A key that is no pointer into this profile: nothing of it is put back.
+        }
+    }
+}
+
+// A picture row: the picture as a JSON string. Pictures are base64 text, which needs no
+// escaping; anything else goes through the JSON writer.
+QString pictureRowText(const QString &picture) {
+    const bool plain = std::all_of(picture.cbegin(), picture.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c != QLatin1Char('"') && c != QLatin1Char('\\') &&
+               !c.isSurrogate();
+    });
+    if (plain)
+        return QLatin1Char('"') + picture + QLatin1Char('"');
+    return dumpQt(Json(toStd(picture)));
+}
+
+QString pictureFromRow(const QString &text) {
+    if (text.size() >= 2 && text.front() == QLatin1Char('"') && text.back() == QLatin1Char('"')) {
+        const QStringView inner = QStringView(text).mid(1, text.size() - 2);
+        const bool plain = std::all_of(inner.cbegin(), inner.cend(), [](QChar c) {
+            return c.unicode() >= 0x20 && c != QLatin1Char('"') && c != QLatin1Char('\\');
+        });
+        if (plain)
+            return inner.toString();
+    }
+    const auto parsed = parseJson(text);
+    return parsed && parsed->is_string() ? toQt(parsed->get<std::string>()) : QString();
+}
 
 // Whether a stored top-level member has the type its field needs. The three view settings may
 // be null (they fall back when the state container takes the record).
@@ -56,14 +220,6 @@ QString indexText(const QString &mainText, const QStringList &ids) {
     return dumpQt(Json{{"main", toStd(fingerprint(mainText))}, {"ids", std::move(list)}});
 }
 
-// What the store holds for the record.
-struct Layout {
-    std::optional<QString> main; // the main row; nullopt: no record stored
-    Json mainJson;               // parsed, when split
-    bool split = false;          // the profiles are in their own rows, in `ids` order
-    QStringList ids;
-};
-
 // nullopt when the store could not be read: an unreadable value must not be taken for a missing
 // one and overwritten with defaults.
 std::optional<Layout> readLayout(KvStore &kv) {
@@ -92,11 +248,58 @@ std::optional<Layout> readLayout(KvStore &kv) {
             out.ids << toQt(id.get<std::string>());
     out.mainJson = std::move(*parsedMain);
     out.split = true;
+    out.mainNormal = overlayStored(out.mainJson) == out.mainJson;
     return out;
 }
 
-// The stored record as a whole (profiles joined in), not yet overlaid on the defaults; nullopt
-// when nothing usable is stored.
+// The layout as the kept copy has it, or read afresh (and kept when the copy is current).
+std::optional<Layout> layoutOf(KvStore &kv, ConfigStoreCache &cache) {
+    if (cache.current && cache.layout)
+        return cache.layout;
+    auto layout = readLayout(kv);
+    if (layout && cache.current)
+        cache.layout = layout;
+    return layout;
+}
+
+QMap<QString, QString> picturesFrom(const QList<std::pair<QString, QString>> &rows,
+                                    qsizetype prefixLength) {
+    QMap<QString, QString> out;
+    for (const auto &[k, text] : rows)
+        out.insert(k.mid(prefixLength), pictureFromRow(text));
+    return out;
+}
+
+// One model's rows, from the kept copy or read afresh; nullopt when the store could not be read.
+std::optional<ProfileRows> rowsOf(KvStore &kv, ConfigStoreCache &cache, const QString &modelId) {
+    if (cache.current)
+        if (auto it = cache.profiles.constFind(modelId); it != cache.profiles.constEnd())
+            return *it;
+    const auto row = kv.read(profileKey(modelId));
+    if (!row.ok())
+        return std::nullopt;
+    const QString prefix = picturesOf(modelId);
+    const auto pictures = kv.entries(prefix);
+    if (!pictures.ok())
+        return std::nullopt;
+    // The pointer starts with the '/' that ends the prefix.
+    ProfileRows out{row.value(), picturesFrom(pictures.value(), prefix.size() - 1)};
+    if (cache.current)
+        cache.profiles.insert(modelId, out);
+    return out;
+}
+
+std::optional<Json> profileFromRows(const ProfileRows &rows) {
+    if (!rows.row)
+        return std::nullopt;
+    auto profile = parseJson(*rows.row);
+    if (profile)
+        joinPictures(*profile, rows.pictures);
+    return profile;
+}
+
+// The stored record as a whole (profiles and their pictures joined in), not yet overlaid on the
+// defaults; nullopt when nothing usable is stored.
 std::optional<Json> storedRecord(KvStore &kv, const Layout &layout) {
     if (!layout.main)
         return std::nullopt;
@@ -106,12 +309,28 @@ std::optional<Json> storedRecord(KvStore &kv, const Layout &layout) {
             return std::nullopt;
         return parsed;
     }
+    // Every picture at once, grouped by model.
+    QHash<QString, QList<std::pair<QString, QString>>> byModel;
+    const QString prefix = picturePrefix();
+    if (const auto all = kv.entries(prefix); all.ok())
+        for (const auto &[k, text] : all.value()) {
+            const qsizetype slash = k.indexOf(QLatin1Char('/'), prefix.size());
+            if (slash > 0)
+                byModel[k.mid(prefix.size(), slash - prefix.size())].push_back(
+                    {k.mid(slash), text});
+        }
     Json record = layout.mainJson;
     Json &profiles = record[kProfiles];
-    for (const QString &id : layout.ids)
-        if (const auto text = kv.get(profileKey(toStd(id))))
-            if (auto profile = parseJson(*text))
-                profiles[toStd(id)] = std::move(*profile);
+    for (const QString &id : layout.ids) {
+        const auto text = kv.get(profileKey(id));
+        if (!text)
+            continue;
+        auto profile = parseJson(*text);
+        if (!profile)
+            continue;
+        joinPictures(*profile, picturesFrom(byModel.value(pictureModel(id)), 0));
+        profiles[toStd(id)] = std::move(*profile);
+    }
     return record;
 }
 
@@ -121,58 +340,118 @@ Json currentRecord(KvStore &kv, const Layout &layout) {
     return stored ? overlayStored(*stored) : ConfigStore::defaults();
 }
 
-// The changes that store `record` whole: the main row, the index and one row per profile, and
-// stale profile rows removed. A `modelProfiles` that is not an object stays in the main row.
-QList<KvChange> wholeRecordChanges(KvStore &kv, const Json &record) {
+// The changes that store `record` whole: the main row, the index, one row per profile and one
+// per picture, and stale rows removed. A `modelProfiles` that is not an object stays in the
+// main row. `next` is the layout afterwards.
+QList<KvChange> wholeRecordChanges(KvStore &kv, const Json &record, Layout &next) {
     QList<KvChange> changes;
-    QStringList keep;
+    QSet<QString> keep;
     const Json *profiles = member(record, kProfiles);
+    next = Layout{};
     if (profiles && profiles->is_object()) {
         // Built member by member: copying the record would copy every profile.
         Json main = Json::object();
         for (auto it = record.begin(); it != record.end(); ++it)
             main[it.key()] = it.key() == kProfiles ? Json::object() : it.value();
         const QString mainText = dumpQt(main);
-        QStringList ids;
         changes.push_back({mainKey(), mainText});
         for (auto it = profiles->begin(); it != profiles->end(); ++it) {
-            ids << toQt(it.key());
-            keep << profileKey(it.key());
-            changes.push_back({keep.back(), dumpQt(it.value())});
+            const QString id = toQt(it.key());
+            next.ids << id;
+            Json row = it.value();
+            const Cut cut = cutPictures(row);
+            keep.insert(profileKey(id));
+            changes.push_back({profileKey(id), dumpQt(row)});
+            for (const auto &[pointer, picture] : cut) {
+                keep.insert(pictureKey(id, pointer));
+                changes.push_back({pictureKey(id, pointer), pictureRowText(picture)});
+            }
         }
-        changes.push_back({indexKey(), indexText(mainText, ids)});
+        changes.push_back({indexKey(), indexText(mainText, next.ids)});
+        next.main = mainText;
+        next.mainNormal = overlayStored(main) == main;
+        next.mainJson = std::move(main);
+        next.split = true;
     } else {
-        changes.push_back({mainKey(), dumpQt(record)});
+        next.main = dumpQt(record);
+        changes.push_back({mainKey(), *next.main});
         changes.push_back({indexKey(), std::nullopt});
     }
-    for (const QString &k : kv.keys(profilePrefix()))
-        if (!keep.contains(k))
-            changes.push_back({k, std::nullopt});
+    for (const QString &prefix : {profilePrefix(), picturePrefix()})
+        for (const QString &k : kv.keys(prefix))
+            if (!keep.contains(k))
+                changes.push_back({k, std::nullopt});
     return changes;
-}
-
-bool writeWhole(KvStore &kv, const Json &record) {
-    if (!record.is_object())
-        return false;
-    return kv.apply(wholeRecordChanges(kv, record));
 }
 
 // Appends what keeps the main row in the form a whole write would give it (the defaults
 // overlaid: a record saved partially is completed by the next write, as it always was) and
-// the index for `ids`.
-void appendMainChanges(QList<KvChange> &changes, const Layout &layout, const QStringList &ids) {
-    Json normal = overlayStored(layout.mainJson);
-    QString mainText = *layout.main;
-    if (normal != layout.mainJson) {
-        mainText = dumpQt(normal);
-        changes.push_back({mainKey(), mainText});
+// the index for `ids`; gives the layout afterwards.
+Layout appendMainChanges(QList<KvChange> &changes, const Layout &layout, const QStringList &ids) {
+    Layout next = layout;
+    if (!layout.mainNormal) {
+        next.mainJson = overlayStored(layout.mainJson);
+        if (next.mainJson != layout.mainJson) {
+            next.main = dumpQt(next.mainJson);
+            changes.push_back({mainKey(), *next.main});
+        }
+        next.mainNormal = true;
     }
-    changes.push_back({indexKey(), indexText(mainText, ids)});
+    changes.push_back({indexKey(), indexText(*next.main, ids)});
+    next.ids = ids;
+    return next;
+}
+
+std::string hotkeyIconPointer(const QString &hotkeyId) {
+    return "/hotkey_meta/" + pointerToken(toStd(hotkeyId)) + "/icon";
 }
 
 } // namespace
 
-ConfigStore::ConfigStore(KvStore &kv) : m_kv(kv) {}
+ConfigStore::ConfigStore(KvStore &kv) : m_kv(kv), m_cache(std::make_unique<ConfigStoreCache>()) {}
+
+ConfigStore::ConfigStore(const ConfigStore &other)
+    : m_kv(other.m_kv), m_cache(std::make_unique<ConfigStoreCache>()) {}
+
+ConfigStore::~ConfigStore() = default;
+
+bool ConfigStore::cacheCurrent() const {
+    ConfigStoreCache &c = *m_cache;
+    const auto version = m_kv.dataVersion();
+    if (c.current && version && *version == c.version && m_kv.writeCount() == c.writes)
+        return true;
+    c.drop();
+    if (version) {
+        c.current = true;
+        c.version = *version;
+        c.writes = m_kv.writeCount();
+    }
+    return false;
+}
+
+bool ConfigStore::commit(const QList<KvChange> &changes,
+                         const std::function<void(ConfigStoreCache &)> &update) {
+    ConfigStoreCache &c = *m_cache;
+    const bool wasCurrent = c.current;
+    const quint64 before = m_kv.writeCount();
+    if (!m_kv.apply(changes)) {
+        c.drop();
+        return false;
+    }
+    if (changes.isEmpty())
+        return true;
+    // Our own commit leaves data_version as it was; a change means another connection wrote
+    // in between, and what is kept can no longer be trusted.
+    const auto version = m_kv.dataVersion();
+    if (wasCurrent && version && *version == c.version && m_kv.writeCount() == before + 1) {
+        c.writes = m_kv.writeCount();
+        if (update)
+            update(c);
+    } else {
+        c.drop();
+    }
+    return true;
+}
 
 Json ConfigStore::defaults() { return ControllerConfig{}.toJson(); }
 
@@ -199,12 +478,14 @@ void ConfigStore::applyNullFallbacks(Json &config) {
 }
 
 Json ConfigStore::loadConfig() const {
-    const auto layout = readLayout(m_kv);
+    cacheCurrent();
+    const auto layout = layoutOf(m_kv, *m_cache);
     return layout ? currentRecord(m_kv, *layout) : defaults();
 }
 
 std::optional<QString> ConfigStore::storedConfigText() const {
-    const auto layout = readLayout(m_kv);
+    cacheCurrent();
+    const auto layout = layoutOf(m_kv, *m_cache);
     if (!layout || !layout->split)
         return layout ? layout->main : m_kv.get(mainKey());
     // Joined exactly as loading joins it, so the export is the record loadConfig reads and valid
@@ -213,34 +494,54 @@ std::optional<QString> ConfigStore::storedConfigText() const {
     return record ? std::optional<QString>(dumpQt(*record)) : std::nullopt;
 }
 
-bool ConfigStore::saveConfig(const Json &config) { return writeWhole(m_kv, config); }
+bool ConfigStore::writeWhole(const Json &record) {
+    if (!record.is_object())
+        return false;
+    Layout next;
+    const QList<KvChange> changes = wholeRecordChanges(m_kv, record, next);
+    return commit(changes, [&](ConfigStoreCache &c) {
+        c.layout = std::move(next);
+        // Not kept for every model: only those used later are read back.
+        c.profiles.clear();
+    });
+}
+
+bool ConfigStore::saveConfig(const Json &config) {
+    cacheCurrent();
+    return writeWhole(config);
+}
 
 bool ConfigStore::mergeConfig(const Json &partial) {
     if (!partial.is_object())
         return false;
-    const auto layout = readLayout(m_kv);
+    cacheCurrent();
+    const auto layout = layoutOf(m_kv, *m_cache);
     if (!layout)
         return false;
     if (!layout->split || partial.contains(kProfiles))
-        return writeWhole(m_kv, overlay(currentRecord(m_kv, *layout), partial));
+        return writeWhole(overlay(currentRecord(m_kv, *layout), partial));
     // Only the main row changes; the profiles stay in their rows.
-    const Json main = overlay(overlayStored(layout->mainJson), partial);
-    const QString mainText = dumpQt(main);
-    return m_kv.apply({{mainKey(), mainText}, {indexKey(), indexText(mainText, layout->ids)}});
+    Layout next = *layout;
+    next.mainJson = overlay(overlayStored(layout->mainJson), partial);
+    next.main = dumpQt(next.mainJson);
+    next.mainNormal = overlayStored(next.mainJson) == next.mainJson;
+    return commit({{mainKey(), *next.main}, {indexKey(), indexText(*next.main, layout->ids)}},
+                  [&](ConfigStoreCache &c) { c.layout = std::move(next); });
 }
 
 std::optional<Json> ConfigStore::getModelProfile(const QString &modelId) const {
-    const auto layout = readLayout(m_kv);
+    cacheCurrent();
+    const auto layout = layoutOf(m_kv, *m_cache);
     if (layout && layout->split) {
         if (!layout->ids.contains(modelId))
             return std::nullopt;
-        const auto text = m_kv.get(profileKey(toStd(modelId)));
-        auto parsed = text ? parseJson(*text) : std::nullopt;
+        const auto rows = rowsOf(m_kv, *m_cache, modelId);
+        auto parsed = rows ? profileFromRows(*rows) : std::nullopt;
         if (!parsed || !parsed->is_object())
             return std::nullopt;
         return parsed;
     }
-    const Json config = loadConfig();
+    const Json config = layout ? currentRecord(m_kv, *layout) : defaults();
     const Json &profiles = config[kProfiles];
     const auto it = profiles.find(toStd(modelId));
     if (it == profiles.end() || !it->is_object())
@@ -249,43 +550,103 @@ std::optional<Json> ConfigStore::getModelProfile(const QString &modelId) const {
 }
 
 bool ConfigStore::putModelProfile(const QString &modelId, const Json &profile) {
-    const auto layout = readLayout(m_kv);
+    Json row = profile;
+    Cut cut = cutPictures(row);
+    return putProfileRows(modelId, std::move(row), std::move(cut));
+}
+
+bool ConfigStore::putModelProfile(const QString &modelId, const ModelProfile &profile) {
+    // The hotkeys' pictures are taken out as they are, before any conversion to JSON text.
+    ModelProfile rest = profile;
+    Cut cut;
+    for (const auto &[id, meta] : profile.hotkeyMeta.entries()) {
+        if (!meta.icon || !isPicture(*meta.icon))
+            continue;
+        cut.push_back({toQt(hotkeyIconPointer(id)), *meta.icon});
+        HotkeyMeta marked = meta;
+        marked.icon = QString::fromLatin1(kMark);
+        rest.hotkeyMeta.insert(id, std::move(marked));
+    }
+    Json row = rest.toJson();
+    cut += cutPictures(row); // any other picture (combos, schedules)
+    return putProfileRows(modelId, std::move(row), std::move(cut));
+}
+
+bool ConfigStore::putProfileRows(const QString &modelId, Json row, Cut cut) {
+    cacheCurrent();
+    const auto layout = layoutOf(m_kv, *m_cache);
     if (!layout)
         return false;
-    const std::string id = toStd(modelId);
     if (!layout->split) {
         Json current = currentRecord(m_kv, *layout);
-        current[kProfiles][id] = profile;
-        return writeWhole(m_kv, current);
+        QMap<QString, QString> pictures;
+        for (const auto &[pointer, picture] : cut)
+            pictures.insert(pointer, picture);
+        joinPictures(row, pictures);
+        current[kProfiles][toStd(modelId)] = std::move(row);
+        return writeWhole(current);
     }
-    // The profile's own row, and the index and main row only when they change.
-    QList<KvChange> changes{{profileKey(id), dumpQt(profile)}};
+    const auto stored = rowsOf(m_kv, *m_cache, modelId);
+    if (!stored)
+        return false;
+
+    // The profile row and the pictures that differ from what is stored; pictures no longer
+    // there are removed.
+    QList<KvChange> changes;
+    ProfileRows next{dumpQt(row), {}};
+    if (stored->row != next.row)
+        changes.push_back({profileKey(modelId), *next.row});
+    for (const auto &[pointer, picture] : cut) {
+        const auto it = stored->pictures.constFind(pointer);
+        const bool same =
+            it != stored->pictures.constEnd() && !it->isNull() &&
+            ((it->size() == picture.size() && it->constData() == picture.constData()) ||
+             *it == picture);
+        if (!same)
+            changes.push_back({pictureKey(modelId, pointer), pictureRowText(picture)});
+        next.pictures.insert(pointer, picture);
+    }
+    for (auto it = stored->pictures.cbegin(); it != stored->pictures.cend(); ++it)
+        if (!next.pictures.contains(it.key()))
+            changes.push_back({pictureKey(modelId, it.key()), std::nullopt});
+
+    // The index and main row only when they change.
+    std::optional<Layout> nextLayout;
     QStringList ids = layout->ids;
     if (!ids.contains(modelId))
         ids << modelId;
-    const bool mainNormal = overlayStored(layout->mainJson) == layout->mainJson;
-    if (ids != layout->ids || !mainNormal)
-        appendMainChanges(changes, *layout, ids);
-    return m_kv.apply(changes);
+    if (ids != layout->ids || !layout->mainNormal)
+        nextLayout = appendMainChanges(changes, *layout, ids);
+    return commit(changes, [&](ConfigStoreCache &c) {
+        if (nextLayout)
+            c.layout = std::move(nextLayout);
+        c.profiles.insert(modelId, std::move(next));
+    });
 }
 
 void ConfigStore::removeModelProfile(const std::optional<QString> &modelId) {
     if (!modelId || modelId->isEmpty())
         return;
-    if (const auto layout = readLayout(m_kv)) {
+    cacheCurrent();
+    if (const auto layout = layoutOf(m_kv, *m_cache)) {
         if (!layout->split) {
             Json current = currentRecord(m_kv, *layout);
             if (current[kProfiles].erase(toStd(*modelId)) > 0)
-                writeWhole(m_kv, current);
+                writeWhole(current);
         } else if (layout->ids.contains(*modelId)) {
             QStringList ids = layout->ids;
             ids.removeAll(*modelId);
-            QList<KvChange> changes{{profileKey(toStd(*modelId)), std::nullopt}};
-            appendMainChanges(changes, *layout, ids);
-            m_kv.apply(changes);
+            QList<KvChange> changes{{profileKey(*modelId), std::nullopt}};
+            for (const QString &k : m_kv.keys(picturesOf(*modelId)))
+                changes.push_back({k, std::nullopt});
+            Layout next = appendMainChanges(changes, *layout, ids);
+            commit(changes, [&](ConfigStoreCache &c) {
+                c.layout = std::move(next);
+                c.profiles.insert(*modelId, ProfileRows{});
+            });
         }
     }
-    m_kv.remove(avatarKey(*modelId));
+    removeAvatar(*modelId);
 }
 
 QString ConfigStore::avatarKey(const QString &modelId) { return key(avatarPrefix) + modelId; }
@@ -298,11 +659,16 @@ Json ConfigStore::getAvatar(const QString &modelId) const {
     return (parsed && parsed->is_object()) ? *parsed : Json::object();
 }
 
+// Writes of other keys go through commit() too, so they do not count as writes of someone else.
 bool ConfigStore::putAvatar(const QString &modelId, const Json &record) {
-    return m_kv.put(avatarKey(modelId), dumpQt(record));
+    cacheCurrent();
+    return commit({{avatarKey(modelId), dumpQt(record)}}, nullptr);
 }
 
-bool ConfigStore::removeAvatar(const QString &modelId) { return m_kv.remove(avatarKey(modelId)); }
+bool ConfigStore::removeAvatar(const QString &modelId) {
+    cacheCurrent();
+    return commit({{avatarKey(modelId), std::nullopt}}, nullptr);
+}
 
 QStringList ConfigStore::avatarKeys() const { return m_kv.keys(key(avatarPrefix)); }
 
@@ -323,7 +689,8 @@ bool ConfigStore::saveSavedAccents(const QStringList &colours) {
     Json list = Json::array();
     for (const QString &c : colours)
         list.push_back(toStd(c));
-    return m_kv.put(key(accentsKey), dumpQt(list));
+    cacheCurrent();
+    return commit({{key(accentsKey), dumpQt(list)}}, nullptr);
 }
 
 QStringList ConfigStore::withSavedAccent(const QStringList &list, const QString &colour) {

@@ -1,41 +1,65 @@
 #pragma once
 
 #include "base/json.h"
+#include "state/records.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace kumopad {
 
 class KvStore;
+struct KvChange;
+struct ConfigStoreCache;
 
 // The configuration record and the other stored keys, on top of a KvStore.
 //
 // The record is one logical JSON object, but it is kept in rows so that saving one model's
-// profile does not rewrite every other profile (with uploaded pictures a record can reach many
-// megabytes):
+// profile rewrites neither the other profiles nor the pictures that did not change (with
+// uploaded pictures one profile alone is close to a megabyte):
 //   configKey                   the record with `modelProfiles` held as {} in its place
 //   configKey + "/profiles"     {"main": <SHA-256 of that row's text>, "ids": [model ids in order]}
-//   configKey + "/profile/<id>" one profile each, compact JSON
+//   configKey + "/profile/<id>" one profile each, compact JSON, with each uploaded picture
+//                               (an "img:" value of pictureMinLength characters or more) cut
+//                               out and "img:" left in its place
+//   configKey + "/picture/<percent-encoded id><JSON pointer>"
+//                               one such picture, as a JSON string, keyed by its model and its
+//                               place in the profile ("/hotkey_meta/<hotkey id>/icon")
 // The index counts only while its fingerprint matches the main row. A main row without a
 // matching index (a store from before this layout, or a record written there by anything else)
-// is the whole record, and the next write moves its profiles into rows. Every write is one
+// is the whole record, and the next write moves its profiles into rows. A picture row is put
+// back only where its profile row holds the "img:" mark; a profile row of an earlier version,
+// with its pictures inline, reads as it is and is split at its next write. Every write is one
 // transaction over all the rows it touches, so the parts never disagree, even after a kill.
 //
-// Nothing is cached: every write reads what it builds on afresh (the main row and the index,
-// never the other profiles), so a write never loses a member another write stored. A write the
-// store refuses changes nothing and reports false; callers ignore it and the next write stores
-// the whole record again.
+// What is stored is also kept here, as far as it has been read or written (the layout, and the
+// profile rows and pictures of the models used), so that a save compares in memory and writes
+// only the rows that change. That copy is only trusted while nothing else can have written:
+// it is dropped when the KvStore counts a write this object did not make, or when SQLite's
+// data_version says another connection committed, and every write then reads afresh what it
+// builds on; so a write never loses a member another write stored. The copy is updated only
+// after a commit: a write the store refuses changes nothing and reports false; callers ignore
+// it and the next write stores whatever is still missing.
 class ConfigStore {
 public:
     static constexpr auto configKey = "vts-multi-controller-config";
     static constexpr auto accentsKey = "vts-custom-accents";
     static constexpr auto avatarPrefix = "vts-avatar:";
     static constexpr int maxSavedAccents = 10;
+    // Uploaded pictures at least this long are kept in rows of their own.
+    static constexpr int pictureMinLength = 512;
 
     explicit ConfigStore(KvStore &kv);
+    ~ConfigStore();
+    // A copy starts without the stored copy of the original and reads afresh.
+    ConfigStore(const ConfigStore &other);
+    ConfigStore &operator=(const ConfigStore &) = delete;
 
     // The record of a first start. A fresh value on every call.
     static Json defaults();
@@ -62,6 +86,9 @@ public:
     // The stored profile of a model, when there is one and it is an object.
     std::optional<Json> getModelProfile(const QString &modelId) const;
     bool putModelProfile(const QString &modelId, const Json &profile);
+    // The same for a profile built from the state: its pictures are compared as they are, so
+    // a save converts and writes only the pictures that changed.
+    bool putModelProfile(const QString &modelId, const ModelProfile &profile);
     // Deletes the model's profile (writing only when there was one) and its avatar record.
     // No model id (or an empty one) does nothing.
     void removeModelProfile(const std::optional<QString> &modelId);
@@ -84,7 +111,18 @@ public:
     KvStore &kv() const { return m_kv; }
 
 private:
+    bool putProfileRows(const QString &modelId, Json row, QList<std::pair<QString, QString>> cut);
+    bool writeWhole(const Json &record);
+    // Whether the kept copy still matches the store; when not, it is emptied and started again
+    // from the store as it is now. Called at the start of every operation.
+    bool cacheCurrent() const;
+    // Applies `changes` in one transaction; after the commit the kept copy takes `update`
+    // (when it was current), after a refusal it is dropped.
+    bool commit(const QList<KvChange> &changes,
+                const std::function<void(ConfigStoreCache &)> &update);
+
     KvStore &m_kv;
+    std::unique_ptr<ConfigStoreCache> m_cache;
 };
 
 } // namespace kumopad

@@ -290,6 +290,7 @@ bool KvStore::apply(const QList<KvChange> &changes) {
         rollback.exec(QStringLiteral("ROLLBACK"));
         return false;
     }
+    ++m_writes;
     return true;
 }
 
@@ -312,6 +313,41 @@ QStringList KvStore::keys(const QString &prefix) {
     while (q.next())
         out << q.value(0).toString();
     return out;
+}
+
+Result<QList<std::pair<QString, QString>>> KvStore::entries(const QString &prefix) {
+    using Entries = QList<std::pair<QString, QString>>;
+    // Walks the key index from the prefix on and stops at the first key past it, so only the
+    // matching rows are read.
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT key, value FROM kv WHERE key >= ? ORDER BY key"));
+    q.addBindValue(prefix.isNull() ? QStringLiteral("") : prefix);
+    if (!q.exec()) {
+        qCWarning(lcStore) << "reading the keys under" << prefix
+                           << "failed:" << describe(q.lastError());
+        return Result<Entries>::failure(q.lastError().text());
+    }
+    Entries out;
+    while (q.next()) {
+        QString key = q.value(0).toString();
+        if (!key.startsWith(prefix))
+            break;
+        out.push_back({std::move(key), q.value(1).toString()});
+    }
+    if (q.lastError().isValid()) {
+        qCWarning(lcStore) << "reading the keys under" << prefix
+                           << "failed:" << describe(q.lastError());
+        return Result<Entries>::failure(q.lastError().text());
+    }
+    return Result<Entries>::success(std::move(out));
+}
+
+std::optional<qint64> KvStore::dataVersion() {
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
+        return std::nullopt;
+    return q.value(0).toLongLong();
 }
 
 } // namespace kumopad

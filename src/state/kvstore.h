@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kumopad {
 
@@ -57,6 +58,17 @@ public:
     bool apply(const QList<KvChange> &changes);
     // Keys that begin with `prefix` (all keys for an empty one), in ascending order.
     QStringList keys(const QString &prefix = {});
+    // The keys that begin with `prefix` and their values, in ascending key order; a failure
+    // when the store could not be read.
+    Result<QList<std::pair<QString, QString>>> entries(const QString &prefix);
+
+    // How many writes this object has committed. With dataVersion() it tells a caller that keeps
+    // a copy of stored values whether anything may have changed them since it looked.
+    quint64 writeCount() const { return m_writes; }
+    // SQLite's data_version of this connection: it changes when another connection (another
+    // process, or another KvStore on the same file) commits, never for this object's own
+    // writes. nullopt when it cannot be read.
+    std::optional<qint64> dataVersion();
 
     QString path() const { return m_path; }
     // Name of the QtSql connection, for diagnostics and for tests that need to reach it.
@@ -68,6 +80,7 @@ private:
     QString m_path;
     QString m_connection;
     QSqlDatabase m_db;
+    quint64 m_writes = 0;
 };
 
 } // namespace kumopad

@@ -526,27 +526,31 @@ QCoro::Task<> AppStore::importMetadata(QString modelId, QString vtsModelName, QS
 // ---------------------------------------------------------------------------------------------
 // Profile
 
-void AppStore::saveCurrentProfile() {
-    if (!m_state.currentModelId)
-        return;
+ModelProfile buildProfile(const State &state) {
     ModelProfile p;
-    p.categories = m_state.categories;
-    for (const auto &h : m_state.hotkeys)
+    p.categories = state.categories;
+    for (const auto &h : state.hotkeys)
         p.hotkeyMeta.insert(h.id, h.toMeta());
-    if (!m_state.pinnedIds.isEmpty()) {
-        p.pinned = m_state.pinnedIds;
+    if (!state.pinnedIds.isEmpty()) {
+        p.pinned = state.pinnedIds;
     } else {
-        for (const auto &h : m_state.hotkeys)
+        for (const auto &h : state.hotkeys)
             if (h.pinned)
                 p.pinned << h.id;
     }
-    p.combos = m_state.combos;
-    p.exclusiveGroups = m_state.exclusiveGroups;
-    p.schedules = m_state.schedules;
-    p.permaLoop = m_state.permaLoop;
-    p.actionOrder = m_state.actionOrder;
-    p.hotkeyOrder = m_state.hotkeyOrder;
-    m_deps.config.putModelProfile(*m_state.currentModelId, p.toJson());
+    p.combos = state.combos;
+    p.exclusiveGroups = state.exclusiveGroups;
+    p.schedules = state.schedules;
+    p.permaLoop = state.permaLoop;
+    p.actionOrder = state.actionOrder;
+    p.hotkeyOrder = state.hotkeyOrder;
+    return p;
+}
+
+void AppStore::saveCurrentProfile() {
+    if (!m_state.currentModelId)
+        return;
+    m_deps.config.putModelProfile(*m_state.currentModelId, buildProfile(m_state));
 }
 
 void AppStore::togglePin(const QString &hotkeyId) {

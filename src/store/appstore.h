@@ -106,6 +106,11 @@ Fields diffFields(const State &a, const State &b);
 // Moves `moved` to the index that `target` had before the move; unchanged when either is missing.
 QStringList moveId(const QStringList &list, const QString &moved, const QString &target);
 
+// The profile a save of the current model stores, built from the state: the deck's settings,
+// the pinned list (the state's, else the deck's pinned flags in deck order) and the state's
+// lists as they stand.
+ModelProfile buildProfile(const State &state);
+
 // The single state container with its actions, including the instance manager: one session
 // per configured port, their reports turned into state, the deck built from the current
 // instance's model.
