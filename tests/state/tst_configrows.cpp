@@ -1,21 +1,14 @@
 #include "state/configstore.h"
 #include "state/kvstore.h"
+#include "state/records.h"
 
+#include "killedwriter.h"
 #include "storefixture.h"
 #include "testmain.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <cstdio>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 using namespace kumopad;
 using kumopad::testing::TempStore;
@@ -67,16 +60,49 @@ bool doWrite(ConfigStore &config, const QString &operation, const QString &model
     return true;
 }
 
-// The record the killed child writes for a sequence number: the number in the main row and in
-// every profile, a profile set that changes from write to write (rows appear and go) and
-// payloads whose sizes follow from the number, so parts of two writes cannot pass as one.
+// What the killed child writes: whole records at even sequence numbers and, in between, one
+// profile with its uploaded pictures (as the state container saves it). The number is in the
+// main row and in every profile, the profile set and the pictures change from write to write
+// (rows appear and go), and payload sizes follow from the number, so parts of two writes cannot
+// pass as one.
+std::string rowsPicture(qint64 seq, int k, int j) {
+    return "img:data:image/png;base64," +
+           std::string(std::size_t(1'000 + k * 100 + j * 10 + (seq % 5) * 300),
+                       char('A' + seq % 26));
+}
+
+Json rowsProfile(qint64 seq, int k) {
+    Json p = ModelProfile{}.toJson();
+    for (int j = 0; j < 1 + seq % 4; ++j)
+        p["hotkey_meta"]["h" + std::to_string(j)] =
+            HotkeyMeta::fromJson(Json{{"icon", rowsPicture(seq, k, j)}}).toJson();
+    p["seq"] = seq;
+    p["pad"] =
+        std::string(std::size_t(40'000 + k * 1'000 + (seq % 5) * 7'000), char('a' + seq % 26));
+    return p;
+}
+
+int rowsProfileCount(qint64 seq) { return 1 + int((seq - seq % 2) % 3); }
+
 Json rowsRecord(qint64 seq) {
+    const qint64 whole = seq - seq % 2; // the last whole write
     Json profiles = Json::object();
-    for (int k = 0; k < 1 + seq % 3; ++k)
-        profiles["m" + std::to_string(k)] = Json{
-            {"seq", seq},
-            {"pad", std::string(40'000 + k * 1'000 + (seq % 5) * 7'000, char('a' + seq % 26))}};
-    return Json{{"seq", seq}, {"modelProfiles", profiles}, {"theme", seq % 2 ? "dark" : "light"}};
+    for (int k = 0; k < rowsProfileCount(seq); ++k)
+        profiles["m" + std::to_string(k)] = rowsProfile(k == 0 ? seq : whole, k);
+    return ConfigStore::overlay(
+        ConfigStore::defaults(),
+        Json{{"seq", whole}, {"modelProfiles", profiles}, {"theme", whole % 4 ? "dark" : "light"}});
+}
+
+qint64 rowsSeq(const Json &record) {
+    const Json *m0 = member(record["modelProfiles"], "m0");
+    return m0 ? m0->value("seq", qint64(0)) : 0;
+}
+
+bool writeRows(ConfigStore &config, qint64 seq) {
+    if (seq % 2 == 0)
+        return config.saveConfig(rowsRecord(seq));
+    return config.putModelProfile("m0", ModelProfile::fromJson(rowsProfile(seq, 0)));
 }
 
 // Child process: stores records with rising numbers until it is killed, reporting each number
@@ -88,17 +114,13 @@ int rowsWriter(const QStringList &args) {
     if (!kv)
         return 3;
     ConfigStore config(*kv);
-    qint64 seq = config.loadConfig().value("seq", qint64(0));
+    qint64 seq = rowsSeq(config.loadConfig());
     for (int i = 0; i < 5000; ++i) {
-#ifdef Q_OS_UNIX
-        if (getppid() != args.at(1).toLongLong())
+        if (kumopad::testing::writerOrphaned(args))
             return 4; // the test is gone: do not write on forever
-#endif
         ++seq;
-        if (config.saveConfig(rowsRecord(seq))) {
-            std::printf("%lld\n", static_cast<long long>(seq));
-            std::fflush(stdout);
-        }
+        if (writeRows(config, seq))
+            kumopad::testing::reportCommitted(seq);
     }
     return 0;
 }
@@ -251,40 +273,17 @@ private Q_SLOTS:
                      R"({"theme":"dark","modelProfiles":{"z":{"v":26},"b":{"v":3}}})")));
     }
 
-    // A write killed at any moment leaves the main row, the index and the profile rows of one
-    // and the same write, and every write that reported success is there.
+    // A write killed at any moment leaves the main row, the index, the profile rows and the
+    // picture rows of one and the same write, and every write that reported success is there.
     void killedWriterLeavesTheRowsAgreeing() {
         QTemporaryDir dir;
         const QString path = dir.filePath("kumopad.sqlite3");
         qint64 lastSeen = 0;
         for (double fraction : {0.0, 0.2, 0.45, 0.7, 0.95}) {
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("KUMOPAD_TEST_CHILD", "configRowsWriter");
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {path, QString::number(QCoreApplication::applicationPid())});
-            QVERIFY(child.waitForStarted());
-            constexpr int reportsBeforeKill = 4;
-            QElapsedTimer clock;
-            qint64 lastAt = 0, committed = 0;
-            for (int reports = 0; reports < reportsBeforeKill;) {
-                if (!child.canReadLine())
-                    QVERIFY2(child.waitForReadyRead(30'000), "the writer reported nothing");
-                while (child.canReadLine() && reports < reportsBeforeKill) {
-                    committed = child.readLine().trimmed().toLongLong();
-                    if (reports++ == 0)
-                        clock.start();
-                    else
-                        lastAt = clock.nsecsElapsed();
-                }
-            }
-            const qint64 perWrite = lastAt / (reportsBeforeKill - 1);
-            while (clock.nsecsElapsed() - lastAt < qint64(fraction * double(perWrite))) {
-            }
-            child.kill(); // SIGKILL: no clean-up, no checkpoint
-            QVERIFY(child.waitForFinished());
+            const auto reported =
+                kumopad::testing::killWriterMidWrite("configRowsWriter", path, fraction);
+            QVERIFY2(reported, "the writer reported nothing");
+            const qint64 committed = *reported;
 
             auto kv = KvStore::open(path);
             QVERIFY(kv);
@@ -293,11 +292,16 @@ private Q_SLOTS:
             QVERIFY(text);
             const auto record = parseJson(*text);
             QVERIFY2(record, "the stored record is not whole JSON");
-            const qint64 seq = record->value("seq", qint64(-1));
+            const qint64 seq = rowsSeq(*record);
             QVERIFY2(seq >= committed, "a committed write was lost");
             QVERIFY(seq > lastSeen);
             QCOMPARE(*text, dumpQt(rowsRecord(seq)));
-            QCOMPARE(profileRows(*kv).size(), qsizetype(1 + seq % 3));
+            // No row left over from another write: one per profile and one per picture.
+            const int profiles = rowsProfileCount(seq);
+            const qint64 whole = seq - seq % 2;
+            QCOMPARE(profileRows(*kv).size(), qsizetype(profiles));
+            QCOMPARE(kv->keys(kMain + "/picture/").size(),
+                     qsizetype(1 + seq % 4 + (profiles - 1) * (1 + whole % 4)));
             lastSeen = seq;
         }
     }

@@ -5,10 +5,11 @@
 
 #include "state/configstore.h"
 #include "state/kvstore.h"
+#include "state/records.h"
 
+#include "killedwriter.h"
 #include "testmain.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -16,19 +17,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 using namespace kumopad;
 
 namespace {
 
 // Step k of the write loop, on any ConfigStore: whole saves, merges of one or two members and
-// profile writes take turns. Each payload's letter and length follow from k, so a record made
-// of parts of two writes cannot equal any committed state.
+// profile writes (with pictures) take turns. Each payload's letter and length follow from k, so a
+// record made of parts of two writes cannot equal any committed state.
 bool writeStep(ConfigStore &config, qint64 k) {
     const auto pad = [k](int salt) {
         return std::string(std::size_t(20'000 + ((k * 7 + salt) % 11) * 3'000), char('a' + k % 26));
@@ -49,7 +44,18 @@ bool writeStep(ConfigStore &config, qint64 k) {
         profile["hotkey_meta"] = Json{{"h1", Json{{"enabled", k % 3 == 0}, {"cooldown", k % 5}}}};
         profile["pinned"] = Json::array({"h1"});
         profile["seq"] = k;
-        return config.putModelProfile(QStringLiteral("model-%1").arg(k % 3), profile);
+        // Uploaded pictures that change, appear and go, saved in both forms.
+        const auto picture = [k](int salt) {
+            return "img:data:image/png;base64," +
+                   std::string(std::size_t(600 + ((k * 13 + salt) % 17) * 100), char('A' + k % 26));
+        };
+        profile["hotkey_meta"]["h1"]["icon"] = picture(0);
+        if (k % 3 == 0)
+            profile["hotkey_meta"]["h2"] = Json{{"icon", picture(1)}};
+        const QString model = QStringLiteral("model-%1").arg(k % 3);
+        if (k % 8 == 6)
+            return config.putModelProfile(model, ModelProfile::fromJson(profile));
+        return config.putModelProfile(model, profile);
     }
     default: {
         Json instances = Json::array();
@@ -72,14 +78,11 @@ int killedWriter(const QStringList &args) {
         return 3;
     ConfigStore config(*kv);
     for (qint64 k = args.at(2).toLongLong() + 1;; ++k) {
-#ifdef Q_OS_UNIX
-        if (getppid() != args.at(1).toLongLong())
+        if (kumopad::testing::writerOrphaned(args))
             return 4; // the test is gone: stop writing
-#endif
         if (!writeStep(config, k))
             return 5;
-        std::printf("%lld\n", static_cast<long long>(k));
-        std::fflush(stdout);
+        kumopad::testing::reportCommitted(k);
     }
 }
 
@@ -127,14 +130,8 @@ private Q_SLOTS:
 
         for (int kill = 0; kill < 200; ++kill) {
             QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("KUMOPAD_TEST_CHILD", "configKilledWriter");
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(
-                QCoreApplication::applicationFilePath(),
-                {path, QString::number(QCoreApplication::applicationPid()), QString::number(at)});
-            QVERIFY(child.waitForStarted());
+            QVERIFY(kumopad::testing::startWriter(child, "configKilledWriter", path,
+                                                  {QString::number(at)}));
 
             // Most kills land inside the loop, at any point of a write; every tenth lands at a
             // random moment from the start, which may be while the store opens and recovers.

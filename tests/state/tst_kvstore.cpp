@@ -1,22 +1,17 @@
 #include "state/kvstore.h"
 
+#include "killedwriter.h"
 #include "storefixture.h"
 #include "testmain.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
-
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 using namespace kumopad;
@@ -49,15 +44,11 @@ int tornWriter(const QStringList &args) {
         if (auto j = parseJson(*stored))
             seq = j->value("seq", qint64(0));
     for (int i = 0; i < 5000; ++i) {
-#ifdef Q_OS_UNIX
-        if (getppid() != args.at(1).toLongLong())
+        if (kumopad::testing::writerOrphaned(args))
             return 4; // the test is gone: do not write on forever
-#endif
         ++seq;
-        if (kv->put(kTornKey, tornRecord(seq))) {
-            std::printf("%lld\n", static_cast<long long>(seq));
-            std::fflush(stdout);
-        }
+        if (kv->put(kTornKey, tornRecord(seq)))
+            kumopad::testing::reportCommitted(seq);
     }
     return 0;
 }
@@ -268,34 +259,10 @@ private Q_SLOTS:
         const QString path = dir.filePath("kumopad.sqlite3");
         qint64 lastSeen = 0;
         for (double fraction : {0.0, 0.1, 0.25, 0.4, 0.5, 0.6, 0.75, 0.9, 0.97}) {
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("KUMOPAD_TEST_CHILD", "kvTornWriter");
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {path, QString::number(QCoreApplication::applicationPid())});
-            QVERIFY(child.waitForStarted());
-            constexpr int reportsBeforeKill = 4;
-            QElapsedTimer clock;
-            qint64 firstAt = 0, lastAt = 0, committed = 0;
-            for (int reports = 0; reports < reportsBeforeKill;) {
-                if (!child.canReadLine())
-                    QVERIFY2(child.waitForReadyRead(30'000), "the writer reported nothing");
-                while (child.canReadLine() && reports < reportsBeforeKill) {
-                    committed = child.readLine().trimmed().toLongLong();
-                    if (reports++ == 0)
-                        clock.start();
-                    else
-                        lastAt = clock.nsecsElapsed();
-                }
-            }
-            const qint64 perWrite = (lastAt - firstAt) / (reportsBeforeKill - 1);
-            const qint64 wait = qint64(fraction * double(perWrite));
-            while (clock.nsecsElapsed() - lastAt < wait) {
-            }
-            child.kill(); // SIGKILL: no clean-up, no checkpoint
-            QVERIFY(child.waitForFinished());
+            const auto reported =
+                kumopad::testing::killWriterMidWrite("kvTornWriter", path, fraction);
+            QVERIFY2(reported, "the writer reported nothing");
+            const qint64 committed = *reported;
 
             auto kv = KvStore::open(path);
             QVERIFY(kv);
