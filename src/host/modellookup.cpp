@@ -1,5 +1,6 @@
 #include "host/modellookup.h"
 
+#include "host/driveerrors.h"
 #include "host/vdf.h"
 
 #include <QDir>
@@ -308,6 +309,7 @@ ModelLookupResult readVtsModel(const QString &vtsModelName, const QString &vtsMo
 #else
     constexpr QChar sep = u'/';
 #endif
+    [[maybe_unused]] const QuietDriveErrors quiet;
     return findModel(candidateFolders(hint, env), vtsModelName, vtsModelIconName, env, sep);
 }
 

@@ -25,7 +25,13 @@ QString userTag() {
 }
 
 QString defaultFolder() {
+#ifdef Q_OS_WIN
+    // Windows has no runtime folder; Qt answers the home folder itself, where a lock file would
+    // be in the user's sight. The local application data folder is the user's own as well.
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+#else
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#endif
     if (!dir.isEmpty())
         return dir;
     // A shared temporary folder needs a name of this user's own.
