@@ -14,7 +14,7 @@ packages=(
   qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-dialogs
   qcoro-qt6-dev nlohmann-json3-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils x11-apps imagemagick fonts-noto-cjk fonts-jetbrains-mono
+  xvfb xauth x11-utils x11-apps xdotool imagemagick fonts-noto-cjk fonts-jetbrains-mono
   dpkg-dev file appstream desktop-file-utils
 )
 
