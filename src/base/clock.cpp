@@ -1,11 +1,30 @@
 #include "base/clock.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace kumopad {
 
@@ -103,6 +122,371 @@ void SystemClock::cancel(TimerId id) {
 }
 
 bool SystemClock::isActive(TimerId id) const { return m_timers.count(id) != 0; }
+
+Q_LOGGING_CATEGORY(lcClock, "kumopad.clock")
+
+Clock &SystemClock::preciseClock() {
+    if (!m_preciseChosen) {
+        m_preciseChosen = true;
+        auto precise = std::make_unique<PreciseClock>();
+        if (precise->priority() != PreciseClock::Priority::Normal) {
+            qCInfo(lcClock).noquote() << "precise timers:" << precise->priorityText();
+            m_precise = std::move(precise);
+        } else {
+            // Measured with every core busy: a timing thread of normal priority is no earlier
+            // than the UI thread's own timer and adds a second wake-up before the callback.
+            qCInfo(lcClock) << "precise timers: no realtime or nice priority may be taken; the "
+                               "UI thread's timers are used";
+        }
+    }
+    return m_precise ? static_cast<Clock &>(*m_precise) : *this;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+std::int64_t steadyNs() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+const QEvent::Type deliveryEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct DeliveryEvent : QEvent {
+    DeliveryEvent(Clock::TimerId id, std::int64_t due, std::int64_t woke)
+        : QEvent(deliveryEventType), id(id), dueNs(due), wokeNs(woke) {}
+    Clock::TimerId id;
+    std::int64_t dueNs;
+    std::int64_t wokeNs;
+};
+
+// Below the audio threads (rtkit hands out 20 and less, PipeWire takes its maximum), above
+// everything of normal policy.
+constexpr int realtimePriority = 10;
+constexpr int raisedNice = -5;
+
+#ifdef __linux__
+// The kernel's struct sched_attr (glibc 2.36 has no declaration of its own, and the kernel header
+// clashes with <sched.h>).
+struct sched_attr {
+    std::uint32_t size;
+    std::uint32_t sched_policy;
+    std::uint64_t sched_flags;
+    std::int32_t sched_nice;
+    std::uint32_t sched_priority;
+    std::uint64_t sched_runtime;
+    std::uint64_t sched_deadline;
+    std::uint64_t sched_period;
+    std::uint32_t sched_util_min;
+    std::uint32_t sched_util_max;
+};
+
+using ThreadId = pid_t;
+ThreadId currentThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+bool getAttr(ThreadId tid, sched_attr &attr) {
+    attr = {};
+    return ::syscall(SYS_sched_getattr, tid, &attr, unsigned(sizeof attr), 0u) == 0;
+}
+bool setAttr(ThreadId tid, sched_attr attr) {
+    attr.size = sizeof attr;
+    return ::syscall(SYS_sched_setattr, tid, &attr, 0u) == 0;
+}
+bool setRealtime(ThreadId tid, int policy, int priority) {
+    sched_attr attr{};
+    attr.sched_policy = std::uint32_t(policy);
+    attr.sched_priority = std::uint32_t(priority);
+    return setAttr(tid, attr);
+}
+bool setNice(ThreadId tid, int nice) {
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, id_t(tid));
+    if (errno != 0)
+        return false;
+    return nice < now && ::setpriority(PRIO_PROCESS, id_t(tid), nice) == 0;
+}
+int realtimeCeiling(int policy) {
+    const int max = ::sched_get_priority_max(policy);
+    int wanted = std::min(realtimePriority, max);
+    // Without CAP_SYS_NICE an RLIMIT_RTPRIO (as rtkit or limits.conf set) bounds the priority;
+    // asking above it fails, so ask at it.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur > 0 && int(limit.rlim_cur) < wanted)
+        wanted = int(limit.rlim_cur);
+    return std::max(wanted, ::sched_get_priority_min(policy));
+}
+#else
+using ThreadId = int;
+ThreadId currentThreadId() { return 0; }
+#endif
+
+} // namespace
+
+struct PreciseClock::Private {
+    struct Timer {
+        std::int64_t due;
+        std::int64_t period; // 0 for single-shot
+        std::shared_ptr<Callback> fn;
+        bool pending = false; // a delivery is on its way to the owner
+        bool fired = false;   // single-shot that fell due; goes when its delivery runs
+    };
+
+    PreciseClock *q;
+    Options options;
+    ThreadId ownerTid = currentThreadId();
+
+    mutable std::mutex mutex; // everything below
+    std::condition_variable wake;
+    std::unordered_map<TimerId, Timer> timers;
+    std::set<std::pair<std::int64_t, TimerId>> queue; // (due, id): ties in arming order
+    TimerId next = 1;
+    bool stopping = false;
+    bool boosted = false;
+    std::int64_t boostUntil = 0;
+
+    Priority priority = Priority::Normal;
+    QString priorityText;
+    int ownerPolicy = -1; // realtime policy the owner is raised to, -1: never
+    int ownerPriority = 0;
+#ifdef __linux__
+    sched_attr ownerAttr{}; // as the owner was, restored when we are done
+    bool ownerAttrKnown = false;
+    bool ownerChanged = false; // its nice value was changed for the clock's lifetime
+#endif
+
+    std::function<void(const Delivery &)> observer; // owner thread only
+    std::thread thread;
+
+    Private(PreciseClock *q, Options o) : q(q), options(o) {
+#ifdef __linux__
+        ownerAttrKnown = getAttr(ownerTid, ownerAttr);
+        if (ownerAttr.sched_policy == SCHED_OTHER)
+            ownerAttr.sched_runtime = 0; // newer kernels read back the slice: keep the default one
+#endif
+    }
+
+    // On the timing thread, before it waits for anything.
+    void takePriority() {
+#ifdef __linux__
+        const ThreadId self = currentThreadId();
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); // wake at the due time, not 50 us later
+        if (options.best <= Priority::Realtime) {
+            for (int policy : {SCHED_FIFO, SCHED_RR}) {
+                const int prio = realtimeCeiling(policy);
+                if (!setRealtime(self, policy, prio))
+                    continue;
+                priority = Priority::Realtime;
+                const char *name = policy == SCHED_FIFO ? "SCHED_FIFO" : "SCHED_RR";
+                if (ownerAttrKnown) {
+                    ownerPolicy = policy;
+                    ownerPriority = std::max(prio - 1, ::sched_get_priority_min(policy));
+                    priorityText = QStringLiteral("%1 %2 (owner thread raised to %3 for each "
+                                                  "delivery)")
+                                       .arg(QLatin1String(name))
+                                       .arg(prio)
+                                       .arg(ownerPriority);
+                } else {
+                    priorityText = QStringLiteral("%1 %2 (owner thread unchanged)")
+                                       .arg(QLatin1String(name))
+                                       .arg(prio);
+                }
+                return;
+            }
+        }
+        if (options.best <= Priority::RaisedNice && setNice(self, raisedNice)) {
+            priority = Priority::RaisedNice;
+            ownerChanged = ownerAttrKnown && setNice(ownerTid, raisedNice);
+            priorityText = QStringLiteral("nice %1 (%2)")
+                               .arg(raisedNice)
+                               .arg(ownerChanged ? QStringLiteral("owner thread too")
+                                                 : QStringLiteral("owner thread unchanged"));
+            return;
+        }
+#endif
+        priority = Priority::Normal;
+        priorityText = QStringLiteral("normal policy");
+    }
+
+    // Both with the mutex held.
+    void boostOwner(std::int64_t now) {
+#ifdef __linux__
+        if (ownerPolicy < 0)
+            return;
+        if (!boosted) {
+            if (!setRealtime(ownerTid, ownerPolicy, ownerPriority)) {
+                ownerPolicy = -1; // refused once: the timing thread alone is raised from now on
+                return;
+            }
+            boosted = true;
+        }
+        boostUntil = now + options.boostLimitUs * 1000;
+#else
+        Q_UNUSED(now);
+#endif
+    }
+    void restoreOwner() {
+#ifdef __linux__
+        if (!boosted)
+            return;
+        boosted = false;
+        setAttr(ownerTid, ownerAttr);
+#endif
+    }
+
+    void run(std::promise<void> &ready) {
+        takePriority();
+        ready.set_value();
+        std::vector<DeliveryEvent *> posts;
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            std::int64_t now = steadyNs();
+            if (boosted && now >= boostUntil)
+                restoreOwner(); // the owner is busy with something else: it waits as before
+            std::int64_t wakeAt = queue.empty() ? INT64_MAX : queue.begin()->first;
+            if (boosted)
+                wakeAt = std::min(wakeAt, boostUntil);
+            if (now < wakeAt) {
+                if (wakeAt == INT64_MAX)
+                    wake.wait(lock);
+                else
+                    wake.wait_until(lock, std::chrono::steady_clock::time_point(
+                                              std::chrono::nanoseconds(wakeAt)));
+                continue;
+            }
+            while (!queue.empty() && queue.begin()->first <= now) {
+                const auto [due, id] = *queue.begin();
+                queue.erase(queue.begin());
+                Timer &t = timers.at(id);
+                if (t.period > 0) {
+                    // On the grid from the first due time; slots already past are skipped.
+                    t.due = due + t.period;
+                    if (t.due <= now)
+                        t.due += ((now - t.due) / t.period + 1) * t.period;
+                    queue.emplace(t.due, id);
+                } else {
+                    t.fired = true;
+                }
+                if (t.pending)
+                    continue; // the owner has not run the last one yet: this slot is dropped
+                t.pending = true;
+                boostOwner(now);
+                posts.push_back(new DeliveryEvent(id, due, now));
+            }
+            lock.unlock();
+            for (DeliveryEvent *e : posts)
+                QCoreApplication::postEvent(q, e, Qt::HighEventPriority);
+            posts.clear();
+            lock.lock();
+        }
+        restoreOwner();
+    }
+
+    void deliver(const DeliveryEvent &e) {
+        std::shared_ptr<Callback> fn;
+        {
+            std::lock_guard lock(mutex);
+            auto it = timers.find(e.id);
+            if (it != timers.end()) {
+                it->second.pending = false;
+                fn = it->second.fn;
+                if (it->second.fired) {
+                    queue.erase({it->second.due, e.id});
+                    timers.erase(it);
+                }
+            }
+        }
+        if (fn) {
+            if (observer)
+                observer(Delivery{e.id, e.dueNs, e.wokeNs, steadyNs()});
+            (*fn)();
+        }
+        std::lock_guard lock(mutex);
+        bool waiting = false;
+        for (const auto &entry : timers)
+            waiting = waiting || entry.second.pending;
+        if (!waiting)
+            restoreOwner();
+    }
+
+    TimerId arm(qint64 ms, bool repeat, Callback fn) {
+        const std::int64_t delay = std::max<qint64>(ms, 0) * 1'000'000;
+        std::lock_guard lock(mutex);
+        const TimerId id = next++;
+        const std::int64_t due = steadyNs() + delay;
+        timers.emplace(id, Timer{due, repeat ? std::max<std::int64_t>(delay, 1'000'000) : 0,
+                                 std::make_shared<Callback>(std::move(fn))});
+        const bool first = queue.empty() || due < queue.begin()->first;
+        queue.emplace(due, id);
+        if (first)
+            wake.notify_one();
+        return id;
+    }
+};
+
+PreciseClock::PreciseClock(QObject *parent) : PreciseClock(Options{}, parent) {}
+
+PreciseClock::PreciseClock(Options options, QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>(this, options)) {
+    processTimer();
+    std::promise<void> ready;
+    auto started = ready.get_future();
+    d->thread = std::thread([this, &ready] { d->run(ready); });
+    started.wait(); // the priority is known before the first timer is armed
+}
+
+PreciseClock::~PreciseClock() {
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->wake.notify_one();
+    if (d->thread.joinable())
+        d->thread.join();
+#ifdef __linux__
+    if (d->ownerChanged)
+        setAttr(d->ownerTid, d->ownerAttr); // its nice value as it was
+#endif
+}
+
+qint64 PreciseClock::wallMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 PreciseClock::monotonicMs() const { return processTimer().elapsed(); }
+
+Clock::TimerId PreciseClock::singleShot(qint64 ms, Callback fn) {
+    return d->arm(ms, false, std::move(fn));
+}
+Clock::TimerId PreciseClock::periodic(qint64 ms, Callback fn) {
+    return d->arm(ms, true, std::move(fn));
+}
+
+void PreciseClock::cancel(TimerId id) {
+    std::lock_guard lock(d->mutex);
+    auto it = d->timers.find(id);
+    if (it == d->timers.end())
+        return;
+    d->queue.erase({it->second.due, id});
+    d->timers.erase(it);
+}
+
+bool PreciseClock::isActive(TimerId id) const {
+    std::lock_guard lock(d->mutex);
+    return d->timers.count(id) != 0;
+}
+
+PreciseClock::Priority PreciseClock::priority() const { return d->priority; }
+QString PreciseClock::priorityText() const { return d->priorityText; }
+
+void PreciseClock::setDeliveryObserver(std::function<void(const Delivery &)> observer) {
+    d->observer = std::move(observer);
+}
+
+bool PreciseClock::event(QEvent *e) {
+    if (e->type() != deliveryEventType)
+        return QObject::event(e);
+    d->deliver(*static_cast<DeliveryEvent *>(e));
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -14,6 +14,10 @@
 class QTimer;
 
 namespace kumopad {
+class PreciseClock;
+}
+
+namespace kumopad {
 
 // Every timer of the program goes through a Clock, so tests can run timing rules in virtual time.
 class Clock {
@@ -45,6 +49,10 @@ public:
         void await_resume() const noexcept {}
     };
     SleepAwaiter sleep(qint64 ms) { return SleepAwaiter{*this, ms}; }
+
+    // The clock for timers whose period must hold while every core is busy (the motion tick).
+    // A virtual-time clock is its own; real time hands out a clock timed on a thread of its own.
+    virtual Clock &preciseClock() { return *this; }
 };
 
 // Cancels its timer when it goes out of scope or is re-armed; one pending timer at a time.
@@ -80,11 +88,71 @@ public:
     TimerId periodic(qint64 ms, Callback fn) override;
     void cancel(TimerId id) override;
     bool isActive(TimerId id) const override;
+    // A PreciseClock made on first use, on the thread that asks (the UI thread), and kept until
+    // this clock goes; this clock itself when the process may not raise any priority (then the
+    // timing thread would only add a wake-up). The choice is logged.
+    Clock &preciseClock() override;
 
 private:
     TimerId start(qint64 ms, bool repeat, Callback fn);
     std::unordered_map<TimerId, QTimer *> m_timers;
     TimerId m_next = 1;
+    std::unique_ptr<PreciseClock> m_precise;
+    bool m_preciseChosen = false;
+};
+
+// Real time for timers whose period must hold while every core is busy. The waiting happens on a
+// timing thread of its own, on an absolute schedule (a late tick does not move the next ones), at
+// the best scheduling the process may take; the callbacks still run on the thread that made the
+// clock (its owner), so what they touch needs no lock. With realtime scheduling the owner thread
+// is raised too, from the moment a timer falls due until its callback returns (and never longer
+// than `boostLimitUs`), since the callback's own work (writing the frame) is what must be on time.
+// A delivery that is still waiting when the next one falls due is not repeated: that slot is
+// dropped and the schedule stays on its grid.
+class PreciseClock final : public QObject, public Clock {
+    Q_OBJECT
+public:
+    // What the timing got, best first.
+    enum class Priority {
+        Realtime,   // SCHED_FIFO or SCHED_RR (CAP_SYS_NICE, or an RLIMIT_RTPRIO above 0)
+        RaisedNice, // a lower nice value for the timing and owner threads (RLIMIT_NICE allows it)
+        Normal,     // what an unprivileged process has
+    };
+    struct Options {
+        Priority best = Priority::Realtime; // the best that is tried
+        qint64 boostLimitUs = 4000;
+    };
+    // One delivery, in steady-clock nanoseconds: when it fell due, when the timing thread woke
+    // for it and when the owner thread started its callback.
+    struct Delivery {
+        TimerId id;
+        std::int64_t dueNs;
+        std::int64_t wokeNs;
+        std::int64_t runNs;
+    };
+
+    explicit PreciseClock(QObject *parent = nullptr);
+    explicit PreciseClock(Options options, QObject *parent = nullptr);
+    ~PreciseClock() override;
+
+    qint64 wallMs() const override;
+    qint64 monotonicMs() const override;
+    TimerId singleShot(qint64 ms, Callback fn) override;
+    TimerId periodic(qint64 ms, Callback fn) override;
+    void cancel(TimerId id) override;
+    bool isActive(TimerId id) const override;
+
+    Priority priority() const;
+    QString priorityText() const; // e.g. "SCHED_FIFO 10 (owner raised for each delivery)"
+    // Called on the owner thread right before each callback (measurements).
+    void setDeliveryObserver(std::function<void(const Delivery &)> observer);
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 // Virtual time for tests: nothing moves until advance() is called; due timers fire in time order,

@@ -38,9 +38,9 @@ struct MotionParam {
 
 struct IdleMotion::Private {
     AppStore &store;
-    Clock &clock;
+    Clock *clock;
     Runtime &runtime;
-    TimerHandle timer{&clock};
+    TimerHandle timer{clock};
     UniformSource uniform = defaultUniformSource();
 
     QList<MotionParam> params;
@@ -50,13 +50,16 @@ struct IdleMotion::Private {
     std::optional<EyeOptions> eye; // only when its cycle is on
     BlinkCycle blink;
 
-    explicit Private(AppStore &s) : store(s), clock(s.clock()), runtime(s.runtime()) {}
+    // The tick and the times it reads come from the precise clock: with every core busy the
+    // store's clock lets the period slip by tens of milliseconds.
+    explicit Private(AppStore &s)
+        : store(s), clock(&s.clock().preciseClock()), runtime(s.runtime()) {}
 
     double uniformIn(double a, double b) { return a + uniform() * (b - a); }
     double drawDuration(const MotionLayer &l) {
         return uniformIn(l.minDur, l.maxDur) / std::max(0.1, speed);
     }
-    double nowSeconds() const { return static_cast<double>(clock.monotonicMs()) / 1000.0; }
+    double nowSeconds() const { return static_cast<double>(clock->monotonicMs()) / 1000.0; }
 
     double layerValue(MotionLayer &l, double amp, double t) {
         double e = t - l.tStart;
@@ -83,7 +86,7 @@ struct IdleMotion::Private {
             timer.cancel();
             return;
         }
-        const qint64 nowMs = clock.monotonicMs();
+        const qint64 nowMs = clock->monotonicMs();
         const double t = static_cast<double>(nowMs) / 1000.0;
         QList<VtsClient::ParameterValue> values;
         values.reserve(params.size() + 3);
@@ -115,6 +118,13 @@ IdleMotion::~IdleMotion() {
 
 void IdleMotion::setRandomSource(std::function<double()> uniform) {
     d->uniform = uniform ? std::move(uniform) : defaultUniformSource();
+}
+
+void IdleMotion::setTickClock(Clock &clock) {
+    if (running())
+        stopIdleMotion();
+    d->clock = &clock;
+    d->timer.setClock(&clock);
 }
 
 bool IdleMotion::running() const { return d->timer.isActive(); }
@@ -152,7 +162,7 @@ void IdleMotion::startIdleMotion(const IdleMotionOptions &options) {
         d->params.push_back(std::move(p));
     }
     if (d->eye)
-        d->blink.enter(BlinkCycle::Phase::Blinking, d->clock.monotonicMs());
+        d->blink.enter(BlinkCycle::Phase::Blinking, d->clock->monotonicMs());
 
     if (d->params.isEmpty() && !d->eye)
         return;

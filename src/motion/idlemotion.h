@@ -9,6 +9,7 @@
 namespace kumopad {
 
 class AppStore;
+class Clock;
 
 // The blink-and-smile cycle.
 struct EyeOptions {
@@ -39,6 +40,9 @@ public:
 
     // Where the random draws come from (uniform in [0, 1)); seeded from the system by default.
     void setRandomSource(std::function<double()> uniform);
+    // Where the tick is timed and its time read: the precise clock of the store's clock unless
+    // set here (measurements compare clocks). Stops a running motion first.
+    void setTickClock(Clock &clock);
 
     void startIdleMotion(const IdleMotionOptions &options);
     // Stops and sends the resting values once; nothing is sent when nothing runs.

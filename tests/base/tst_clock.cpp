@@ -3,10 +3,33 @@
 
 #include "testmain.h"
 
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+
+#ifdef __linux__
+#include <sched.h>
+#include <sys/resource.h>
+#endif
 
 using namespace kumopad;
+
+namespace {
+std::int64_t steadyNs() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+#ifdef __linux__
+bool realtimePolicy() {
+    const int policy = sched_getscheduler(0);
+    return policy == SCHED_FIFO || policy == SCHED_RR;
+}
+#endif
+} // namespace
 
 class ClockTest : public QObject {
     Q_OBJECT
@@ -109,6 +132,132 @@ private Q_SLOTS:
         QTest::qWait(40);
         QCOMPARE(ticks, after);
     }
+
+    void preciseClockIsHandedOutByRealTimeOnly() {
+        ManualClock manual;
+        QCOMPARE(&manual.preciseClock(), static_cast<Clock *>(&manual)); // tests stay virtual
+        SystemClock system;
+        Clock &precise = system.preciseClock();
+        QCOMPARE(&system.preciseClock(), &precise);
+        // A timing thread only when it may be raised above the UI thread.
+        if (auto *own = dynamic_cast<PreciseClock *>(&precise))
+            QVERIFY(own->priority() != PreciseClock::Priority::Normal);
+        else
+            QCOMPARE(&precise, static_cast<Clock *>(&system));
+        // One monotonic time line, so a flow may read either clock.
+        const qint64 before = system.monotonicMs();
+        const qint64 mid = precise.monotonicMs();
+        QVERIFY(before <= mid && mid <= system.monotonicMs());
+    }
+
+    void preciseTimersFireInDueOrderOnTheOwnerThread() {
+        PreciseClock clock;
+        QStringList fired;
+        bool elsewhere = false;
+        auto note = [&](const char *name) {
+            return [&, name] {
+                elsewhere = elsewhere || QThread::currentThread() != clock.thread();
+                fired << QString::fromLatin1(name);
+            };
+        };
+        const auto late = clock.singleShot(6, note("6"));
+        clock.singleShot(2, note("2"));
+        const auto cancelled = clock.singleShot(3, note("3"));
+        clock.singleShot(4, note("4"));
+        clock.cancel(cancelled);
+        clock.cancel(cancelled); // twice, and an unknown id, are harmless
+        clock.cancel(98765);
+        QVERIFY(clock.isActive(late));
+        QVERIFY(!clock.isActive(cancelled));
+        QTRY_COMPARE(fired, QStringList({"2", "4", "6"}));
+        QVERIFY(!elsewhere);
+        QVERIFY(!clock.isActive(late));
+    }
+
+    void precisePeriodicCancelledFromItsCallback() {
+        PreciseClock clock;
+        int ticks = 0;
+        Clock::TimerId id = 0;
+        id = clock.periodic(2, [&] {
+            if (++ticks == 3)
+                clock.cancel(id);
+        });
+        bool later = false;
+        clock.singleShot(40, [&] { later = true; });
+        QTRY_VERIFY(later);
+        QCOMPARE(ticks, 3);
+        QVERIFY(!clock.isActive(id));
+    }
+
+    // Slots that fall due while the owner thread is busy are not queued up to run back to back:
+    // one delivery stands for them, and the schedule stays on its grid from the first due time.
+    void preciseSlotsMissedByABusyOwnerComeAsOne() {
+        PreciseClock clock;
+        constexpr std::int64_t periodNs = 2'000'000;
+        std::vector<std::int64_t> dues;
+        clock.setDeliveryObserver(
+            [&](const PreciseClock::Delivery &d) { dues.push_back(d.dueNs); });
+        const auto id = clock.periodic(2, [] {});
+        QTRY_VERIFY(!dues.empty());
+        QThread::msleep(60); // thirty periods without an event turn
+        const std::int64_t resumed = steadyNs();
+        const std::size_t first = dues.size();
+        QTRY_VERIFY(dues.size() >= first + 3);
+        clock.cancel(id);
+        const auto dueWhileBusy = std::count_if(dues.begin() + std::ptrdiff_t(first), dues.end(),
+                                                [&](std::int64_t due) { return due < resumed; });
+        QCOMPARE(dueWhileBusy, 1);
+        for (std::size_t i = 1; i < dues.size(); ++i) {
+            QVERIFY(dues[i] > dues[i - 1]);
+            QCOMPARE((dues[i] - dues[0]) % periodNs, std::int64_t(0));
+        }
+    }
+
+#ifdef __linux__
+    void preciseOwnerRaisedOnlyWhileItsCallbackRuns_data() {
+        QTest::addColumn<int>("best");
+        QTest::newRow("best the process may take") << int(PreciseClock::Priority::Realtime);
+        QTest::newRow("normal policy asked for") << int(PreciseClock::Priority::Normal);
+    }
+    void preciseOwnerRaisedOnlyWhileItsCallbackRuns() {
+        QFETCH(int, best);
+        const int policyBefore = sched_getscheduler(0);
+        const int niceBefore = getpriority(PRIO_PROCESS, 0);
+        bool raisedInCallback = false;
+        bool demotedWhileRunning = false;
+        {
+            PreciseClock::Options options;
+            options.best = PreciseClock::Priority(best);
+            options.boostLimitUs = 2000;
+            PreciseClock clock(options);
+            const bool realtime = clock.priority() == PreciseClock::Priority::Realtime;
+            QVERIFY(!clock.priorityText().isEmpty());
+            if (best == int(PreciseClock::Priority::Normal))
+                QCOMPARE(clock.priority(), PreciseClock::Priority::Normal);
+            // A plain event loop: QTRY's waits sleep between event turns, past the limit.
+            QEventLoop loop;
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            bool done = false;
+            clock.singleShot(1, [&] {
+                raisedInCallback = realtimePolicy();
+                // A callback that runs past the limit goes back to its own policy meanwhile.
+                const std::int64_t giveUp = steadyNs() + 2'000'000'000;
+                while (realtimePolicy() && steadyNs() < giveUp) {
+                }
+                demotedWhileRunning = !realtimePolicy();
+                done = true;
+                loop.quit();
+            });
+            loop.exec();
+            QVERIFY(done);
+            QCOMPARE(raisedInCallback, realtime);
+            QVERIFY(demotedWhileRunning);
+            QCOMPARE(sched_getscheduler(0), policyBefore);
+        }
+        QCOMPARE(sched_getscheduler(0), policyBefore);
+        QCOMPARE(getpriority(PRIO_PROCESS, 0), niceBefore);
+    }
+#endif
 
     void recordIdsAreUniqueAndShaped() {
         ManualClock clock(1'734'000'000'000);

@@ -172,6 +172,29 @@ private Q_SLOTS:
         QVERIFY(f.at().isEmpty());
     }
 
+    // The tick is timed on the clock it is given and on no other (real time gives the motion a
+    // precise clock beside the store's); a change of clock stops a running motion.
+    void ticksOnItsTickClockOnly() {
+        MotionFixture f;
+        ManualClock tick;
+        f.motion->setTickClock(tick);
+        f.motion->startIdleMotion(options({"FaceAngleX"}));
+        f.h.settle(1000);
+        QVERIFY(f.at().isEmpty());
+        tick.advance(99);
+        f.h.settle();
+        QCOMPARE(f.at().size(), 3);
+        QVERIFY(f.at().last().faceFound);
+        ManualClock other;
+        f.motion->setTickClock(other);
+        QVERIFY(!f.motion->running());
+        QVERIFY(!f.h.runtime.motionRunning);
+        tick.advance(1000);
+        f.h.settle();
+        QCOMPARE(f.at().size(), 4); // the resting values, once
+        QVERIFY(!f.at().last().faceFound);
+    }
+
     // Every tick's values against the layered motion for a fixed random sequence.
     void valuesFollowTheLayers_data() {
         QTest::addColumn<QStringList>("ids");
