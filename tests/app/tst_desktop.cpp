@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +77,8 @@ class DesktopTest : public QObject {
         app = std::make_unique<DesktopApp>();
         if (!app->start(writeQml(dir, "Timer.qml", timerWindow)))
             return nullptr;
+        // A desktop with a tray unless a test says otherwise (offscreen has none).
+        app->mainWindow()->setTrayAvailable(true);
         QQuickWindow *w = app->window();
         return QTest::qWaitForWindowExposed(w) ? w : nullptr;
     }
@@ -141,6 +144,26 @@ private Q_SLOTS:
         app->showMainWindow();
         QVERIFY(!w->windowStates().testFlag(Qt::WindowMinimized));
         QVERIFY(w->isVisible());
+    }
+
+    void withoutATrayHidingMinimisesAndClosingQuits() {
+        QQuickWindow *w = startApp();
+        QVERIFY(w);
+        app->mainWindow()->setTrayAvailable(false);
+        QSignalSpy quit(app.get(), &DesktopApp::quitRequested);
+        auto r = invokeNow(app->host(), "hide_to_tray", nullptr);
+        QVERIFY(r && r->ok());
+        QVERIFY(!app->mainWindow()->isHiddenToTray());
+        QTRY_VERIFY(w->windowStates().testFlag(Qt::WindowMinimized));
+        QVERIFY(w->isVisible()); // still in the taskbar, the only way back
+        QCOMPARE(quit.count(), 0);
+
+        app->showMainWindow();
+        QVERIFY(!w->windowStates().testFlag(Qt::WindowMinimized));
+        QPointer<QQuickWindow> alive(w);
+        w->close();
+        QVERIFY(alive);
+        QCOMPARE(quit.count(), 1);
     }
 
     void trayClicks_data() {

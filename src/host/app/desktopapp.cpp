@@ -75,9 +75,10 @@ bool DesktopApp::start(const QUrl &qml) {
     m_window->setIcon(applicationIcon());
     m_windowOps.setWindow(m_window);
     m_mainWindow = std::make_unique<MainWindow>(m_window, &m_windowOps);
+    connect(m_mainWindow.get(), &MainWindow::quitRequested, this, &DesktopApp::quit);
     m_window->show();
     m_window->requestActivate();
-    m_tray->showIcon();
+    m_mainWindow->setTrayAvailable(m_tray->showIcon());
     return true;
 }
 

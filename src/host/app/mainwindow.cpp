@@ -33,7 +33,7 @@ MainWindow::MainWindow(QWindow *window, QtWindowOps *ops, QObject *parent)
     }
     connect(window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
         // Minimising hides to the tray, like the window's own minimise button.
-        if (state == Qt::WindowMinimized && !m_hidden)
+        if (state == Qt::WindowMinimized && !m_hidden && m_trayAvailable)
             QMetaObject::invokeMethod(this, &MainWindow::hideToTray, Qt::QueuedConnection);
     });
 }
@@ -60,7 +60,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_window && event->type() == QEvent::Close) {
         // The window is never destroyed: the close is cancelled and the window goes to the tray.
         event->ignore();
-        hideToTray();
+        if (m_trayAvailable)
+            hideToTray();
+        else
+            Q_EMIT quitRequested();
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -69,6 +72,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
 void MainWindow::hideToTray() {
     if (!m_window || m_hidden)
         return;
+    if (!m_trayAvailable) {
+        m_window->showMinimized();
+        return;
+    }
     m_hidden = true;
     if (platform::canCloak()) {
         if (Status s = platform::setSkipTaskbar(m_window, true); !s)

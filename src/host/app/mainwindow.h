@@ -11,7 +11,7 @@ class QtWindowOps;
 
 // The main window's life beside the tray: it is either shown or hidden to the tray, never
 // closed. A close request (Alt+F4, the window manager's close) and a minimise by the window
-// system are turned into hiding.
+// system are turned into hiding. On a desktop without a tray, hiding minimises and closing quits.
 //
 // Hiding takes the window off the screen and out of the taskbar while everything in it goes on.
 // On Windows the compositor cloak does that and the window keeps rendering. Elsewhere there is
@@ -33,12 +33,19 @@ public:
     QWindow *window() const { return m_window; }
     bool isHiddenToTray() const { return m_hidden; }
 
+    // Without a tray there is no way back to a hidden window: hiding then minimises instead
+    // (the window stays in the taskbar), and a close request from the desktop quits.
+    void setTrayAvailable(bool available) { m_trayAvailable = available; }
+    bool trayAvailable() const { return m_trayAvailable; }
+
     void hideToTray();
     // "Showing the main window": back on screen and in the taskbar, shown, not minimised, focused.
     void showMainWindow();
 
 Q_SIGNALS:
     void hiddenChanged(bool hidden);
+    // A close request from the desktop while there is no tray to hide to.
+    void quitRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,6 +53,7 @@ protected:
 private:
     QPointer<QWindow> m_window;
     QtWindowOps *m_ops;
+    bool m_trayAvailable = true;
     bool m_hidden = false;
     bool m_unmapped = false; // hidden with hide(), not cloaked
     QPoint m_savedPosition;

@@ -20,8 +20,8 @@ Tray::~Tray() {
 
 bool Tray::showIcon() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        qWarning().noquote() << "[tray] no system tray on this desktop; the window stays the only "
-                                "way in (closing it hides it)";
+        qWarning().noquote() << "[tray] no system tray on this desktop: hiding minimises the "
+                                "window instead, and closing it quits";
         return false;
     }
     m_icon->show();
