@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kumopad {
 
@@ -556,18 +557,30 @@ bool ConfigStore::putModelProfile(const QString &modelId, const Json &profile) {
 }
 
 bool ConfigStore::putModelProfile(const QString &modelId, const ModelProfile &profile) {
-    // The hotkeys' pictures are taken out as they are, before any conversion to JSON text.
+    // The hotkeys' settings are converted one by one, their pictures taken out as they are,
+    // before any conversion to JSON text. Their ids are unique already, so each is appended to
+    // "hotkey_meta" without the look-up (linear in an ordered object) that ModelProfile::toJson
+    // makes for each; the text is the same.
     ModelProfile rest = profile;
+    rest.hotkeyMeta = {};
+    Json row = rest.toJson();
+    Json::object_t &hotkeys = row["hotkey_meta"].get_ref<Json::object_t &>();
+    hotkeys.reserve(std::size_t(profile.hotkeyMeta.size()));
+    std::unordered_set<std::string> seen;
     Cut cut;
     for (const auto &[id, meta] : profile.hotkeyMeta.entries()) {
-        if (!meta.icon || !isPicture(*meta.icon))
-            continue;
-        cut.push_back({toQt(hotkeyIconPointer(id)), *meta.icon});
-        HotkeyMeta marked = meta;
-        marked.icon = QString::fromLatin1(kMark);
-        rest.hotkeyMeta.insert(id, std::move(marked));
+        std::string key = toStd(id);
+        if (!seen.insert(key).second)
+            return putModelProfile(modelId, profile.toJson()); // two ids with one UTF-8 text
+        if (meta.icon && isPicture(*meta.icon)) {
+            cut.push_back({toQt(hotkeyIconPointer(id)), *meta.icon});
+            HotkeyMeta marked = meta;
+            marked.icon = QString::fromLatin1(kMark);
+            hotkeys.emplace_back(std::move(key), marked.toJson());
+        } else {
+            hotkeys.emplace_back(std::move(key), meta.toJson());
+        }
     }
-    Json row = rest.toJson();
     cut += cutPictures(row); // any other picture (combos, schedules)
     return putProfileRows(modelId, std::move(row), std::move(cut));
 }
