@@ -14,6 +14,8 @@
 #include <QCryptographicHash>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace kumopad;
@@ -70,6 +72,13 @@ QMap<QString, QString> recordRows(KvStore &kv) {
     for (const QString &k : kv.keys(kMain))
         rows[k.mid(kMain.size())] = kv.get(k).value_or(QString());
     return rows;
+}
+
+// Rows inserted, updated or deleted on the store's connection since it was opened.
+qint64 rowsWritten(KvStore &kv) {
+    QSqlQuery q(QSqlDatabase::database(kv.connectionName(), false));
+    return q.exec(QStringLiteral("SELECT total_changes()")) && q.next() ? q.value(0).toLongLong()
+                                                                        : -1;
 }
 
 QStringList changedRows(const QMap<QString, QString> &before, const QMap<QString, QString> &after) {
@@ -164,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(other.raw(), std::optional<QString>(expected));
     }
 
-    // A save writes the rows whose part changed, nothing more: a changed picture only its own
+    // A save writes the rows whose part changed, nothing more (an unchanged picture is not
+    // written again): a changed picture only its own
     // row, a removed one is deleted with the profile row that named it.
     void saveWritesOnlyWhatChanged_data() {
         QTest::addColumn<QString>("write");
@@ -192,6 +202,7 @@ private Q_SLOTS:
         QVERIFY(store.kv);
         QVERIFY(put(store.config, write, "m", smallProfile()));
         const auto before = recordRows(*store.kv);
+        const qint64 writtenBefore = rowsWritten(*store.kv);
 
         Json next = smallProfile();
         Json &hotkeys = next["hotkey_meta"];
@@ -209,6 +220,8 @@ private Q_SLOTS:
 
         changed.sort();
         QCOMPARE(changedRows(before, recordRows(*store.kv)), changed);
+        // Nothing else was written, not even with the same text again.
+        QCOMPARE(rowsWritten(*store.kv) - writtenBefore, qint64(changed.size()));
         QCOMPARE_JSON(store.config.getModelProfile("m").value_or(Json()), next);
         QCOMPARE(freshText(store.path), std::optional<QString>(dumpQt(recordWith({{"m", next}}))));
     }
