@@ -193,9 +193,13 @@ bool setAttr(ThreadId tid, sched_attr attr) {
     attr.size = sizeof attr;
     return ::syscall(SYS_sched_setattr, tid, &attr, 0u) == 0;
 }
+// A process started from a raised thread (a link opened from the UI) starts at normal policy.
+constexpr std::uint64_t resetOnFork = 0x01; // SCHED_FLAG_RESET_ON_FORK
+
 bool setRealtime(ThreadId tid, int policy, int priority) {
     sched_attr attr{};
     attr.sched_policy = std::uint32_t(policy);
+    attr.sched_flags = resetOnFork;
     attr.sched_priority = std::uint32_t(priority);
     return setAttr(tid, attr);
 }

@@ -25,9 +25,11 @@ std::int64_t steadyNs() {
 }
 #ifdef __linux__
 bool realtimePolicy() {
-    const int policy = sched_getscheduler(0);
+    const int policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
     return policy == SCHED_FIFO || policy == SCHED_RR;
 }
+// A process started from the raised thread does not inherit the raise.
+bool resetsOnFork() { return sched_getscheduler(0) & SCHED_RESET_ON_FORK; }
 #endif
 } // namespace
 
@@ -224,6 +226,7 @@ private Q_SLOTS:
         const int policyBefore = sched_getscheduler(0);
         const int niceBefore = getpriority(PRIO_PROCESS, 0);
         bool raisedInCallback = false;
+        bool childrenStartNormal = false;
         bool demotedWhileRunning = false;
         {
             PreciseClock::Options options;
@@ -240,6 +243,7 @@ private Q_SLOTS:
             bool done = false;
             clock.singleShot(1, [&] {
                 raisedInCallback = realtimePolicy();
+                childrenStartNormal = !raisedInCallback || resetsOnFork();
                 // A callback that runs past the limit goes back to its own policy meanwhile.
                 const std::int64_t giveUp = steadyNs() + 2'000'000'000;
                 while (realtimePolicy() && steadyNs() < giveUp) {
@@ -251,6 +255,7 @@ private Q_SLOTS:
             loop.exec();
             QVERIFY(done);
             QCOMPARE(raisedInCallback, realtime);
+            QVERIFY(childrenStartNormal);
             QVERIFY(demotedWhileRunning);
             QCOMPARE(sched_getscheduler(0), policyBefore);
         }
