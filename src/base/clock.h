@@ -106,7 +106,8 @@ private:
 // the best scheduling the process may take; the callbacks still run on the thread that made the
 // clock (its owner), so what they touch needs no lock. With realtime scheduling the owner thread
 // is raised too, from the moment a timer falls due until its callback returns (and never longer
-// than `boostLimitUs`), since the callback's own work (writing the frame) is what must be on time.
+// than `boostLimitUs`), since the callback's own work (writing the frame) is what must be on time;
+// processes started from a raised thread start at normal policy.
 // A delivery that is still waiting when the next one falls due is not repeated: that slot is
 // dropped and the schedule stays on its grid.
 class PreciseClock final : public QObject, public Clock {
@@ -143,7 +144,7 @@ public:
     bool isActive(TimerId id) const override;
 
     Priority priority() const;
-    QString priorityText() const; // e.g. "SCHED_FIFO 10 (owner raised for each delivery)"
+    QString priorityText() const; // e.g. "SCHED_FIFO 10 (owner thread raised to 9 for each ...)"
     // Called on the owner thread right before each callback (measurements).
     void setDeliveryObserver(std::function<void(const Delivery &)> observer);
 

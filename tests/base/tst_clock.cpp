@@ -219,6 +219,7 @@ private Q_SLOTS:
     void preciseOwnerRaisedOnlyWhileItsCallbackRuns_data() {
         QTest::addColumn<int>("best");
         QTest::newRow("best the process may take") << int(PreciseClock::Priority::Realtime);
+        QTest::newRow("nice at best") << int(PreciseClock::Priority::RaisedNice);
         QTest::newRow("normal policy asked for") << int(PreciseClock::Priority::Normal);
     }
     void preciseOwnerRaisedOnlyWhileItsCallbackRuns() {
@@ -235,8 +236,10 @@ private Q_SLOTS:
             PreciseClock clock(options);
             const bool realtime = clock.priority() == PreciseClock::Priority::Realtime;
             QVERIFY(!clock.priorityText().isEmpty());
-            if (best == int(PreciseClock::Priority::Normal))
-                QCOMPARE(clock.priority(), PreciseClock::Priority::Normal);
+            QVERIFY(int(clock.priority()) >= best);
+            // A lower nice value holds for the clock's lifetime, on the owner thread too.
+            QCOMPARE(getpriority(PRIO_PROCESS, 0) < niceBefore,
+                     clock.priority() == PreciseClock::Priority::RaisedNice);
             // A plain event loop: QTRY's waits sleep between event turns, past the limit.
             QEventLoop loop;
             QTimer::singleShot(5000, &loop, &QEventLoop::quit);
