@@ -1,6 +1,7 @@
 // Figure 5: the hotkey panel's deck model with 1,000 hotkeys in 40 categories: one keystroke
 // of search (filter, order, group) and one switch of tab, each measured from the state change
-// to the rebuilt model. The scripted scroll of the grid is not measured here.
+// to the rebuilt model; and a scripted scroll of the hotkey panel's grid in a window
+// (QT_QPA_PLATFORM as run.sh sets it), one step per frame, timed from the step to the frame.
 
 #include "benchsupport.h"
 
@@ -12,9 +13,21 @@
 #include "store/appstore.h"
 #include "store/runtime.h"
 #include "views/deckmodel.h"
+#include "views/storeobject.h"
+#include "views/uicontext.h"
 
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <algorithm>
+#include <numeric>
+
+Q_IMPORT_QML_PLUGIN(KumopadPlugin)
 
 using namespace kumopad;
 using namespace kumopad::bench;
@@ -112,9 +125,107 @@ void BM_Deck_SwitchTab(benchmark::State &state) {
                  QStringLiteral("<= 2 ms"), m <= 2.0);
 }
 
+// The hotkey panel in a window of the full window's middle column, on the same deck.
+struct Panel {
+    StoreObject storeObject;
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem *root = nullptr;
+    QQuickItem *flickable = nullptr;
+
+    explicit Panel(Deck &d) : storeObject(*d.store, *d.engine) {
+        UiContext &ui = UiContext::current();
+        ui.store = d.store.get();
+        ui.engine = d.engine.get();
+        ui.host = &d.host;
+        ui.storeObject = &storeObject;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Kumopad\n"
+                          "Rectangle { color: Theme.background\n"
+                          "  HotkeyPanel { anchors.fill: parent; anchors.margins: 16 } }\n",
+                          QUrl(QStringLiteral("qrc:/bench/Panel.qml")));
+        root = qobject_cast<QQuickItem *>(component.create());
+        if (!root) {
+            qWarning().noquote() << component.errorString();
+            return;
+        }
+        window.resize(760, 820);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(760, 820));
+        window.show();
+        // The deck's body is the tallest flickable (the tab strip scrolls sideways).
+        for (QQuickItem *item : root->findChildren<QQuickItem *>())
+            if (item->inherits("QQuickFlickable") &&
+                (!flickable || item->property("contentHeight").toReal() >
+                                   flickable->property("contentHeight").toReal()))
+                flickable = item;
+    }
+    ~Panel() {
+        delete root;
+        UiContext::current() = UiContext{};
+    }
+};
+
+void BM_Deck_ScrollGrid(benchmark::State &state) {
+    Deck &d = deck();
+    d.store->setActiveTab(QStringLiteral("all"));
+    d.store->setSearchQuery(QString());
+    Panel panel(d);
+    if (!panel.flickable || !spinUntil([&] { return panel.window.isExposed(); }, 5000)) {
+        state.SkipWithError("the hotkey panel did not show");
+        return;
+    }
+    int swapped = 0;
+    QObject::connect(
+        &panel.window, &QQuickWindow::frameSwapped, &panel.window, [&swapped] { ++swapped; },
+        Qt::DirectConnection);
+    spinUntil([&] { return swapped > 0; }, 5000); // the first frame builds every tile
+    QQuickItem *body = panel.flickable;
+    const qreal range = body->property("contentHeight").toReal() - body->height();
+    constexpr qreal kStep = 24; // about 1,400 px/s at 60 frames a second
+    qreal y = 0, direction = 1;
+    const int frames = envInt("KUMOPAD_BENCH_SCROLL_FRAMES", 600);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        for (int f = 0; f < frames; ++f) {
+            y += direction * kStep;
+            if (y >= range || y <= 0) {
+                y = std::clamp<qreal>(y, 0, range);
+                direction = -direction;
+            }
+            const int before = swapped;
+            const double t0 = nowMs();
+            body->setProperty("contentY", y);
+            if (!spinUntil([&] { return swapped > before; }, 2000)) {
+                state.SkipWithError("a scroll step drew no frame");
+                return;
+            }
+            samples.push_back(nowMs() - t0);
+        }
+        state.SetIterationTime(std::accumulate(samples.begin(), samples.end(), 0.0) / 1000.0);
+    }
+    const double m = median(samples), p95 = percentile(samples, 95), p99 = percentile(samples, 99);
+    state.counters["median_ms"] = m;
+    state.counters["p95_ms"] = p95;
+    state.counters["p99_ms"] = p99;
+    const QString how =
+        QStringLiteral("deck, 1,000 hotkeys in 40 categories: scripted scroll of the grid, %1 px a "
+                       "frame, %2 frames (%3)")
+            .arg(kStep)
+            .arg(samples.size())
+            .arg(QGuiApplication::platformName());
+    reportFigure("5c", how + QStringLiteral(": median frame time"), ms(m, 2),
+                 QStringLiteral("<= 16.7 ms (60 Hz)"), m <= 16.7);
+    reportFigure("5cp", how + QStringLiteral(": p95 / p99 frame time"),
+                 ms(p95, 2) + QStringLiteral(" / ") + ms(p99, 2),
+                 QStringLiteral("<= 16.7 ms (60 Hz)"), p99 <= 16.7);
+}
+
 } // namespace
 
 BENCHMARK(BM_Deck_SearchKeystroke)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deck_SwitchTab)->Iterations(205)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Deck_ScrollGrid)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 KUMOPAD_BENCH_MAIN(QGuiApplication)

@@ -31,6 +31,8 @@ Item {
     required property real slotY
     required property real slotWidth
     required property real slotHeight
+    // Near the part of the deck in sight: only then is the tile or row drawn.
+    required property bool shown
 
     readonly property bool list: root.deck && root.deck.view === "list"
     readonly property bool hovered: hover.hovered && !pointer.dragging
@@ -150,6 +152,7 @@ Item {
     Loader {
         id: visual
         anchors.fill: parent
+        active: root.shown || root.dragging
         sourceComponent: root.list ? rowVisual : tileVisual
     }
     Component {

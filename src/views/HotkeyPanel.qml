@@ -62,6 +62,9 @@ Item {
     DeckModel {
         id: deckModel
         layoutWidth: body.width - 8
+        // Only tiles near the part in sight are drawn: a deck of a thousand stays light.
+        viewTop: body.contentY - content.y
+        viewHeight: body.height
     }
 
     PinnedSection {

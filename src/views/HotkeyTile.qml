@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Kumopad
 
@@ -81,25 +80,36 @@ Rectangle {
             }
         }
         Item { width: 2; height: 1 }
-        DeckBadge {
+        // Badges and buttons are made only while they show: most tiles carry none of them,
+        // and a large deck stays quick to build and to scroll.
+        Loader {
             anchors.verticalCenter: parent.verticalCenter
-            visible: tile.hk.cooldownBadge
-            icon: "snooze"
-            tip: Texts.t("cooldownItem", Texts.lang)
+            active: tile.hk.cooldownBadge
+            visible: active
+            sourceComponent: DeckBadge {
+                icon: "snooze"
+                tip: Texts.t("cooldownItem", Texts.lang)
+            }
         }
-        DeckBadge {
+        Loader {
             anchors.verticalCenter: parent.verticalCenter
-            visible: tile.hk.conditionsBadge
-            icon: "plug"
-            tip: Texts.t("conditionsItem", Texts.lang)
-            flashing: tile.hk.flashing
-            reducedMotion: tile.hk.reducedMotion
+            active: tile.hk.conditionsBadge
+            visible: active
+            sourceComponent: DeckBadge {
+                icon: "plug"
+                tip: Texts.t("conditionsItem", Texts.lang)
+                flashing: tile.hk.flashing
+                reducedMotion: tile.hk.reducedMotion
+            }
         }
-        DeckBadge {
+        Loader {
             anchors.verticalCenter: parent.verticalCenter
-            visible: tile.hk.autorevertBadge
-            icon: "reload"
-            tip: Texts.t("autoRevertItem", Texts.lang)
+            active: tile.hk.autorevertBadge
+            visible: active
+            sourceComponent: DeckBadge {
+                icon: "reload"
+                tip: Texts.t("autoRevertItem", Texts.lang)
+            }
         }
     }
 
@@ -110,34 +120,41 @@ Rectangle {
         anchors.topMargin: 9
         spacing: 0
 
-        DeckIconButton {
-            visible: tile.showControls
-            icon: tile.hk.locked ? "locked" : "unlocked"
-            label: Texts.t(tile.hk.locked ? "unlock" : "lock", Texts.lang)
-            tip: label
-            iconColor: tile.hk.locked ? Theme.text : Theme.textDim
-            onClicked: tile.hk.toggleLock()
+        Loader {
+            active: tile.showControls
+            visible: active
+            sourceComponent: DeckIconButton {
+                icon: tile.hk.locked ? "locked" : "unlocked"
+                label: Texts.t(tile.hk.locked ? "unlock" : "lock", Texts.lang)
+                tip: label
+                iconColor: tile.hk.locked ? Theme.text : Theme.textDim
+                onClicked: tile.hk.toggleLock()
+            }
         }
         // While cooling a snooze mark takes the menu button's place.
-        Item {
-            width: 22
-            height: 22
-            visible: tile.hk.cooling || tile.hk.hovered
-            Icon {
-                anchors.centerIn: parent
-                visible: tile.hk.cooling
-                name: "snooze"
-                size: 14
-                color: Theme.warnDeep
-            }
-            DeckIconButton {
-                anchors.fill: parent
-                visible: !tile.hk.cooling
-                icon: "dots"
-                label: Texts.t("menuT", Texts.lang)
-                onClicked: (px, py) => {
-                    const p = mapToItem(tile.hk, px, py)
-                    tile.hk.openMenu(p.x, p.y)
+        Loader {
+            active: tile.hk.cooling || tile.hk.hovered
+            visible: active
+            sourceComponent: Item {
+                width: 22
+                height: 22
+                Icon {
+                    anchors.centerIn: parent
+                    visible: tile.hk.cooling
+                    name: "snooze"
+                    size: 14
+                    color: Theme.warnDeep
+                }
+                DeckIconButton {
+                    id: menuButton
+                    anchors.fill: parent
+                    visible: !tile.hk.cooling
+                    icon: "dots"
+                    label: Texts.t("menuT", Texts.lang)
+                    onClicked: (px, py) => {
+                        const p = menuButton.mapToItem(tile.hk, px, py)
+                        tile.hk.openMenu(p.x, p.y)
+                    }
                 }
             }
         }

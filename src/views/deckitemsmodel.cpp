@@ -17,8 +17,10 @@ void DeckItemsModel::start() {
     if (!m_store)
         return;
     m_subscription = m_store->subscribe([this](const State &, const State &, Fields changed) {
-        if (changed & watchedFields())
+        if (const Fields watched = changed & watchedFields()) {
+            fieldsChanged(watched);
             rebuild();
+        }
     });
     rebuild();
 }
@@ -46,7 +48,8 @@ QHash<int, QByteArray> DeckItemsModel::roleNames() const {
             {SlotYRole, "slotY"},
             {SlotWidthRole, "slotWidth"},
             {SlotHeightRole, "slotHeight"},
-            {DraggedRole, "dragged"}};
+            {DraggedRole, "dragged"},
+            {ShownRole, "shown"}};
 }
 
 QVariant DeckItemsModel::data(const QModelIndex &index, int role) const {
@@ -93,6 +96,8 @@ QVariant DeckItemsModel::data(const QModelIndex &index, int role) const {
         return r.slot.height();
     case DraggedRole:
         return index.row() == m_dragRow;
+    case ShownRole:
+        return r.shown;
     default:
         return {};
     }
@@ -105,6 +110,40 @@ void DeckItemsModel::setLayoutWidth(qreal width) {
     rebuild();
 }
 
+void DeckItemsModel::setViewTop(qreal top) {
+    if (top == m_viewTop)
+        return;
+    m_viewTop = top;
+    applyViewport();
+    Q_EMIT viewportChanged();
+}
+
+void DeckItemsModel::setViewHeight(qreal height) {
+    if (height == m_viewHeight)
+        return;
+    m_viewHeight = height;
+    applyViewport();
+    Q_EMIT viewportChanged();
+}
+
+bool DeckItemsModel::inSight(const QRectF &slot) const {
+    if (m_viewHeight <= 0)
+        return true;
+    return slot.bottom() >= m_viewTop - kViewMargin &&
+           slot.top() <= m_viewTop + m_viewHeight + kViewMargin;
+}
+
+void DeckItemsModel::applyViewport() {
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        Row &r = m_rows[i];
+        const bool shown = inSight(r.slot);
+        if (shown == r.shown)
+            continue;
+        r.shown = shown;
+        updateRoles(int(i), {ShownRole});
+    }
+}
+
 int DeckItemsModel::rowOf(const QString &id) const {
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].id == id)
@@ -113,7 +152,7 @@ int DeckItemsModel::rowOf(const QString &id) const {
 }
 
 DeckItemsModel::Values DeckItemsModel::valuesOf(const State &state, const Collected &collected,
-                                                const HotkeyEntry &h) const {
+                                                const HotkeyEntry &h, qint64 nowMs) const {
     Values v;
     v.name = h.name;
     // A hotkey without an icon shows the bolt.
@@ -124,7 +163,7 @@ DeckItemsModel::Values DeckItemsModel::valuesOf(const State &state, const Collec
     v.on = h.enabled;
     v.locked = h.locked;
     v.pinned = h.pinned;
-    v.cooling = deck::isCooling(h, m_store->clock().wallMs());
+    v.cooling = deck::isCooling(h, nowMs);
     v.cooldownBadge = h.cooldown > 0;
     v.conditionsBadge = !h.conditions.isEmpty();
     v.autorevertBadge = h.autorevert > 0;
@@ -148,8 +187,10 @@ void DeckItemsModel::rebuild() {
     m_dragRow = -1;
     m_dropRow = -1;
     syncRows(ids);
+    const qint64 now = m_store->clock().wallMs();
     for (size_t i = 0; i < m_rows.size(); ++i)
-        applyValues(int(i), valuesOf(state, collected, state.hotkeys[collected.hotkeys[int(i)]]));
+        applyValues(int(i),
+                    valuesOf(state, collected, state.hotkeys[collected.hotkeys[int(i)]], now));
     m_dragRow = rowOf(dragged);
     if (!dragged.isEmpty()) {
         if (m_dragRow >= 0)
@@ -166,36 +207,55 @@ void DeckItemsModel::rebuild() {
 }
 
 void DeckItemsModel::syncRows(const QList<QString> &ids) {
-    // Rows that go away.
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-        if (ids.contains(m_rows[i].id))
+    // Rows that go away, one announcement per run of neighbours.
+    const QSet<QString> wanted(ids.begin(), ids.end());
+    for (int last = int(m_rows.size()) - 1; last >= 0; --last) {
+        if (wanted.contains(m_rows[last].id))
             continue;
-        beginRemoveRows({}, i, i);
-        m_rows.erase(m_rows.begin() + i);
+        int first = last;
+        while (first > 0 && !wanted.contains(m_rows[first - 1].id))
+            --first;
+        beginRemoveRows({}, first, last);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
         endRemoveRows();
+        last = first;
     }
-    // Then walk the new order: a row in the wrong place moves, a new id is inserted.
+    // Then walk the new order: a row in the wrong place moves, new ids are inserted (a run of
+    // them at once). A search or a tab switch only removes and inserts.
+    QSet<QString> present;
+    present.reserve(qsizetype(m_rows.size()));
+    for (const Row &r : m_rows)
+        present.insert(r.id);
     for (int i = 0; i < ids.size(); ++i) {
         if (i < int(m_rows.size()) && m_rows[i].id == ids[i])
             continue;
         int from = -1;
-        for (int j = i + 1; j < int(m_rows.size()); ++j)
-            if (m_rows[j].id == ids[i])
-                from = j;
+        if (present.contains(ids[i]))
+            for (int j = i + 1; j < int(m_rows.size()) && from < 0; ++j)
+                if (m_rows[j].id == ids[i])
+                    from = j;
         if (from >= 0) {
             beginMoveRows({}, from, from, {}, i);
             Row row = std::move(m_rows[from]);
             m_rows.erase(m_rows.begin() + from);
             m_rows.insert(m_rows.begin() + i, std::move(row));
             endMoveRows();
-        } else {
-            beginInsertRows({}, i, i);
-            Row row;
-            row.id = ids[i];
-            row.slot = QRectF(0, 0, -1, -1); // never equal to a real slot: the first one announces
-            m_rows.insert(m_rows.begin() + i, std::move(row));
-            endInsertRows();
+            continue;
         }
+        int last = i;
+        while (last + 1 < ids.size() && !present.contains(ids[last + 1]))
+            ++last;
+        beginInsertRows({}, i, last);
+        std::vector<Row> added(size_t(last - i + 1));
+        for (int k = i; k <= last; ++k) {
+            added[size_t(k - i)].id = ids[k];
+            // Never equal to a real slot: the first layout announces it.
+            added[size_t(k - i)].slot = QRectF(0, 0, -1, -1);
+        }
+        m_rows.insert(m_rows.begin() + i, std::make_move_iterator(added.begin()),
+                      std::make_move_iterator(added.end()));
+        endInsertRows();
+        i = last;
     }
 }
 
@@ -245,6 +305,10 @@ void DeckItemsModel::applySlots() {
             roles << SlotWidthRole;
         if (r.slot.height() != rect.height())
             roles << SlotHeightRole;
+        if (const bool shown = inSight(rect); shown != r.shown) {
+            r.shown = shown;
+            roles << ShownRole;
+        }
         r.slot = rect;
         updateRoles(order[slot], roles);
     }

@@ -33,6 +33,11 @@ class DeckItemsModel : public QAbstractListModel {
     Q_PROPERTY(QString dragId READ dragId NOTIFY dragChanged)
     // The row a drop would land on right now, or empty.
     Q_PROPERTY(QString dropId READ dropId NOTIFY dragChanged)
+    // The part of the section's content in sight (its scroll offset and height). Rows far
+    // outside it are not `shown`, so their view draws nothing for them; a height of 0 (the
+    // default) shows every row.
+    Q_PROPERTY(qreal viewTop READ viewTop WRITE setViewTop NOTIFY viewportChanged)
+    Q_PROPERTY(qreal viewHeight READ viewHeight WRITE setViewHeight NOTIFY viewportChanged)
 
 public:
     enum Role {
@@ -55,6 +60,7 @@ public:
         SlotWidthRole,
         SlotHeightRole,
         DraggedRole,
+        ShownRole,
     };
     Q_ENUM(Role)
 
@@ -70,6 +76,13 @@ public:
     int count() const { return int(m_rows.size()); }
     QString dragId() const { return m_dragRow >= 0 ? m_rows[m_dragRow].id : QString(); }
     QString dropId() const { return m_dropRow >= 0 ? m_rows[m_dropRow].id : QString(); }
+    qreal viewTop() const { return m_viewTop; }
+    void setViewTop(qreal top);
+    qreal viewHeight() const { return m_viewHeight; }
+    void setViewHeight(qreal height);
+    // Rows this far above and below the part in sight are shown too, so a scroll finds them
+    // drawn already.
+    static constexpr qreal kViewMargin = 240;
 
     // Row index of a hotkey id, or -1.
     Q_INVOKABLE int rowOf(const QString &id) const;
@@ -91,6 +104,7 @@ public:
 
 Q_SIGNALS:
     void layoutChanged();
+    void viewportChanged();
     void countChanged();
     void dragChanged();
     void shake(const QString &id);
@@ -107,9 +121,11 @@ protected:
         deck::Metrics metrics;
         QString view; // "grid", "list" or "pin": which key texts show
     };
-    virtual Collected collect(const State &state) const = 0;
+    virtual Collected collect(const State &state) = 0;
     // Fields of the state whose change can change what this section shows.
     virtual Fields watchedFields() const = 0;
+    // Called with the watched fields that changed, before the rebuild they cause.
+    virtual void fieldsChanged(Fields) {}
     // Whether dropping `dragged` on `target` does anything, and doing it.
     virtual bool canDrop(const QString &dragged, const QString &target) const = 0;
     virtual void drop(const QString &dragged, const QString &target) = 0;
@@ -151,12 +167,15 @@ private:
         QString id;
         Values values;
         QRectF slot;
+        bool shown = false;
     };
-    Values valuesOf(const State &state, const Collected &collected,
-                    const HotkeyEntry &hotkey) const;
+    Values valuesOf(const State &state, const Collected &collected, const HotkeyEntry &hotkey,
+                    qint64 nowMs) const;
     void syncRows(const QList<QString> &ids);
     void applyValues(int row, const Values &values);
     void applySlots();
+    bool inSight(const QRectF &slot) const;
+    void applyViewport();
     void updateRoles(int row, const QList<int> &roles);
     void setDropRow(int row);
     QCoro::Task<> fire(QString id);
@@ -167,6 +186,8 @@ private:
     std::vector<Row> m_rows;
     deck::Layout m_layout;
     qreal m_width = 0;
+    qreal m_viewTop = 0;
+    qreal m_viewHeight = 0;
     QSet<QString> m_inFlight;
     int m_dragRow = -1;
     int m_dropRow = -1;

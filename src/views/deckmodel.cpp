@@ -18,13 +18,25 @@ Fields DeckModel::watchedFields() const {
            Field::SearchQuery | Field::HotkeyView | Field::ShowBindings;
 }
 
-DeckItemsModel::Collected DeckModel::collect(const State &state) const {
+void DeckModel::fieldsChanged(Fields changed) {
+    if (changed & (Field::Hotkeys | Field::Categories | Field::HotkeyOrder))
+        m_index.reset();
+}
+
+const deck::DeckIndex &DeckModel::deckIndex(const State &state) {
+    if (!m_index)
+        m_index.emplace(state);
+    return *m_index;
+}
+
+DeckItemsModel::Collected DeckModel::collect(const State &state) {
+    const deck::DeckIndex &idx = deckIndex(state);
     Collected c;
     c.view =
         state.hotkeyView == QLatin1String("list") ? QStringLiteral("list") : QStringLiteral("grid");
     c.metrics = deck::deckMetrics(c.view, layoutWidth());
     c.heads = state.activeTab == deck::kTabAll;
-    c.groups = deck::groupsOf(state, deck::visibleHotkeys(state), &c.hotkeys);
+    c.groups = idx.groups(state, idx.visible(state), &c.hotkeys);
     for (const auto &g : c.groups)
         c.groupSizes.push_back(g.count);
     return c;
@@ -56,7 +68,7 @@ void DeckModel::rebuilt(const State &state, const Collected &c) {
     }
 
     QVariantList tabs;
-    for (const auto &t : deck::tabsOf(state))
+    for (const auto &t : deckIndex(state).tabs(state))
         tabs.push_back(QVariantMap{
             {"value", t.value}, {"name", t.name}, {"labelKey", t.labelKey}, {"count", t.count}});
     if (tabs != m_tabs || state.activeTab != m_activeTab || int(state.hotkeys.size()) != m_total) {

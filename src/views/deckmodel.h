@@ -4,6 +4,8 @@
 
 #include <QVariantList>
 
+#include <optional>
+
 namespace kumopad {
 
 // The hotkey section of the panel: the deck filtered by the active tab and the search, in
@@ -71,8 +73,9 @@ Q_SIGNALS:
     void tabShake(const QString &value);
 
 protected:
-    Collected collect(const State &state) const override;
+    Collected collect(const State &state) override;
     Fields watchedFields() const override;
+    void fieldsChanged(Fields changed) override;
     bool canDrop(const QString &dragged, const QString &target) const override;
     void drop(const QString &dragged, const QString &target) override;
     bool overOtherTarget(QPointF pointer) override;
@@ -83,6 +86,7 @@ protected:
 
 private:
     void setDragTarget(const QString &value);
+    const deck::DeckIndex &deckIndex(const State &state);
 
     QString m_view;
     bool m_grouped = true;
@@ -92,6 +96,8 @@ private:
     int m_total = 0;
     QString m_emptyKey;
     QString m_dragTarget;
+    // Kept while the deck itself stays; a keystroke of search or a tab switch reuses it.
+    std::optional<deck::DeckIndex> m_index;
     QStringList m_targetValues;
     QList<QRectF> m_targetRects;
 };

@@ -15,7 +15,7 @@ DeckPinnedModel::DeckPinnedModel(AppStore *store, Engine *engine, QObject *paren
 
 Fields DeckPinnedModel::watchedFields() const { return Field::Hotkeys | Field::PinnedIds; }
 
-DeckItemsModel::Collected DeckPinnedModel::collect(const State &state) const {
+DeckItemsModel::Collected DeckPinnedModel::collect(const State &state) {
     Collected c;
     c.view = QStringLiteral("pin");
     c.metrics = deck::pinMetrics(layoutWidth());

@@ -18,7 +18,7 @@ public:
     Q_INVOKABLE void openMenu(const QString &id, qreal x, qreal y);
 
 protected:
-    Collected collect(const State &state) const override;
+    Collected collect(const State &state) override;
     Fields watchedFields() const override;
     bool canDrop(const QString &dragged, const QString &target) const override;
     void drop(const QString &dragged, const QString &target) override;

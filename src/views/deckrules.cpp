@@ -1,6 +1,7 @@
 #include "views/deckrules.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +17,6 @@ constexpr qreal kRowHeight = 48;
 constexpr qreal kItemGap = 8;
 constexpr qreal kPinSize = 48;
 constexpr qreal kPinGap = 8;
-
-const Category *categoryById(const State &state, const QString &id) {
-    for (const auto &c : state.categories)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
 
 Json optionalJson(const std::optional<QString> &s) { return s ? Json(toStd(*s)) : Json(nullptr); }
 
@@ -50,36 +44,26 @@ bool matchesSearch(const HotkeyEntry &hotkey, const QString &query) {
     return hotkey.name.toLower().contains(needle) || hotkey.key.toLower().contains(needle);
 }
 
-QList<int> visibleHotkeys(const State &state) {
-    const QString &tab = state.activeTab;
-    QList<int> out;
-    for (int i = 0; i < state.hotkeys.size(); ++i) {
-        const HotkeyEntry &h = state.hotkeys[i];
-        if (tab == kTabUncategorized && hasCategory(h))
-            continue;
-        if (tab != kTabAll && tab != kTabUncategorized && h.cat != tab)
-            continue;
-        if (!matchesSearch(h, state.searchQuery))
-            continue;
-        out.push_back(i);
-    }
-    QHash<QString, int> position;
-    for (int i : out)
-        position.insert(state.hotkeys[i].id, orderPosition(state.hotkeyOrder, state.hotkeys[i].id));
-    std::stable_sort(out.begin(), out.end(), [&](int a, int b) {
-        return position.value(state.hotkeys[a].id) < position.value(state.hotkeys[b].id);
-    });
-    return out;
-}
+QList<int> visibleHotkeys(const State &state) { return DeckIndex(state).visible(state); }
 
 QList<int> pinnedHotkeys(const State &state) {
+    QHash<QString, QList<int>> byId; // every hotkey of an id, in deck order
+    byId.reserve(state.hotkeys.size());
+    for (int i = 0; i < state.hotkeys.size(); ++i)
+        byId[state.hotkeys[i].id].push_back(i);
     QList<int> out;
-    for (const auto &id : state.pinnedIds)
-        for (int i = 0; i < state.hotkeys.size(); ++i)
-            if (state.hotkeys[i].id == id && !out.contains(i)) {
+    QSet<int> taken;
+    for (const auto &id : state.pinnedIds) {
+        const auto it = byId.constFind(id);
+        if (it == byId.cend())
+            continue;
+        for (int i : *it)
+            if (!taken.contains(i)) {
+                taken.insert(i);
                 out.push_back(i);
                 break;
             }
+    }
     return out;
 }
 
@@ -90,18 +74,77 @@ QString groupKey(const HotkeyEntry &hotkey, const QString &activeTab) {
 }
 
 QList<Group> groupsOf(const State &state, const QList<int> &visible, QList<int> *grouped) {
+    return DeckIndex(state).groups(state, visible, grouped);
+}
+
+QList<Tab> tabsOf(const State &state) { return DeckIndex(state).tabs(state); }
+
+DeckIndex::DeckIndex(const State &state) {
+    const qsizetype n = state.hotkeys.size();
+    QHash<QString, int> position;
+    position.reserve(state.hotkeyOrder.size());
+    for (int i = int(state.hotkeyOrder.size()) - 1; i >= 0; --i)
+        position.insert(state.hotkeyOrder[i], i); // the first place of an id counts, as indexOf
+    QList<int> rank(n);
+    m_ordered.resize(n);
+    m_names.reserve(n);
+    m_keys.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const HotkeyEntry &h = state.hotkeys[i];
+        m_ordered[i] = i;
+        rank[i] = position.value(h.id, kUnordered);
+        m_names.push_back(h.name.toLower());
+        m_keys.push_back(h.key.toLower());
+        if (h.cat)
+            ++m_perCat[*h.cat];
+        if (!hasCategory(h))
+            ++m_uncategorized;
+    }
+    // Filtering keeps this order, so a search or a tab switch never sorts again.
+    std::stable_sort(m_ordered.begin(), m_ordered.end(),
+                     [&](int a, int b) { return rank[a] < rank[b]; });
+    for (int c = int(state.categories.size()) - 1; c >= 0; --c)
+        m_category.insert(state.categories[c].id, c);
+}
+
+const Category *DeckIndex::category(const State &state, const QString &id) const {
+    const auto it = m_category.constFind(id);
+    return it == m_category.cend() ? nullptr : &state.categories[*it];
+}
+
+QList<int> DeckIndex::visible(const State &state) const {
+    const QString &tab = state.activeTab;
+    const bool all = tab == kTabAll;
+    const bool uncategorized = tab == kTabUncategorized;
+    const bool search = searchApplies(state.searchQuery);
+    const QString needle = search ? state.searchQuery.toLower() : QString();
+    QList<int> out;
+    out.reserve(m_ordered.size());
+    for (int i : m_ordered) {
+        const HotkeyEntry &h = state.hotkeys[i];
+        if (uncategorized && hasCategory(h))
+            continue;
+        if (!all && !uncategorized && h.cat != tab)
+            continue;
+        if (search && !m_names[i].contains(needle) && !m_keys[i].contains(needle))
+            continue;
+        out.push_back(i);
+    }
+    return out;
+}
+
+QList<Group> DeckIndex::groups(const State &state, const QList<int> &visible,
+                               QList<int> *grouped) const {
     QList<Group> groups;
     QList<QList<int>> members;
+    QHash<QString, qsizetype> at;
     for (int index : visible) {
         const QString key = groupKey(state.hotkeys[index], state.activeTab);
-        qsizetype at = -1;
-        for (qsizetype g = 0; g < groups.size(); ++g)
-            if (groups[g].key == key)
-                at = g;
-        if (at < 0) {
+        auto it = at.find(key);
+        if (it == at.end()) {
             Group group;
             group.key = key;
-            if (const Category *c = categoryById(state, key)) {
+            if (const Category *c = category(state, key)) {
                 group.title = c->name;
                 group.color = c->color;
             } else {
@@ -109,11 +152,12 @@ QList<Group> groupsOf(const State &state, const QList<int> &visible, QList<int> 
             }
             groups.push_back(group);
             members.push_back({});
-            at = groups.size() - 1;
+            it = at.insert(key, groups.size() - 1);
         }
-        members[at].push_back(index);
+        members[*it].push_back(index);
     }
     QList<int> order;
+    order.reserve(visible.size());
     for (qsizetype g = 0; g < groups.size(); ++g) {
         groups[g].first = int(order.size());
         groups[g].count = int(members[g].size());
@@ -124,21 +168,17 @@ QList<Group> groupsOf(const State &state, const QList<int> &visible, QList<int> 
     return groups;
 }
 
-QList<Tab> tabsOf(const State &state) {
+QList<Tab> DeckIndex::tabs(const State &state) const {
     if (state.hotkeys.isEmpty())
         return {};
     QList<Tab> tabs;
+    tabs.reserve(state.categories.size() + 2);
     tabs.push_back(Tab{kTabAll, {}, QStringLiteral("tabAll"), -1});
-    for (const auto &c : state.categories) {
-        const auto count = std::count_if(state.hotkeys.begin(), state.hotkeys.end(),
-                                         [&](const HotkeyEntry &h) { return h.cat == c.id; });
-        tabs.push_back(Tab{c.id, c.name, {}, int(count)});
-    }
-    const auto uncategorized = std::count_if(state.hotkeys.begin(), state.hotkeys.end(),
-                                             [](const HotkeyEntry &h) { return !hasCategory(h); });
-    if (uncategorized > 0)
+    for (const auto &c : state.categories)
+        tabs.push_back(Tab{c.id, c.name, {}, m_perCat.value(c.id, 0)});
+    if (m_uncategorized > 0)
         tabs.push_back(
-            Tab{kTabUncategorized, {}, QStringLiteral("uncategorized"), int(uncategorized)});
+            Tab{kTabUncategorized, {}, QStringLiteral("uncategorized"), m_uncategorized});
     return tabs;
 }
 

@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "store/appstore.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -72,6 +73,30 @@ struct Tab {
 // "all", one tab per category, then "uncat" when some hotkey has no category; none at all
 // without hotkeys.
 QList<Tab> tabsOf(const State &state);
+
+// What filtering, ordering, grouping and the tab counts look up per hotkey, built once for a
+// deck (its hotkeys, categories and hotkeyOrder) and reused while only the tab or the search
+// changes: the deck already in order, lower-cased texts, categories and counts by id. Results
+// are those of visibleHotkeys, groupsOf and tabsOf for any tab and search of that deck.
+class DeckIndex {
+public:
+    DeckIndex() = default;
+    explicit DeckIndex(const State &state);
+
+    QList<int> visible(const State &state) const;
+    QList<Group> groups(const State &state, const QList<int> &visible, QList<int> *grouped) const;
+    QList<Tab> tabs(const State &state) const;
+
+private:
+    const Category *category(const State &state, const QString &id) const;
+
+    QList<int> m_ordered;           // every hotkey by hotkeyOrder position, ties in deck order
+    QStringList m_names;            // lower-cased, by hotkey index
+    QStringList m_keys;             // lower-cased, by hotkey index
+    QHash<QString, int> m_category; // category id -> its first index in state.categories
+    QHash<QString, int> m_perCat;   // hotkeys per `cat` value
+    int m_uncategorized = 0;
+};
 
 // Text key of the hotkey section's empty state, or empty when something is shown.
 QString emptyKey(const State &state, int visibleCount);

@@ -473,6 +473,125 @@ private Q_SLOTS:
         QCOMPARE(reset.size(), 0);
     }
 
+    // The model keeps what it looks up per hotkey between keystrokes; a change of the deck
+    // itself while a search or a tab is active must still reach the rows and heads.
+    void deckChangesReachAFilteredView_data() {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("change");
+        QTest::newRow("renamed into the search") << "all"
+                                                 << "smile" << 0;
+        QTest::newRow("reordered under a search") << "all"
+                                                  << "smile" << 1;
+        QTest::newRow("category renamed under a search") << "all"
+                                                         << "s" << 2;
+        QTest::newRow("moved into the active tab") << "c1"
+                                                   << "" << 3;
+    }
+    void deckChangesReachAFilteredView() {
+        QFETCH(QString, tab);
+        QFETCH(QString, search);
+        QFETCH(int, change);
+        DeckRig rig;
+        DeckModel model(&rig.store(), rig.ui.engine.get());
+        model.setLayoutWidth(600);
+        rig.store().setActiveTab(tab);
+        rig.store().setSearchQuery(search);
+        const QStringList before = modelIds(model);
+        switch (change) {
+        case 0:
+            rig.edit(QStringLiteral("c"),
+                     [](HotkeyEntry &h) { h.name = QStringLiteral("Smile wave"); });
+            break;
+        case 1:
+            rig.store().reorderHotkeys(QStringLiteral("f"), QStringLiteral("a"));
+            break;
+        case 2:
+            rig.store().setState([](State &s) { s.categories[0].name = QStringLiteral("Faces"); });
+            break;
+        case 3:
+            rig.edit(QStringLiteral("d"), [](HotkeyEntry &h) { h.cat = QStringLiteral("c1"); });
+            break;
+        }
+        const State &state = rig.store().state();
+        QList<int> grouped;
+        const QList<deck::Group> groups =
+            deck::groupsOf(state, deck::visibleHotkeys(state), &grouped);
+        QCOMPARE(modelIds(model), idsOf(state, grouped));
+        if (change != 2)
+            QVERIFY(modelIds(model) != before);
+        QStringList titles, expected;
+        for (const QVariant &h : model.heads())
+            titles << h.toMap().value("title").toString();
+        if (model.grouped())
+            for (const auto &g : groups)
+                expected << g.title;
+        QCOMPARE(titles, expected);
+        QCOMPARE(model.tabs().size(), deck::tabsOf(state).size());
+    }
+
+    // A search drops and brings back rows in runs of neighbours, one announcement per run.
+    void searchAnnouncesRunsOfRows() {
+        DeckRig rig;
+        DeckModel model(&rig.store(), rig.ui.engine.get());
+        model.setLayoutWidth(600);
+        QCOMPARE(modelIds(model), (QStringList{"a", "b", "c", "d", "f", "e"}));
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        rig.store().setSearchQuery(QStringLiteral("smile"));
+        QCOMPARE(modelIds(model), (QStringList{"a", "f"}));
+        QCOMPARE(removed.size(), 2); // b, c, d and e
+        QCOMPARE(removed[0].at(1).toInt(), 5);
+        QCOMPARE(removed[1].at(1).toInt(), 1);
+        QCOMPARE(removed[1].at(2).toInt(), 3);
+        rig.store().setSearchQuery({});
+        QCOMPARE(modelIds(model), (QStringList{"a", "b", "c", "d", "f", "e"}));
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted[0].at(1).toInt(), 1);
+        QCOMPARE(inserted[0].at(2).toInt(), 3);
+    }
+
+    // Rows far outside the part in sight are not shown; scrolling announces only the rows that
+    // come into or go out of reach.
+    void rowsNearTheViewAreShown() {
+        DeckRig rig;
+        DeckModel model(&rig.store(), rig.ui.engine.get());
+        model.setLayoutWidth(270); // two tiles a row: the deck is far taller than the view
+        auto shown = [&] {
+            QStringList out;
+            for (int r = 0; r < model.rowCount(); ++r)
+                if (model.index(r).data(DeckItemsModel::ShownRole).toBool())
+                    out << model.index(r).data(DeckItemsModel::HotkeyIdRole).toString();
+            return out;
+        };
+        QCOMPARE(shown(), modelIds(model)); // no view height yet: everything
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setViewHeight(10);
+        const QStringList atTop = shown();
+        QVERIFY(atTop.contains("a"));
+        QVERIFY(!atTop.contains("e"));
+        for (const auto &args : changed)
+            QCOMPARE(args.at(2).value<QList<int>>(), QList<int>{DeckItemsModel::ShownRole});
+        QCOMPARE(changed.size(), model.rowCount() - atTop.size());
+
+        changed.clear();
+        model.setViewTop(model.contentHeight() - 10);
+        const QStringList atBottom = shown();
+        QVERIFY(atBottom.contains("e"));
+        QVERIFY(!atBottom.contains("a"));
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QRectF slot =
+                slotOf(model, model.index(r).data(DeckItemsModel::HotkeyIdRole).toString());
+            const bool near = slot.bottom() >= model.viewTop() - DeckItemsModel::kViewMargin &&
+                              slot.top() <= model.viewTop() + 10 + DeckItemsModel::kViewMargin;
+            QCOMPARE(model.index(r).data(DeckItemsModel::ShownRole).toBool(), near);
+        }
+        int flipped = 0;
+        for (const auto &id : modelIds(model))
+            flipped += atTop.contains(id) != atBottom.contains(id);
+        QCOMPARE(changed.size(), flipped);
+    }
+
     void headsTabsAndViewFollowTheState() {
         DeckRig rig;
         DeckModel model(&rig.store(), rig.ui.engine.get());
