@@ -10,35 +10,44 @@ Item {
     property bool active: false
     property Translate shift: Translate {}
 
+    // The animations are made at the first shake: most items never shake, and a large deck
+    // has hundreds of them.
+    property QtObject player: null
+
     function run() {
-        motion.stop()
-        cue.stop()
+        if (!shake.player)
+            shake.player = players.createObject(shake)
+        shake.player.motion.stop()
+        shake.player.cue.stop()
         shake.shift.x = 0
         if (shake.reducedMotion)
-            cue.start()
+            shake.player.cue.start()
         else
-            motion.start()
+            shake.player.motion.start()
     }
 
     width: 0
     height: 0
     visible: false
 
-    SequentialAnimation {
-        id: motion
-        PropertyAction { target: shake; property: "active"; value: true }
-        NumberAnimation { target: shake.shift; property: "x"; to: -6; duration: 60; easing.type: Easing.OutQuad }
-        NumberAnimation { target: shake.shift; property: "x"; to: 6; duration: 80; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: shake.shift; property: "x"; to: -5; duration: 80; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: shake.shift; property: "x"; to: 4; duration: 80; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: shake.shift; property: "x"; to: -2; duration: 80; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: shake.shift; property: "x"; to: 0; duration: 80; easing.type: Easing.OutQuad }
-        PropertyAction { target: shake; property: "active"; value: false }
-    }
-    SequentialAnimation {
-        id: cue
-        PropertyAction { target: shake; property: "active"; value: true }
-        PauseAnimation { duration: 460 }
-        PropertyAction { target: shake; property: "active"; value: false }
+    Component {
+        id: players
+        QtObject {
+            property SequentialAnimation motion: SequentialAnimation {
+                PropertyAction { target: shake; property: "active"; value: true }
+                NumberAnimation { target: shake.shift; property: "x"; to: -6; duration: 60; easing.type: Easing.OutQuad }
+                NumberAnimation { target: shake.shift; property: "x"; to: 6; duration: 80; easing.type: Easing.InOutQuad }
+                NumberAnimation { target: shake.shift; property: "x"; to: -5; duration: 80; easing.type: Easing.InOutQuad }
+                NumberAnimation { target: shake.shift; property: "x"; to: 4; duration: 80; easing.type: Easing.InOutQuad }
+                NumberAnimation { target: shake.shift; property: "x"; to: -2; duration: 80; easing.type: Easing.InOutQuad }
+                NumberAnimation { target: shake.shift; property: "x"; to: 0; duration: 80; easing.type: Easing.OutQuad }
+                PropertyAction { target: shake; property: "active"; value: false }
+            }
+            property SequentialAnimation cue: SequentialAnimation {
+                PropertyAction { target: shake; property: "active"; value: true }
+                PauseAnimation { duration: 460 }
+                PropertyAction { target: shake; property: "active"; value: false }
+            }
+        }
     }
 }

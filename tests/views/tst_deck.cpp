@@ -864,6 +864,45 @@ class HotkeyPanelViewTest : public QObject {
     }
 
 private Q_SLOTS:
+    // The shake's animations are made at its first run and reused; with reduced motion nothing
+    // moves and only the cue shows.
+    void shakeMakesItsAnimationsOnFirstUse_data() {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+    void shakeMakesItsAnimationsOnFirstUse() {
+        QFETCH(bool, reduced);
+        UiHarness ui;
+        ui.start();
+        QuickSnippet view;
+        QVERIFY2(view.load(QStringLiteral("DeckShake { objectName: \"shake\"; reducedMotion: %1 }")
+                               .arg(reduced ? "true" : "false"),
+                           QSize(40, 40)),
+                 qPrintable(view.errors().join('\n')));
+        QObject *shake = view.root()->findChild<QObject *>(QStringLiteral("shake"));
+        QVERIFY(shake);
+        QVERIFY(!shake->property("player").value<QObject *>());
+        QObject *shift = shake->property("shift").value<QObject *>();
+        qreal furthest = 0;
+        QObject *player = nullptr;
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(QMetaObject::invokeMethod(shake, "run"));
+            if (round == 0)
+                player = shake->property("player").value<QObject *>();
+            QCOMPARE(shake->property("player").value<QObject *>(), player);
+            QVERIFY(shake->property("active").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (furthest = std::max(furthest, std::abs(shift->property("x").toReal())),
+                 !shake->property("active").toBool()),
+                5000);
+            QCOMPARE(shift->property("x").toReal(), 0.0);
+        }
+        QVERIFY(player);
+        QCOMPARE(furthest > 0, !reduced);
+        QVERIFY(view.errors().isEmpty());
+    }
+
     void showsTheSampleDeckAndFiresOnClick() {
         UiHarness ui;
         startSample(ui);
