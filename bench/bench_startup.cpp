@@ -1,7 +1,11 @@
 // Figure 2 (start-up and memory): build/bin/kumopad started offscreen against a simulator whose
-// model has 200 hotkeys, in a home of its own. Measured from starting the process to the line
-// the main window logs at its first frame, and to the first frame after the simulator answered
-// the hotkey list (the deck); resident memory 1.5 s after that frame.
+// model has 200 hotkeys (KUMOPAD_BENCH_STARTUP_HOTKEYS for another size), in a home of its own.
+// Measured from starting the process to the line the main window logs at its first frame, and to
+// the first frame after the simulator answered the hotkey list (the deck); resident memory 1.5 s
+// after that frame, with its parts from /proc/<pid>/smaps_rollup: private dirty pages (the heap,
+// the JavaScript heap, window buffers: ours to reduce) and clean pages (library code and fonts as
+// read from disk; whether they count as shared depends on what else runs on the machine, so they
+// are given together).
 
 #include "benchsupport.h"
 
@@ -29,11 +33,23 @@ qint64 lineTime(const QByteArray &line) {
     return t.isValid() ? t.toMSecsSinceEpoch() : -1;
 }
 
+int deckSize() { return envInt("KUMOPAD_BENCH_STARTUP_HOTKEYS", 200); }
+
 struct Run {
     double firstFrame = NAN;
     double deckFrame = NAN;
     double rssMb = NAN;
+    double privateDirtyMb = NAN;
+    double cleanMb = NAN; // private and shared clean
 };
+
+// One field of /proc/<pid>/smaps_rollup in megabytes, NAN when unknown.
+double rollupMb(const QByteArray &rollup, const QByteArray &field) {
+    for (const QByteArray &line : rollup.split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return NAN;
+}
 
 struct Home {
     QTemporaryDir root;
@@ -42,8 +58,8 @@ struct Home {
     bool ok = false;
     Home() {
         const QString catalogue = root.filePath(QStringLiteral("models.json"));
-        if (!writeSimulatorCatalogue(catalogue,
-                                     {simulatorModel(QStringLiteral("deck-200"), 200, 40)}) ||
+        if (!writeSimulatorCatalogue(
+                catalogue, {simulatorModel(QStringLiteral("deck-200"), deckSize(), 40)}) ||
             !sim.start(catalogue, simLog))
             return;
         for (const char *d : {"home", "data", "config", "cache", "runtime"})
@@ -137,6 +153,12 @@ Run startOnce(Home &home) {
         run.deckFrame = double(deckFrame - t0);
         spinFor(1500);
         run.rssMb = double(residentKb(app.processId())) / 1024.0;
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(app.processId()));
+        if (rollup.open(QIODevice::ReadOnly)) {
+            const QByteArray text = rollup.readAll();
+            run.privateDirtyMb = rollupMb(text, "Private_Dirty");
+            run.cleanMb = rollupMb(text, "Private_Clean") + rollupMb(text, "Shared_Clean");
+        }
     }
     app.terminate();
     if (!app.waitForFinished(3000)) {
@@ -153,7 +175,7 @@ void BM_StartUp(benchmark::State &state) {
         return;
     }
     startOnce(home); // the first start is granted its token and warms the caches
-    std::vector<double> first, deck, rss;
+    std::vector<double> first, deck, rss, dirty, clean;
     for (auto _ : state) {
         const Run r = startOnce(home);
         if (!std::isnan(r.firstFrame))
@@ -162,6 +184,10 @@ void BM_StartUp(benchmark::State &state) {
             deck.push_back(r.deckFrame);
         if (!std::isnan(r.rssMb))
             rss.push_back(r.rssMb);
+        if (!std::isnan(r.privateDirtyMb + r.cleanMb)) {
+            dirty.push_back(r.privateDirtyMb);
+            clean.push_back(r.cleanMb);
+        }
         state.SetIterationTime((std::isnan(r.firstFrame) ? 0 : r.firstFrame) / 1000.0);
     }
     const double f = median(first), d = median(deck), m = median(rss);
@@ -174,7 +200,8 @@ void BM_StartUp(benchmark::State &state) {
                  ms(f, 0), QStringLiteral("<= 500 ms"), !first.empty() && f <= 500);
     reportFigure(
         "2b",
-        QStringLiteral("start-up to the first frame with the 200-hotkey deck (median of %1)")
+        QStringLiteral("start-up to the first frame with the %1-hotkey deck (median of %2)")
+            .arg(deckSize())
             .arg(deck.size()),
         ms(d, 0), QStringLiteral("<= 500 ms"), !deck.empty() && d <= 500);
     reportFigure(
@@ -182,6 +209,17 @@ void BM_StartUp(benchmark::State &state) {
         QStringLiteral("resident memory after the deck is shown (median of %1)").arg(rss.size()),
         QString::number(m, 'f', 1) + QStringLiteral(" MB"), QStringLiteral("<= 90 MB"),
         !rss.empty() && m <= 90);
+    if (!dirty.empty()) {
+        auto mb = [](double v) { return QString::number(v, 'f', 1); };
+        reportFigure(
+            "2cm",
+            QStringLiteral("resident memory after the deck is shown, parts (median of %1): "
+                           "private dirty (heap, script heap, window buffers) / clean (libraries "
+                           "and fonts)")
+                .arg(dirty.size()),
+            mb(median(dirty)) + QStringLiteral(" / ") + mb(median(clean)) + QStringLiteral(" MB"),
+            QStringLiteral("(breakdown)"), std::nullopt);
+    }
 }
 
 } // namespace
