@@ -1,9 +1,9 @@
 // Figure 3: the idle-motion tick on the real clock, with 4 connected instances (simulators on
 // loopback), on an idle machine and with every core busy. The period is the time between two
-// InjectParameterDataRequest frames written to the same session's socket (the socket writes to
-// the connection inside sendText, so the time noted after it is the time of the write, not of a
-// timer wake-up). 60 s each by default in the full run; KUMOPAD_BENCH_MOTION_SECONDS shortens it
-// (run.sh uses 15 s unless told).
+// InjectParameterDataRequest frames written to the same session's socket (the motion flushes
+// each frame to the connection, and the logged socket notes the time after that flush: the time
+// of the write, not of a timer wake-up). 60 s each by default in the full run;
+// KUMOPAD_BENCH_MOTION_SECONDS shortens it (run.sh uses 15 s unless told).
 //
 // Cases: the motion clock as the process obtains it (idle, loaded); the same with the process
 // unprivileged (CAP_SYS_NICE dropped, no RLIMIT_RTPRIO or RLIMIT_NICE: what a desktop user has

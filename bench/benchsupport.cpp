@@ -195,6 +195,13 @@ public:
         m_inner->sendText(text);
         m_log->sockets[m_index].push_back({nowMs(), true, m_log->keepText ? text : QString()});
     }
+    // A flushed request is timed when it reached the connection, not when it was queued.
+    void flush() override {
+        m_inner->flush();
+        auto &entries = m_log->sockets[m_index];
+        if (!entries.empty() && entries.back().sent)
+            entries.back().at = nowMs();
+    }
     void close() override { m_inner->close(); }
 
 private:

@@ -26,6 +26,9 @@ public:
     virtual void open(const QUrl &url) = 0;
     virtual bool isOpen() const = 0;
     virtual void sendText(const QString &text) = 0;
+    // Puts what sendText queued on the connection now instead of when the event loop next turns
+    // (for writes whose time matters, such as the motion frames).
+    virtual void flush() {}
     virtual void close() = 0;
 };
 

@@ -38,12 +38,9 @@ bool WebSocketVtsSocket::isOpen() const {
     return m_socket.state() == QAbstractSocket::ConnectedState;
 }
 
-// Written to the connection at once rather than when the event loop next turns, so a request
-// leaves when it is sent (the motion tick's timing is the time of the write).
-void WebSocketVtsSocket::sendText(const QString &text) {
-    m_socket.sendTextMessage(text);
-    m_socket.flush();
-}
+void WebSocketVtsSocket::sendText(const QString &text) { m_socket.sendTextMessage(text); }
+
+void WebSocketVtsSocket::flush() { m_socket.flush(); }
 
 void WebSocketVtsSocket::close() { m_socket.close(); }
 

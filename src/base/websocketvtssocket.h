@@ -17,6 +17,7 @@ public:
     void open(const QUrl &url) override;
     bool isOpen() const override;
     void sendText(const QString &text) override;
+    void flush() override;
     void close() override;
 
 private:

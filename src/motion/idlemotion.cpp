@@ -76,9 +76,12 @@ struct IdleMotion::Private {
 
     void inject(const QList<VtsClient::ParameterValue> &values, bool faceFound) {
         // Never awaited: a slow instance must not slow the motion, and a dropped injection is
-        // replaced by the next one.
-        for (const auto &session : store.connectedRegistrySessions())
+        // replaced by the next one. The frame goes on the wire now, while the tick is on time,
+        // not when the event loop next turns.
+        for (const auto &session : store.connectedRegistrySessions()) {
             session->injectParameterData(values, faceFound);
+            session->flush();
+        }
     }
 
     void tick() {

@@ -414,6 +414,11 @@ void VtsClient::reconnect() {
     connect();
 }
 
+void VtsClient::flush() {
+    if (d->socket)
+        d->socket->flush();
+}
+
 QCoro::Task<Result<Json>> VtsClient::send(QString messageType, Json data) {
     auto self = shared_from_this(); // the session outlives every request it waits on
     if (!d->socket || !d->socket->isOpen())

@@ -45,6 +45,8 @@ public:
     void reconnect();
 
     QCoro::Task<Result<Json>> send(QString messageType, Json data);
+    // Puts the requests sent so far on the connection now (see VtsSocket::flush).
+    void flush();
 
     QCoro::Task<> loadModelData();
     QCoro::Task<QList<VtsHotkey>> getHotkeys();
