@@ -71,12 +71,18 @@ Item {
         hoverEnabled: true
         acceptedButtons: Qt.LeftButton
         cursorShape: Qt.PointingHandCursor
+        // A press puts the tooltip away until the pointer leaves, so it does not cover the menu
+        // or panel the click opened.
+        property bool tipDismissed: false
+        onPressed: tipDismissed = true
+        onContainsMouseChanged: if (!containsMouse) tipDismissed = false
         onClicked: button.clicked()
     }
 
     UiTooltip {
+        objectName: "tooltip"
         text: button.tooltip
         side: button.tooltipSide
-        shown: button.hovered && !button.pressed
+        shown: button.hovered && !area.tipDismissed
     }
 }

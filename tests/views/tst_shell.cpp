@@ -396,6 +396,34 @@ private Q_SLOTS:
         QVERIFY(f.store().state().compactOpen);
     }
 
+    // A tooltip shows while hovered, goes with the press (it would cover the menu the click
+    // opens) and comes back only after the pointer has left and returned.
+    void buttonTooltipGoesWithThePress() {
+        UiHarness ui;
+        ui.start();
+        QuickSnippet view;
+        QVERIFY2(view.load("UiIconButton { objectName: \"button\"; x: 40; y: 40; icon: \"gear\";"
+                           " tooltip: \"Menu\" }",
+                           QSize(200, 200)),
+                 qPrintable(view.errors().join('\n')));
+        QQuickItem *button = findItem(view.root(), "button");
+        QObject *tip = button ? button->findChild<QObject *>("tooltip") : nullptr; // a popup
+        QVERIFY(button && tip);
+        const QPoint inside(60, 60), outside(150, 150);
+        QTest::mouseMove(view.window(), outside);
+        QTest::mouseMove(view.window(), inside);
+        auto shown = [tip] { return tip->property("visible").toBool(); };
+        QTRY_VERIFY(shown());
+        QTest::mouseClick(view.window(), Qt::LeftButton, {}, inside);
+        QTRY_VERIFY(!shown());
+        QTest::mouseMove(view.window(), QPoint(62, 62));
+        QTest::qWait(50);
+        QVERIFY(!shown());
+        QTest::mouseMove(view.window(), outside);
+        QTest::mouseMove(view.window(), inside);
+        QTRY_VERIFY(shown());
+    }
+
     // The whole window in QML: texts from the store, the margin dropped when maximized, the
     // menu button anchoring the gear menu, the compact view after the switch. Renders both
     // themes for looking at (KUMOPAD_RENDER_DIR).
