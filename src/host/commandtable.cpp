@@ -91,6 +91,13 @@ Status writeTextFile(const QString &path, const QString &contents) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());
+    // An exported configuration holds the VTube Studio tokens: readable by its owner only, set
+    // before anything is written.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return failed(error);
+    }
     const QByteArray bytes = contents.toUtf8();
     if (file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();

@@ -202,11 +202,18 @@ private Q_SLOTS:
         QVERIFY2(w.ok(), qPrintable(w.error()));
         COMPARE_JSON(w.value(), Json(nullptr));
         QCOMPARE(readBytes(path), text.toUtf8());
+        // The export carries the plugin tokens: only its owner may read it, also when an
+        // existing, wider-open file is replaced.
+        const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | others));
 
         // A shorter text replaces the whole previous content.
         QVERIFY(
             run(table, "write_text_file", Json{{"path", toStd(path)}, {"contents", "{}"}}).ok());
         QCOMPARE(readBytes(path), QByteArray("{}"));
+        QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
 
         Result<Json> r = run(table, "read_text_file", Json{{"path", toStd(path)}});
         QVERIFY(r.ok());
