@@ -558,9 +558,8 @@ bool ConfigStore::putModelProfile(const QString &modelId, const Json &profile) {
 
 bool ConfigStore::putModelProfile(const QString &modelId, const ModelProfile &profile) {
     // The hotkeys' settings are converted one by one, their pictures taken out as they are,
-    // before any conversion to JSON text. Their ids are unique already, so each is appended to
-    // "hotkey_meta" without the look-up (linear in an ordered object) that ModelProfile::toJson
-    // makes for each; the text is the same.
+    // before any conversion to JSON text (an unchanged picture is then never converted); the
+    // text is the same as ModelProfile::toJson gives, appended in the same way.
     ModelProfile rest = profile;
     rest.hotkeyMeta = {};
     Json row = rest.toJson();

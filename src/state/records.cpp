@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 
 namespace kumopad {
 
@@ -395,9 +396,20 @@ ScanConfig ScanConfig::fromJson(const Json &j) {
 Json ModelProfile::toJson() const {
     Json j = Json::object();
     j["categories"] = toJsonList(categories);
+    // Appended rather than looked up by key (a linear search in an ordered object, so quadratic
+    // in the hotkeys); only two ids with one UTF-8 text take the look-up, the later one winning
+    // in the earlier one's place.
     Json meta = Json::object();
-    for (const auto &[id, m] : hotkeyMeta.entries())
-        meta[toStd(id)] = m.toJson();
+    Json::object_t &entries = meta.get_ref<Json::object_t &>();
+    entries.reserve(std::size_t(hotkeyMeta.size()));
+    std::unordered_set<std::string> seen;
+    for (const auto &[id, m] : hotkeyMeta.entries()) {
+        std::string key = toStd(id);
+        if (seen.insert(key).second)
+            entries.emplace_back(std::move(key), m.toJson());
+        else
+            meta[key] = m.toJson();
+    }
     j["hotkey_meta"] = std::move(meta);
     j["pinned"] = toJsonList(pinned);
     j["combos"] = toJsonList(combos);
