@@ -2,7 +2,7 @@
 // A refused import must leave the store exactly as it was; an accepted one must leave a
 // configuration that exports and imports again to itself.
 
-#include "fuzzsupport.h"
+#include "fuzzstore.h"
 #include "host/configfiles.h"
 #include "state/configstore.h"
 #include "state/kvstore.h"
@@ -15,16 +15,6 @@
 using namespace kumopad;
 
 namespace {
-
-KvStore &freshStore(int which) {
-    static std::unique_ptr<KvStore> stores[2] = {KvStore::open(QStringLiteral(":memory:")),
-                                                 KvStore::open(QStringLiteral(":memory:"))};
-    FUZZ_CHECK(stores[which]);
-    KvStore &kv = *stores[which];
-    for (const QString &k : kv.keys())
-        kv.remove(k);
-    return kv;
-}
 
 std::map<QString, QString> snapshot(KvStore &kv) {
     std::map<QString, QString> out;
@@ -42,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    KvStore &kv = freshStore(0);
+    KvStore &kv = fuzz::freshStore(0);
     ConfigStore config(kv);
     // What a user has before importing: a theme, a profile and an avatar.
     config.mergeConfig(Json{{"theme", "dark"}});
@@ -63,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The result travels: its export imported into an empty store gives the same settings.
     const Result<QString> exported = buildExport(config, 1'700'000'000'000);
     FUZZ_CHECK(exported.ok());
-    KvStore &other = freshStore(1);
+    KvStore &other = fuzz::freshStore(1);
     ConfigStore copy(other);
     FUZZ_CHECK(applyImport(copy, exported.value()).ok());
     FUZZ_CHECK(copy.loadConfig() == loaded);

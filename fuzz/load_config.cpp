@@ -5,7 +5,7 @@
 // line "#@index" (the profile index) or "#@p:<model id>" (one profile row). In the index text,
 // "$SHA" stands for the fingerprint of the main row, so the split layout can be reached.
 
-#include "fuzzsupport.h"
+#include "fuzzstore.h"
 #include "state/configstore.h"
 #include "state/kvstore.h"
 #include "state/records.h"
@@ -21,16 +21,6 @@ using namespace kumopad;
 namespace {
 
 const QString kMain = QString::fromLatin1(ConfigStore::configKey);
-
-KvStore &store(int which) {
-    static std::unique_ptr<KvStore> stores[2] = {KvStore::open(QStringLiteral(":memory:")),
-                                                 KvStore::open(QStringLiteral(":memory:"))};
-    FUZZ_CHECK(stores[which]);
-    KvStore &kv = *stores[which];
-    for (const QString &k : kv.keys())
-        kv.remove(k);
-    return kv;
-}
 
 void seed(KvStore &kv, const QString &input) {
     const QStringList parts = input.split(QStringLiteral("\n#@"));
@@ -70,7 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    KvStore &kv = store(0);
+    KvStore &kv = fuzz::freshStore(0);
     seed(kv, input);
     ConfigStore config(kv);
 
@@ -97,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // The export text is the same record: loaded elsewhere, it gives the same configuration.
     if (const auto text = config.storedConfigText()) {
-        KvStore &other = store(1);
+        KvStore &other = fuzz::freshStore(1);
         other.put(kMain, *text);
         const Json again = ConfigStore(other).loadConfig();
         FUZZ_CHECK(again == loaded);
