@@ -78,8 +78,9 @@ ImportOutcome applyImport(ConfigStore &config, const QString &text) {
         return {Kind::InvalidFile, QStringLiteral("the file is not a JSON object")};
     const Json &file = *parsed;
     auto stored = [](bool written) {
-        return written ? ImportOutcome{}
-                       : ImportOutcome{Kind::NotStored, QStringLiteral("the store refused the write")};
+        return written
+                   ? ImportOutcome{}
+                   : ImportOutcome{Kind::NotStored, QStringLiteral("the store refused the write")};
     };
 
     if (!isSetMember(file, "__vtsExport")) {
@@ -151,9 +152,8 @@ QCoro::Task<bool> importConfig(Host &host, ConfigStore &config, ImportMessages m
     if (applied)
         co_return true;
     qWarning().noquote() << "[import] failed:" << applied.error;
-    co_await host.showMessage(applied.kind == ImportOutcome::Kind::NotStored
-                                  ? messages.notStored
-                                  : messages.invalidFile);
+    co_await host.showMessage(
+        applied.kind == ImportOutcome::Kind::NotStored ? messages.notStored : messages.invalidFile);
     co_return false;
 }
 

@@ -2,13 +2,21 @@
 
 #include "base/clock.h"
 #include "engine/engine.h"
+#include "resources/qml/themeobject.h"
 #include "state/configstore.h"
 #include "state/kvstore.h"
 #include "store/appstore.h"
+#include "views/avatarmodel.h"
+#include "views/compactmodel.h"
+#include "views/menumodel.h"
+#include "views/storeobject.h"
 #include "views/uicontext.h"
 
+#include "../state/storefixture.h"
 #include "fakehost.h"
 #include "testmain.h"
+
+#include <QRegularExpression>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +27,30 @@ using namespace kumopad;
 
 namespace {
 
+// A desktop whose open dialog answers a file of `files`; everything else as the idle desktop.
+class ImportingHost final : public Host {
+public:
+    std::optional<QString> openPath;
+    QStringList messages;
+    testing::FakeHost desktop;
+
+    QCoro::Task<Result<Json>> invoke(QString command, Json args) override {
+        return desktop.invoke(std::move(command), std::move(args));
+    }
+    int listen(const QString &event, EventHandler handler) override {
+        return desktop.listen(event, std::move(handler));
+    }
+    void unlisten(int id) override { desktop.unlisten(id); }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(QList<FileFilter>) override {
+        std::optional<QString> answer = openPath; // a copy: g++ 12 moves a member in co_return
+        co_return answer;
+    }
+    QCoro::Task<> showMessage(QString text) override {
+        messages << text;
+        co_return;
+    }
+};
+
 // The interface layer as the program puts it together, on a store file in a temporary folder
 // and a virtual clock, without any VTube Studio instance. Restarts go through the same path
 // the gear menu and the clear dialog take.
@@ -26,7 +58,7 @@ struct Program {
     QTemporaryDir dir;
     std::unique_ptr<KvStore> kv = KvStore::open(dir.filePath(QStringLiteral("kumopad.sqlite3")));
     ManualClock clock;
-    testing::FakeHost host;
+    ImportingHost host;
     std::unique_ptr<Interface> ui;
 
     explicit Program(const Json &settings = Json::object()) {
@@ -73,6 +105,15 @@ struct Program {
             lamp.steps = {step};
             s.schedules = {lamp};
         });
+    }
+    // The gear menu's import entry, with `text` as the chosen file.
+    void importFile(const QString &text) {
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        host.desktop.files[path] = text;
+        host.openPath = path;
+        GearMenuModel gear;
+        gear.activate(QStringLiteral("import"));
+        settle();
     }
     bool on(const QString &id) const {
         const HotkeyEntry *h = store().state().hotkey(id);
@@ -127,6 +168,66 @@ private Q_SLOTS:
         p.settle(1100);
         QVERIFY(!p.store().state().scanning);
         QVERIFY(!p.on("b"));
+    }
+
+    // An imported file reaches every view that shows stored data, not only the state: the
+    // accent, the avatar of the full window and the compact view's avatar. A file the store
+    // refuses changes none of them, restarts nothing and says that nothing was imported.
+    void importShowsInEveryView_data() {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("stored") << false;
+        QTest::newRow("store refuses") << true;
+    }
+    void importShowsInEveryView() {
+        QFETCH(bool, diskFull);
+        const QString oldPicture = QStringLiteral("data:image/png;base64,b2xk");
+        const QString newPicture = QStringLiteral("data:image/png;base64,bmV3");
+        Program p(Json{{"accent", "#c4b5ff"}});
+        QVERIFY(p.store().configStore().putAvatar(
+            QStringLiteral("m1"), Json{{"src", toStd(oldPicture)}, {"scale", 1.5}}));
+        p.showDeck();
+        AvatarModel avatar; // as QML creates them, from the context
+        CompactModel compact(&p.ui->storeObject(), nullptr);
+        QCOMPARE(avatar.picture(), oldPicture);
+        QCOMPARE(compact.avatarSource(), oldPicture);
+        const int generation = p.store().generation();
+
+        Json file{
+            {"__vtsExport", 1},
+            {"config",
+             {{"language", "English"}, {"accent", "#ff8a65"}, {"instances", Json::array()}}},
+            {"avatars",
+             {{"vts-avatar:m1", toStd(dumpQt(Json{{"src", toStd(newPicture)}, {"scale", 2}}))}}}};
+        if (diskFull) {
+            file["config"]["pad"] = std::string(400'000, 'p');
+            testing::setGrowthBlocked(*p.kv, true);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^writing .* refused"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[import\\] failed"));
+        }
+        p.importFile(dumpQt(file));
+        testing::setGrowthBlocked(*p.kv, false);
+
+        if (diskFull) {
+            QCOMPARE(p.host.messages,
+                     QStringList{QStringLiteral("Import failed: the settings could not be saved, "
+                                                "nothing was imported")});
+            QCOMPARE(p.store().generation(), generation);
+            QCOMPARE(p.store().state().currentModelId, std::optional<QString>("m1"));
+            QCOMPARE(p.store().state().hotkeys.size(), 2);
+        } else {
+            QVERIFY(p.host.messages.isEmpty());
+            QCOMPARE(p.store().generation(), generation + 1);
+            // The sessions bring the model back; here the test does.
+            p.showDeck();
+        }
+        const QString accent = diskFull ? QStringLiteral("#c4b5ff") : QStringLiteral("#ff8a65");
+        const QString picture = diskFull ? oldPicture : newPicture;
+        QCOMPARE(p.store().state().accent, accent);
+        QCOMPARE(ThemeObject::instance()->accent(), QColor(accent));
+        QCOMPARE(avatar.picture(), picture);
+        QCOMPARE(avatar.scale(), diskFull ? 1.5 : 2.0);
+        QCOMPARE(compact.avatarSource(), picture);
+        QCOMPARE(compact.avatarScale(), diskFull ? 1.5 : 2.0);
     }
 };
 

@@ -266,13 +266,14 @@ private Q_SLOTS:
     void refusedWriteImportsNothing_data() {
         QTest::addColumn<QString>("file");
         const QString big = QString(400'000, QChar('p'));
-        QTest::newRow("bare record")
-            << QString(R"({"theme":"dark","pad":"%1"})").arg(big);
+        QTest::newRow("bare record") << QString(R"({"theme":"dark","pad":"%1"})").arg(big);
         QTest::newRow("export file, record refused")
-            << QString(R"({"__vtsExport":1,"config":{"theme":"dark","pad":"%1"},"avatars":{"vts-avatar:m2":"{}"}})")
+            << QString(
+                   R"({"__vtsExport":1,"config":{"theme":"dark","pad":"%1"},"avatars":{"vts-avatar:m2":"{}"}})")
                    .arg(big);
         QTest::newRow("export file, an avatar refused")
-            << QString(R"({"__vtsExport":1,"config":{"theme":"dark"},"avatars":{"vts-avatar:m1":"{}","vts-avatar:m2":"%1"}})")
+            << QString(
+                   R"({"__vtsExport":1,"config":{"theme":"dark"},"avatars":{"vts-avatar:m1":"{}","vts-avatar:m2":"%1"}})")
                    .arg(big);
         QTest::newRow("export file with avatars only")
             << QString(R"({"__vtsExport":1,"avatars":{"vts-avatar:m1":"{}","vts-avatar:m3":"%1"}})")
@@ -374,13 +375,14 @@ private Q_SLOTS:
             << "settings.JSON" << QByteArray(R"({"theme":"dark"})") << false << true << "";
         QTest::newRow("not a configuration")
             << "settings.json" << QByteArray("[\"theme\"]") << false << false << "bad file";
-        QTest::newRow("missing file") << "gone.json" << QByteArray() << false << false << "bad file";
+        QTest::newRow("missing file")
+            << "gone.json" << QByteArray() << false << false << "bad file";
         QTest::newRow("refused extension")
             << "settings.txt" << QByteArray(R"({"theme":"dark"})") << false << false << "bad file";
         QTest::newRow("store refuses the settings")
             << "settings.json"
-            << QByteArray(R"({"theme":"dark","pad":")") + QByteArray(400'000, 'p') + "\"}"
-            << true << false << "not stored";
+            << QByteArray(R"({"theme":"dark","pad":")") + QByteArray(400'000, 'p') + "\"}" << true
+            << false << "not stored";
     }
     void importFlow() {
         QFETCH(QString, name);
