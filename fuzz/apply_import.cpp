@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     config.putAvatar(QStringLiteral("m1"), Json{{"scale", 2}});
     const auto before = snapshot(kv);
 
-    const Status applied = applyImport(config, text);
+    const ImportOutcome applied = applyImport(config, text);
     if (!applied) {
         FUZZ_CHECK(snapshot(kv) == before);
         return 0;

@@ -71,37 +71,44 @@ Result<QString> buildExport(ConfigStore &config, qint64 nowMs) {
     return Result<QString>::success(toQt(file.dump(2, ' ', false, Json::error_handler_t::replace)));
 }
 
-Status applyImport(ConfigStore &config, const QString &text) {
+ImportOutcome applyImport(ConfigStore &config, const QString &text) {
+    using Kind = ImportOutcome::Kind;
     std::optional<Json> parsed = parseJson(text);
     if (!parsed || !parsed->is_object())
-        return failed(QStringLiteral("the file is not a JSON object"));
+        return {Kind::InvalidFile, QStringLiteral("the file is not a JSON object")};
     const Json &file = *parsed;
+    auto stored = [](bool written) {
+        return written
+                   ? ImportOutcome{}
+                   : ImportOutcome{Kind::NotStored, QStringLiteral("the store refused the write")};
+    };
 
     if (!isSetMember(file, "__vtsExport")) {
         // A bare record: its members replace the current ones, the rest stays.
         if (Status checked = checkConfig(file); !checked)
-            return checked;
-        config.saveConfig(ConfigStore::overlay(config.loadConfig(), file));
-        return succeeded();
+            return {Kind::InvalidFile, checked.error()};
+        return stored(config.saveConfig(ConfigStore::overlay(config.loadConfig(), file)));
     }
 
     // An export file replaces the configuration: the stored record does not take part.
     const Json *exported = member(file, "config");
-    if (exported && exported->is_object()) {
+    const bool hasConfig = exported && exported->is_object();
+    if (hasConfig)
         if (Status checked = checkConfig(*exported); !checked)
-            return checked;
-        config.saveConfig(ConfigStore::overlay(ConfigStore::defaults(), *exported));
-    }
-    const Json *avatars = member(file, "avatars");
-    if (avatars && avatars->is_object()) {
-        KvStore &kv = config.kv();
-        for (const auto &[name, value] : avatars->items()) {
+            return {Kind::InvalidFile, checked.error()};
+    QList<KvChange> avatars;
+    if (const Json *list = member(file, "avatars"); list && list->is_object()) {
+        for (const auto &[name, value] : list->items()) {
             const QString key = toQt(name);
             if (key.startsWith(kAvatarPrefix) && value.is_string())
-                kv.put(key, toQt(value.get<std::string>())); // a refused one is skipped
+                avatars.push_back({key, toQt(value.get<std::string>())});
         }
     }
-    return succeeded();
+    // The record and the avatars go in together: a file is imported whole or not at all.
+    if (hasConfig)
+        return stored(
+            config.saveConfig(ConfigStore::overlay(ConfigStore::defaults(), *exported), avatars));
+    return stored(config.kv().apply(avatars));
 }
 
 QCoro::Task<bool> exportConfig(Host &host, ConfigStore &config, qint64 nowMs,
@@ -131,7 +138,7 @@ QCoro::Task<bool> exportConfig(Host &host, ConfigStore &config, qint64 nowMs,
     co_return false;
 }
 
-QCoro::Task<bool> importConfig(Host &host, ConfigStore &config, QString failureMessage) {
+QCoro::Task<bool> importConfig(Host &host, ConfigStore &config, ImportMessages messages) {
     const std::optional<QString> path = co_await host.chooseOpenFile(configFileFilters());
     if (!path)
         co_return false;
@@ -139,13 +146,14 @@ QCoro::Task<bool> importConfig(Host &host, ConfigStore &config, QString failureM
     args["path"] = toStd(*path);
     const Result<Json> read =
         co_await host.invoke(QStringLiteral("read_text_file"), std::move(args));
-    Status applied = failed(read.ok() ? QString() : read.error());
+    ImportOutcome applied{ImportOutcome::Kind::InvalidFile, read.ok() ? QString() : read.error()};
     if (read && read.value().is_string())
         applied = applyImport(config, toQt(read.value().get<std::string>()));
     if (applied)
         co_return true;
-    qWarning().noquote() << "[import] failed:" << applied.error();
-    co_await host.showMessage(failureMessage);
+    qWarning().noquote() << "[import] failed:" << applied.error;
+    co_await host.showMessage(
+        applied.kind == ImportOutcome::Kind::NotStored ? messages.notStored : messages.invalidFile);
     co_return false;
 }
 

@@ -32,12 +32,33 @@ bool isSetMember(const Json &object, const char *key);
 // avatar record by its key, as its stored text. Fails when the stored record is not valid JSON.
 Result<QString> buildExport(ConfigStore &config, qint64 nowMs);
 
+// What an import came to. `error` is for the log only.
+struct ImportOutcome {
+    enum class Kind {
+        Imported,
+        InvalidFile, // not a configuration: nothing was written
+        NotStored,   // the store refused the write: nothing was stored
+    };
+    Kind kind = Kind::Imported;
+    QString error;
+
+    bool ok() const { return kind == Kind::Imported; }
+    explicit operator bool() const { return ok(); }
+};
+
 // Takes an export file (which replaces the configuration: the defaults overlaid with its
 // `config`, and its avatar records stored) or a bare configuration record (merged at the top
 // level over the current configuration). A text that is not a JSON object, or whose
 // `instances` / `modelProfiles` are set but of the wrong kind, is refused before anything is
-// written. The error is for the log only.
-Status applyImport(ConfigStore &config, const QString &text);
+// written. Everything a file brings is written in one transaction: when the store refuses it,
+// the store stays exactly as it was.
+ImportOutcome applyImport(ConfigStore &config, const QString &text);
+
+// The two messages an import can end with, in the user's language.
+struct ImportMessages {
+    QString invalidFile; // the file is not a configuration, or could not be read
+    QString notStored;   // the store refused the imported settings
+};
 
 // The export flow: save dialog, export text, write_text_file. Cancelling stops quietly; any
 // failure is logged as "[export] failed" and shown as `failureMessage` in a message box.
@@ -46,8 +67,8 @@ QCoro::Task<bool> exportConfig(Host &host, ConfigStore &config, qint64 nowMs,
                                QString failureMessage);
 
 // The import flow: open dialog, read_text_file, applyImport. Cancelling stops quietly; a failure
-// shows `failureMessage` and changes nothing. True when the configuration was imported (the
-// caller then restarts the interface).
-QCoro::Task<bool> importConfig(Host &host, ConfigStore &config, QString failureMessage);
+// shows the matching message and changes nothing. True only when the configuration was stored
+// (the caller then restarts the interface).
+QCoro::Task<bool> importConfig(Host &host, ConfigStore &config, ImportMessages messages);
 
 } // namespace kumopad

@@ -495,11 +495,12 @@ std::optional<QString> ConfigStore::storedConfigText() const {
     return record ? std::optional<QString>(dumpQt(*record)) : std::nullopt;
 }
 
-bool ConfigStore::writeWhole(const Json &record) {
+bool ConfigStore::writeWhole(const Json &record, const QList<KvChange> &alongside) {
     if (!record.is_object())
         return false;
     Layout next;
-    const QList<KvChange> changes = wholeRecordChanges(m_kv, record, next);
+    QList<KvChange> changes = wholeRecordChanges(m_kv, record, next);
+    changes << alongside;
     return commit(changes, [&](ConfigStoreCache &c) {
         c.layout = std::move(next);
         // Not kept for every model: only those used later are read back.
@@ -510,6 +511,11 @@ bool ConfigStore::writeWhole(const Json &record) {
 bool ConfigStore::saveConfig(const Json &config) {
     cacheCurrent();
     return writeWhole(config);
+}
+
+bool ConfigStore::saveConfig(const Json &config, const QList<KvChange> &alongside) {
+    cacheCurrent();
+    return writeWhole(config, alongside);
 }
 
 bool ConfigStore::mergeConfig(const Json &partial) {

@@ -80,6 +80,9 @@ public:
 
     // Writes `config` whole (it must be an object).
     bool saveConfig(const Json &config);
+    // The same, together with `alongside` (changes of keys outside the record, such as avatar
+    // records) in one transaction: everything is stored, or nothing (false).
+    bool saveConfig(const Json &config, const QList<KvChange> &alongside);
     // Replaces the top-level members present in `partial` in the record as loadConfig reads it.
     bool mergeConfig(const Json &partial);
 
@@ -112,7 +115,7 @@ public:
 
 private:
     bool putProfileRows(const QString &modelId, Json row, QList<std::pair<QString, QString>> cut);
-    bool writeWhole(const Json &record);
+    bool writeWhole(const Json &record, const QList<KvChange> &alongside = {});
     // Whether the kept copy still matches the store; when not, it is emptied and started again
     // from the store as it is now. Called at the start of every operation.
     bool cacheCurrent() const;

@@ -159,14 +159,9 @@ void AppStore::restart() {
     for (const auto &hook : m_restartHooks)
         hook();
     teardown();
-    // The registries start afresh; the generation carries on so old timers stay inert.
-    Runtime &rt = m_deps.runtime;
-    for (const auto &timers : std::as_const(rt.scheduleTimers))
-        for (Clock::TimerId id : timers)
-            m_deps.clock.cancel(id);
-    const int generation = rt.storeGeneration;
-    rt = Runtime{};
-    rt.storeGeneration = generation;
+    // Whatever the hooks left running ends here; the tokens and the generation keep counting,
+    // so a run of the old interface never matches one of the new.
+    m_deps.runtime.endRuns(m_deps.clock);
     initialize();
     Q_EMIT restarted();
 }

@@ -6,11 +6,16 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 namespace kumopad {
 
 // The process-wide registries that live beside the state container. They outlive a container:
 // restarting the interface creates a new container and bumps `storeGeneration`, so timers armed by
 // an earlier container find a different generation and do nothing.
+//
+// The counters only ever go up, across restarts too: a run compares the token it started with,
+// and a counter that started again at 0 would hand an old run the token of a new one.
 struct Runtime {
     int scanToken = 0;                                    // bumped by starting and stopping a scan
     QHash<QString, QList<Clock::TimerId>> scheduleTimers; // schedule id -> timers of its pass
@@ -20,6 +25,19 @@ struct Runtime {
 
     int bumpScheduleToken(const QString &id) { return ++scheduleTokens[id]; }
     int scheduleToken(const QString &id) const { return scheduleTokens.value(id, 0); }
+
+    // A restart of the interface: every pending schedule timer is cancelled and every token
+    // moves on, so nothing started before can act again; the counters keep counting.
+    void endRuns(Clock &clock) {
+        for (const auto &timers : std::as_const(scheduleTimers))
+            for (Clock::TimerId id : timers)
+                clock.cancel(id);
+        scheduleTimers.clear();
+        for (auto it = scheduleTokens.begin(); it != scheduleTokens.end(); ++it)
+            ++it.value();
+        ++scanToken;
+        motionRunning = false;
+    }
 };
 
 } // namespace kumopad

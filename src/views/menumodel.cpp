@@ -50,9 +50,9 @@ const QString kGroupPrefix = QStringLiteral("group:");
 } // namespace
 
 // A coroutine of its own rather than then() on a temporary task, which must outlive the flow.
-QCoro::Task<> importAndRestart(Host &host, ConfigStore &config, QString failureMessage) {
+QCoro::Task<> importAndRestart(Host &host, ConfigStore &config, ImportMessages messages) {
     // Awaited into a local: g++ 12 mishandles a co_await inside an if condition.
-    const bool imported = co_await importConfig(host, config, std::move(failureMessage));
+    const bool imported = co_await importConfig(host, config, std::move(messages));
     if (imported)
         UiContext::restart();
 }
@@ -335,7 +335,9 @@ void GearMenuModel::runImport() {
     Host *h = host();
     if (!h)
         return;
-    menus::importAndRestart(*h, m_store->configStore(), m_store->translator().t(u"importFailed"));
+    const Translator &t = m_store->translator();
+    menus::importAndRestart(*h, m_store->configStore(),
+                            ImportMessages{t.t(u"importFailed"), t.t(u"importNotStored")});
 }
 
 } // namespace kumopad

@@ -4,6 +4,7 @@
 // show, what each does, and where the context menu goes. QML only draws what these say.
 
 #include "base/json.h"
+#include "host/configfiles.h"
 #include "state/records.h"
 
 #include <QObject>
@@ -67,8 +68,8 @@ QString exportFailedText(const QString &language);
 
 QVariantList toVariantList(const QList<MenuEntry> &entries);
 
-// Runs the import flow and restarts the interface when it imported something.
-QCoro::Task<> importAndRestart(Host &host, ConfigStore &config, QString failureMessage);
+// Runs the import flow and restarts the interface when the imported settings were stored.
+QCoro::Task<> importAndRestart(Host &host, ConfigStore &config, ImportMessages messages);
 
 } // namespace menus
 

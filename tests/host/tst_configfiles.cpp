@@ -5,6 +5,8 @@
 
 #include "testmain.h"
 
+#include "../state/storefixture.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -81,6 +83,11 @@ struct Store {
     Json stored() const {
         const std::optional<QString> text = config.storedConfigText();
         return text ? parsed(*text) : Json();
+    }
+    // Every stored key with its value, whatever rows the record is kept in.
+    QList<std::pair<QString, QString>> everything() const {
+        const auto rows = kv->entries(QString());
+        return rows ? rows.value() : QList<std::pair<QString, QString>>{{"<unreadable>", ""}};
     }
     QMap<QString, QString> avatars() const {
         QMap<QString, QString> out;
@@ -254,6 +261,47 @@ private Q_SLOTS:
         QCOMPARE(s.avatars(), expectedAvatars);
     }
 
+    // A file the store cannot take (here: the disk is full) is not imported at all: not the
+    // record, not one avatar, and the caller hears that nothing was stored.
+    void refusedWriteImportsNothing_data() {
+        QTest::addColumn<QString>("file");
+        const QString big = QString(400'000, QChar('p'));
+        QTest::newRow("bare record") << QString(R"({"theme":"dark","pad":"%1"})").arg(big);
+        QTest::newRow("export file, record refused")
+            << QString(
+                   R"({"__vtsExport":1,"config":{"theme":"dark","pad":"%1"},"avatars":{"vts-avatar:m2":"{}"}})")
+                   .arg(big);
+        QTest::newRow("export file, an avatar refused")
+            << QString(
+                   R"({"__vtsExport":1,"config":{"theme":"dark"},"avatars":{"vts-avatar:m1":"{}","vts-avatar:m2":"%1"}})")
+                   .arg(big);
+        QTest::newRow("export file with avatars only")
+            << QString(R"({"__vtsExport":1,"avatars":{"vts-avatar:m1":"{}","vts-avatar:m3":"%1"}})")
+                   .arg(big);
+    }
+    void refusedWriteImportsNothing() {
+        QFETCH(QString, file);
+        Store s;
+        QVERIFY(s.config.saveConfig(ConfigStore::overlay(
+            ConfigStore::defaults(),
+            Json{{"theme", "light"}, {"modelProfiles", {{"m1", {{"pinned", {"h1"}}}}}}})));
+        QVERIFY(s.config.putAvatar(QStringLiteral("m1"), Json{{"scale", 2}}));
+        const auto before = s.everything();
+
+        testing::setGrowthBlocked(*s.kv, true);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^writing .* refused"));
+        const ImportOutcome outcome = applyImport(s.config, file);
+        testing::setGrowthBlocked(*s.kv, false);
+        QVERIFY(!outcome.ok());
+        QCOMPARE(outcome.kind, ImportOutcome::Kind::NotStored);
+        QCOMPARE(s.everything(), before);
+        QCOMPARE_JSON(s.config.loadConfig()["theme"], Json("light"));
+
+        // With room again the same file goes in whole.
+        QVERIFY(applyImport(s.config, file).ok());
+        QVERIFY(s.everything() != before);
+    }
+
     void exportedFileRestoresEverything() {
         Store s;
         QVERIFY(s.config.saveConfig(ConfigStore::overlay(
@@ -319,22 +367,29 @@ private Q_SLOTS:
     void importFlow_data() {
         QTest::addColumn<QString>("name"); // file chosen in the temporary folder; empty: cancel
         QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("diskFull");
         QTest::addColumn<bool>("imported");
-        QTest::addColumn<bool>("message");
-        QTest::newRow("cancelled") << "" << QByteArray() << false << false;
+        QTest::addColumn<QString>("message"); // empty: none shown
+        QTest::newRow("cancelled") << "" << QByteArray() << false << false << "";
         QTest::newRow("bare record, upper-case extension")
-            << "settings.JSON" << QByteArray(R"({"theme":"dark"})") << true << false;
+            << "settings.JSON" << QByteArray(R"({"theme":"dark"})") << false << true << "";
         QTest::newRow("not a configuration")
-            << "settings.json" << QByteArray("[\"theme\"]") << false << true;
-        QTest::newRow("missing file") << "gone.json" << QByteArray() << false << true;
+            << "settings.json" << QByteArray("[\"theme\"]") << false << false << "bad file";
+        QTest::newRow("missing file")
+            << "gone.json" << QByteArray() << false << false << "bad file";
         QTest::newRow("refused extension")
-            << "settings.txt" << QByteArray(R"({"theme":"dark"})") << false << true;
+            << "settings.txt" << QByteArray(R"({"theme":"dark"})") << false << false << "bad file";
+        QTest::newRow("store refuses the settings")
+            << "settings.json"
+            << QByteArray(R"({"theme":"dark","pad":")") + QByteArray(400'000, 'p') + "\"}" << true
+            << false << "not stored";
     }
     void importFlow() {
         QFETCH(QString, name);
         QFETCH(QByteArray, contents);
+        QFETCH(bool, diskFull);
         QFETCH(bool, imported);
-        QFETCH(bool, message);
+        QFETCH(QString, message);
 
         Store s;
         QTemporaryDir in;
@@ -347,11 +402,16 @@ private Q_SLOTS:
                 f.write(contents);
             }
         }
-        if (message)
+        if (diskFull) {
+            testing::setGrowthBlocked(*s.kv, true);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^writing .* refused"));
+        }
+        if (!message.isEmpty())
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression(QStringLiteral("^\\[import\\] failed")));
-        QCOMPARE(finish(importConfig(host, s.config, QStringLiteral("bad file"))), imported);
-        QCOMPARE(host.messages, message ? QStringList{QStringLiteral("bad file")} : QStringList());
+        const ImportMessages messages{QStringLiteral("bad file"), QStringLiteral("not stored")};
+        QCOMPARE(finish(importConfig(host, s.config, messages)), imported);
+        QCOMPARE(host.messages, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE_JSON(s.config.loadConfig()["theme"], Json(imported ? "dark" : "light"));
         if (!imported)
             QVERIFY(!s.config.storedConfigText().has_value());

@@ -58,7 +58,7 @@ const QStringList kExpectedKeys = {
     "accentTitle", "accentSub", "customColor", "restoreDefault", "savedCustoms", "accentMenu",
     "swLavender", "swPink", "swLime", "swYellow", "swSky", "swCoral", "swMint",
     // Gear and context menus
-    "language", "showBindings", "exportCfg", "importCfg", "importFailed", "feedbackHelp", "unpin",
+    "language", "showBindings", "exportCfg", "importCfg", "importFailed", "importNotStored", "feedbackHelp", "unpin",
     "pinTop", "unlock", "lock", "editIconItem", "editComboItem", "cooldownItem", "conditionsItem",
     "autoRevertItem",
     // Tray menu
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QStringList keys;
         for (const TextRow &row : textTable())
             keys << QString::fromUtf8(row.key);
-        QCOMPARE(keys.size(), 212);
+        QCOMPARE(keys.size(), 213);
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()); // no key twice
         QStringList expected = kExpectedKeys;
         expected.sort();

@@ -317,7 +317,8 @@ private Q_SLOTS:
         QCOMPARE(hooks, 1);
         QCOMPARE(restarted, 1);
         QCOMPARE(h.store->generation(), generation + 1);
-        QVERIFY(h.runtime.scheduleTokens.isEmpty());
+        QVERIFY(h.runtime.scheduleTimers.isEmpty());
+        QVERIFY(h.runtime.scheduleToken("s1") > 4); // counts on: an old run never matches
         QCOMPARE(h.store->state().theme, QStringLiteral("dark"));
         QVERIFY(h.store->state().hotkeys.isEmpty()); // deck comes back with the new session
         QCOMPARE(h.peers.at(8001).openSockets(), 0);
