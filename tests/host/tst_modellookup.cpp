@@ -614,14 +614,14 @@ private Q_SLOTS:
     }
 
     void vdfLibraryPaths_data() {
-        QTest::addColumn<QString>("file"); // "shared:" = real-world corpus, else our fixtures
+        QTest::addColumn<QString>("file"); // under tests/fixtures
         QTest::addColumn<QStringList>("expected");
 
         QTest::newRow("real Windows file, 3 libraries")
-            << u"shared:vdf/windows-3-libraries.vdf"_s
+            << u"real/vdf/windows-3-libraries.vdf"_s
             << QStringList{u"C:\\Games\\Steam"_s, u"D:\\SteamLibrary"_s, u"F:\\SteamLibrary"_s};
         QTest::newRow("real Linux file")
-            << u"shared:vdf/linux-home.vdf"_s << QStringList{u"/home/fng/.local/share/Steam"_s};
+            << u"real/vdf/linux-home.vdf"_s << QStringList{u"/home/fng/.local/share/Steam"_s};
         QTest::newRow("CRLF, comments, spaces, look-alike keys")
             << u"models/libraryfolders-messy.vdf"_s
             << QStringList{u"E:\\Libraries\\Steam"_s, u"/srv/steam lib"_s, u"G:\\Games\\\\Steam"_s};
@@ -632,14 +632,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QStringList, expected);
 
-        QString path;
-        if (file.startsWith(u"shared:")) {
-            path = kumopad::testing::sharedFixturesDir() + u'/' + file.mid(7);
-            if (!QFile::exists(path))
-                QSKIP("real-world fixtures not present");
-        } else {
-            path = kumopad::testing::fixturesDir() + u'/' + file;
-        }
+        const QString path = kumopad::testing::fixturesDir() + u'/' + file;
         QFile f(path);
         QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
         QCOMPARE(kumopad::vdfLibraryPaths(QString::fromUtf8(f.readAll())), expected);

@@ -252,9 +252,8 @@ private Q_SLOTS:
     // Real model files: their hotkeys merge into a deck in order, and a profile built from
     // them (non-Latin ids, names and folders) comes back from the store unchanged.
     void realModelHotkeysThroughTheStore() {
-        const QDir dir(kumopad::testing::sharedFixturesDir() + "/vtube");
-        if (!dir.exists())
-            QSKIP("no shared real-world fixtures");
+        const QDir dir(kumopad::testing::realFixturesDir() + "/vtube");
+        QVERIFY2(dir.exists(), qPrintable(dir.path()));
         kumopad::testing::TempStore store;
         QVERIFY(store.kv);
         const QStringList files = dir.entryList({"*.vtube.json"}, QDir::Files, QDir::Name);
