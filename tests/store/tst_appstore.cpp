@@ -223,6 +223,16 @@ private Q_SLOTS:
         QTRY_VERIFY(!h.store->metadataImportPending());
         QCOMPARE(h.store->state().hotkeys[0].cat, std::optional<QString>("Faces"));
         QCOMPARE(h.store->state().hotkeys[1].cat, std::optional<QString>("Mine"));
+
+        // Dropped on "Uncategorized", h1 stays out of the folder the file gives it.
+        h.store->setHotkeyMeta("h1", Json{{"cat", nullptr}});
+        const Json dropped = h.config.getModelProfile("m1")->at("hotkey_meta")["h1"];
+        QVERIFY(!dropped.contains("cat"));
+        QCOMPARE_JSON(dropped["catSource"], "user");
+        h.store->restart();
+        h.settle();
+        QTRY_VERIFY(!h.store->metadataImportPending());
+        QCOMPARE(h.store->state().hotkeys[0].cat, std::nullopt);
     }
 
     // A model's categories over a load with a stored profile: the tabs and each hotkey's
