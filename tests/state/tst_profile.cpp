@@ -170,31 +170,44 @@ private Q_SLOTS:
         const int name = int(CatSource::Name), folder = int(CatSource::Folder),
                   user = int(CatSource::User);
         QTest::newRow("nothing stored: the name's prefix")
-            << "{}" << "[Face] smile" << "Face" << name << R"({"cat":"Face","catSource":"name"})";
-        QTest::newRow("nothing stored, no prefix") << "{}" << "smile" << "-" << name << "{}";
+            << "{}"
+            << "[Face] smile"
+            << "Face" << name << R"({"cat":"Face","catSource":"name"})";
+        QTest::newRow("nothing stored, no prefix") << "{}"
+                                                   << "smile"
+                                                   << "-" << name << "{}";
         QTest::newRow("the name's prefix is worked out again")
-            << R"({"cat":"Old","catSource":"name"})" << "[New] smile" << "New" << name
-            << R"({"cat":"New","catSource":"name"})";
+            << R"({"cat":"Old","catSource":"name"})"
+            << "[New] smile"
+            << "New" << name << R"({"cat":"New","catSource":"name"})";
         QTest::newRow("a folder stands until the file is read")
-            << R"({"cat":"Faces","catSource":"folder"})" << "[Face] smile" << "Faces" << folder
-            << R"({"cat":"Faces","catSource":"folder"})";
+            << R"({"cat":"Faces","catSource":"folder"})"
+            << "[Face] smile"
+            << "Faces" << folder << R"({"cat":"Faces","catSource":"folder"})";
         QTest::newRow("in no folder of a file with folders")
-            << R"({"catSource":"folder"})" << "[Face] smile" << "-" << folder
-            << R"({"catSource":"folder"})";
+            << R"({"catSource":"folder"})"
+            << "[Face] smile"
+            << "-" << folder << R"({"catSource":"folder"})";
         QTest::newRow("the user's choice")
-            << R"({"cat":"Mine","catSource":"user"})" << "[Face] smile" << "Mine" << user
-            << R"({"cat":"Mine","catSource":"user"})";
+            << R"({"cat":"Mine","catSource":"user"})"
+            << "[Face] smile"
+            << "Mine" << user << R"({"cat":"Mine","catSource":"user"})";
         QTest::newRow("the user's choice of no category")
-            << R"({"catSource":"user"})" << "[Face] smile" << "-" << user
-            << R"({"catSource":"user"})";
+            << R"({"catSource":"user"})"
+            << "[Face] smile"
+            << "-" << user << R"({"catSource":"user"})";
         QTest::newRow("older profile: a category of its own")
-            << R"({"cat":"Mine"})" << "[Face] smile" << "Mine" << user
-            << R"({"cat":"Mine","catSource":"user"})";
+            << R"({"cat":"Mine"})"
+            << "[Face] smile"
+            << "Mine" << user << R"({"cat":"Mine","catSource":"user"})";
         QTest::newRow("older profile: just the name's prefix")
-            << R"({"cat":"Face"})" << "【Face】smile" << "Face" << name
-            << R"({"cat":"Face","catSource":"name"})";
+            << R"({"cat":"Face"})"
+            << "【Face】smile"
+            << "Face" << name << R"({"cat":"Face","catSource":"name"})";
         QTest::newRow("an unknown source reads as worked out")
-            << R"({"cat":"Old","catSource":"later"})" << "plain" << "-" << name << "{}";
+            << R"({"cat":"Old","catSource":"later"})"
+            << "plain"
+            << "-" << name << "{}";
     }
     void storedCategoriesBySource() {
         QFETCH(QString, stored);
@@ -229,10 +242,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("tabsAfter");
         QTest::addColumn<QStringList>("catsAfter");
 
-        QTest::newRow("all filed under tabs") << QStringList{"A", "B"}
-                                              << QStringList{"A:name", "B:folder", "-:user"}
-                                              << QStringList{"A", "B"}
-                                              << QStringList{"A", "B", "-"};
+        QTest::newRow("all filed under tabs")
+            << QStringList{"A", "B"} << QStringList{"A:name", "B:folder", "-:user"}
+            << QStringList{"A", "B"} << QStringList{"A", "B", "-"};
         QTest::newRow("the user's and the folders' categories get tabs, in hotkey order")
             << QStringList{"A"} << QStringList{"C:user", "A:name", "B:folder", "C:folder"}
             << QStringList{"A", "C", "B"} << QStringList{"C", "A", "B", "C"};
