@@ -12,7 +12,7 @@ build=$(realpath "${1:-build-fuzz}")
 seconds=${2:-60}
 shift 2 || true
 root=$(cd "$(dirname "$0")/.." && pwd)
-shared="$root/../shared/fixtures/real"
+real="$root/tests/fixtures/real"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -30,9 +30,9 @@ fixture_seeds() {
   case $1 in
     model_metadata)
       ls "$root"/tests/fixtures/models/*.vtube.json "$root"/tools/fake-vts/models/*/*.vtube.json \
-         "$shared"/vtube/*.json 2>/dev/null ;;
+         "$real"/vtube/*.json 2>/dev/null ;;
     vdf_paths)
-      ls "$root"/tests/fixtures/models/*.vdf "$shared"/vdf/* 2>/dev/null ;;
+      ls "$root"/tests/fixtures/models/*.vdf "$real"/vdf/* 2>/dev/null ;;
     load_config | apply_import)
       ls "$root"/tests/fixtures/state/*.json 2>/dev/null ;;
   esac

@@ -302,15 +302,16 @@ ModelLookupResult readVtsModel(const QString &vtsModelName, const QString &vtsMo
                                const QString &hint, const Environment &env) {
     if (!isPlainFileName(vtsModelName))
         return {};
-    if (!vtsModelIconName.isEmpty() && !isPlainFileName(vtsModelIconName))
-        return {};
+    // An icon name that is not a plain name only loses the icon: the settings file beside it
+    // still gives the folders, bindings and colour resets.
+    const QString iconName = isPlainFileName(vtsModelIconName) ? vtsModelIconName : QString();
 #ifdef Q_OS_WIN
     constexpr QChar sep = u'\\';
 #else
     constexpr QChar sep = u'/';
 #endif
     [[maybe_unused]] const QuietDriveErrors quiet;
-    return findModel(candidateFolders(hint, env), vtsModelName, vtsModelIconName, env, sep);
+    return findModel(candidateFolders(hint, env), vtsModelName, iconName, env, sep);
 }
 
 QCoro::Task<ModelLookupResult> readVtsModelAsync(QString vtsModelName, QString vtsModelIconName,

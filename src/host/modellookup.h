@@ -84,7 +84,8 @@ QStringList candidateFolders(const QString &hint, const Environment &env);
 ModelLookupResult findModel(const QStringList &candidates, const QString &modelName,
                             const QString &iconName, const Environment &env, QChar separator);
 
-// read_vts_model: blocking; unsafe names give the not-found value without any disk access.
+// read_vts_model: blocking. An unsafe model name gives the not-found value without any disk
+// access; an unsafe icon name is searched as no icon at all.
 ModelLookupResult readVtsModel(const QString &vtsModelName, const QString &vtsModelIconName,
                                const QString &hint, const Environment &env);
 

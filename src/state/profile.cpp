@@ -2,10 +2,29 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kumopad {
+
+namespace {
+
+CatSource storedCatSource(const HotkeyMeta &meta, const QString &name) {
+    if (meta.catSource == u"user")
+        return CatSource::User;
+    if (meta.catSource == u"folder")
+        return CatSource::Folder;
+    if (meta.catSource || !meta.cat)
+        return CatSource::Name;
+    // Written before the source was kept: then only a chosen category was stored, and earlier
+    // still every category, so the name's own prefix is the one that cannot be told from
+    // working it out.
+    return meta.cat == bracketPrefix(name) ? CatSource::Name : CatSource::User;
+}
+
+} // namespace
 
 QList<HotkeyEntry> mergeHotkeys(const QList<VtsHotkey> &hotkeys, const Json &hotkeyMeta,
                                 const QStringList &pinned) {
@@ -28,8 +47,8 @@ QList<HotkeyEntry> mergeHotkeys(const QList<VtsHotkey> &hotkeys, const Json &hot
         e.autorevert = meta.autorevert;
         e.conditions = meta.conditions;
         e.icon = meta.icon;
-        e.cat = meta.cat ? meta.cat : bracketPrefix(h.name);
-        e.catChosen = meta.cat.has_value();
+        e.catSource = storedCatSource(meta, h.name);
+        e.cat = e.catSource == CatSource::Name ? bracketPrefix(h.name) : meta.cat;
         e.metaExtra = meta.extra;
         out.push_back(std::move(e));
     }
@@ -78,6 +97,32 @@ QList<Category> prefixCategories(const QList<VtsHotkey> &hotkeys) {
         out.push_back(std::move(c));
     }
     return out;
+}
+
+void settleCategories(QList<Category> &categories, QList<HotkeyEntry> &hotkeys,
+                      const QList<Category> &known) {
+    QSet<QString> ids;
+    for (const Category &c : categories)
+        ids.insert(c.id);
+    for (HotkeyEntry &h : hotkeys) {
+        if (!h.cat || h.cat->isEmpty() || ids.contains(*h.cat))
+            continue;
+        if (h.catSource == CatSource::Name) {
+            h.cat.reset();
+            continue;
+        }
+        const auto was = std::find_if(known.begin(), known.end(),
+                                      [&](const Category &k) { return k.id == *h.cat; });
+        Category c;
+        if (was != known.end()) {
+            c = *was;
+        } else {
+            c.id = *h.cat;
+            c.name = *h.cat;
+        }
+        ids.insert(c.id);
+        categories.push_back(std::move(c));
+    }
 }
 
 QList<ScheduleStep> normalizeSteps(const QList<ScheduleStep> &steps) {

@@ -14,10 +14,19 @@ namespace kumopad {
 
 // The deck of a model: each reported hotkey, in the order VTube Studio reports them, merged
 // with its stored settings (`hotkeyMeta` is a profile's "hotkey_meta" object). Missing settings
-// read as off/0/empty; `cat` falls back to the name's bracket prefix; `pinned` is whether the id
-// is in `pinned`.
+// read as off/0/empty; `pinned` is whether the id is in `pinned`. The stored `cat` stands when
+// the user chose it or the model file's folders gave it; one that came from the name is worked
+// out again from the name's bracket prefix. A stored `cat` without its source (older profiles)
+// counts as the user's choice, unless it is just the name's own prefix.
 QList<HotkeyEntry> mergeHotkeys(const QList<VtsHotkey> &hotkeys, const Json &hotkeyMeta,
                                 const QStringList &pinned);
+
+// Makes every category a hotkey is filed under one of `categories`, so no hotkey sits under a
+// category without a tab: a missing one that the user chose or the model file's folders gave is
+// added after the others (in the order of the hotkeys, with the colour `known` gives its id);
+// one that only the name's prefix gave is taken off the hotkey.
+void settleCategories(QList<Category> &categories, QList<HotkeyEntry> &hotkeys,
+                      const QList<Category> &known = {});
 
 // The binding text of a reported key combination: "—" when there is none, else each key's
 // keyString (its keyID where the keyString is empty) joined by " + ".

@@ -175,6 +175,8 @@ Json HotkeyMeta::toJson() const {
         j["icon"] = toStd(*icon);
     if (cat)
         j["cat"] = toStd(*cat);
+    if (catSource)
+        j["catSource"] = toStd(*catSource);
     appendExtra(j, extra);
     return j;
 }
@@ -189,8 +191,9 @@ HotkeyMeta HotkeyMeta::fromJson(const Json &j) {
     m.conditions = recordList<Condition>(j, "conditions");
     m.icon = optionalText(j, "icon");
     m.cat = optionalText(j, "cat");
-    m.extra = unknownMembers(
-        j, {"enabled", "locked", "pinned", "cooldown", "autorevert", "conditions", "icon", "cat"});
+    m.catSource = optionalText(j, "catSource");
+    m.extra = unknownMembers(j, {"enabled", "locked", "pinned", "cooldown", "autorevert",
+                                 "conditions", "icon", "cat", "catSource"});
     return m;
 }
 
@@ -456,11 +459,21 @@ HotkeyMeta HotkeyEntry::toMeta() const {
     m.autorevert = autorevert;
     m.conditions = conditions;
     m.icon = icon;
-    // Only a category the user or the stored settings chose is kept; one taken from the name's
-    // bracket prefix or the model's folders is worked out afresh at every load, so the model
-    // file's folders keep applying to it.
-    if (catChosen)
-        m.cat = cat;
+    // The category shown now is always kept, so a hotkey stays in its folder while the model
+    // file cannot be found; its source tells the next load whether the file may refile it.
+    m.cat = cat;
+    switch (catSource) {
+    case CatSource::User:
+        m.catSource = QStringLiteral("user");
+        break;
+    case CatSource::Folder:
+        m.catSource = QStringLiteral("folder");
+        break;
+    case CatSource::Name:
+        if (cat)
+            m.catSource = QStringLiteral("name");
+        break;
+    }
     m.extra = metaExtra;
     return m;
 }

@@ -99,6 +99,9 @@ struct HotkeyMeta {
     QList<Condition> conditions;
     std::optional<QString> icon;
     std::optional<QString> cat;
+    // Where `cat` came from: "user", "folder" or "name" (see CatSource). Absent in profiles
+    // written before it was kept; mergeHotkeys() decides for those.
+    std::optional<QString> catSource;
     Json extra = Json::object();
 
     bool operator==(const HotkeyMeta &) const = default;
@@ -225,6 +228,15 @@ struct ModelProfile {
 // The profile of a model that has none stored: everything empty, no orders.
 ModelProfile emptyProfile();
 
+// Where a hotkey's category came from. Only the user's choice (which may be "no category") is
+// final; one worked out from the model file's folders or from the name's bracket prefix is
+// worked out again whenever the model file is read, and kept as it was while it cannot be.
+enum class CatSource : quint8 {
+    Name,   // the name's bracket prefix, or none
+    Folder, // the model file's hotkey folders (none: the file has folders, but not for this one)
+    User,   // dropped on a tab by the user
+};
+
 // One button of the deck: a reported hotkey merged with its stored settings. Never stored as
 // such; toMeta() gives the settings that a profile save writes.
 struct HotkeyEntry {
@@ -241,7 +253,7 @@ struct HotkeyEntry {
     QList<Condition> conditions;
     std::optional<QString> icon;
     std::optional<QString> cat;
-    bool catChosen = false;              // cat came from stored settings or the user, not derived
+    CatSource catSource = CatSource::Name;
     std::optional<qint64> cooldownUntil; // runtime only
     Json metaExtra = Json::object();     // unknown members of the stored meta, kept for saves
 

@@ -392,6 +392,7 @@ void AppStore::_loadModelProfile(const QString &modelId) {
     setState([&](State &s) {
         s.categories = profile.categories.isEmpty() ? prefixCategories(list) : profile.categories;
         s.hotkeys = mergeHotkeys(list, storedHotkeyMeta(stored), profile.pinned);
+        settleCategories(s.categories, s.hotkeys, profile.categories);
         s.combos = profile.combos;
         s.schedules = profile.schedules;
         s.permaLoop = profile.permaLoop;
@@ -428,13 +429,20 @@ void AppStore::_onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> &hotkey
 
     QList<HotkeyEntry> deck = mergeHotkeys(hotkeys, storedHotkeyMeta(stored), profile.pinned);
     QStringList deckIds;
-    for (const auto &h : deck)
+    bool folderTabs = false; // the profile was saved with the model file's folders as tabs
+    for (const auto &h : deck) {
         deckIds << h.id;
+        folderTabs = folderTabs || h.catSource == CatSource::Folder;
+    }
+    const QList<Category> prefixTabs = prefixCategories(hotkeys);
 
     setState([&](State &s) {
         s.hotkeys = deck;
-        if (QList<Category> cats = prefixCategories(hotkeys); !cats.isEmpty())
-            s.categories = cats;
+        // The folder tabs stay until the model file is read: if it cannot be found, the
+        // hotkeys stay in the folders they were saved in.
+        if (!folderTabs && !prefixTabs.isEmpty())
+            s.categories = prefixTabs;
+        settleCategories(s.categories, s.hotkeys, profile.categories);
         QStringList pinned;
         for (const auto &id : profile.pinned)
             if (deckIds.contains(id))
@@ -472,10 +480,12 @@ void AppStore::_onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> &hotkey
 
     if (auto client = m_sessions.find(port))
         if (auto name = client->vtsModelName(); name && !name->isEmpty())
-            importMetadata(modelId, *name, client->vtsModelIconName().value_or(QString()));
+            importMetadata(modelId, *name, client->vtsModelIconName().value_or(QString()),
+                           folderTabs ? prefixTabs : std::optional<QList<Category>>());
 }
 
-QCoro::Task<> AppStore::importMetadata(QString modelId, QString vtsModelName, QString iconName) {
+QCoro::Task<> AppStore::importMetadata(QString modelId, QString vtsModelName, QString iconName,
+                                       std::optional<QList<Category>> tabsWithoutFolders) {
     std::weak_ptr<bool> alive = m_alive;
     ++m_importsInFlight;
     const ModelMetadata meta = co_await importModelMetadata(m_deps.host, vtsModelName, iconName);
@@ -488,6 +498,7 @@ QCoro::Task<> AppStore::importMetadata(QString modelId, QString vtsModelName, QS
     const bool hasFolders = !meta.folders.isEmpty();
 
     setState([&](State &s) {
+        const QList<Category> before = s.categories;
         if (hasFolders) {
             QList<Category> cats;
             for (const auto &f : meta.folders) {
@@ -498,20 +509,30 @@ QCoro::Task<> AppStore::importMetadata(QString modelId, QString vtsModelName, QS
                 cats.push_back(c);
             }
             s.categories = cats;
+        } else if (meta.found && tabsWithoutFolders) {
+            // The folder tabs kept from the profile are gone from the file.
+            s.categories = *tabsWithoutFolders;
         }
         for (auto &h : s.hotkeys) {
-            // A category from the stored settings or the user wins over the model file.
-            if (!h.catChosen && hasFolders) {
-                auto it = meta.catById.constFind(h.id);
-                h.cat = it == meta.catById.constEnd() ? std::nullopt : std::optional<QString>(*it);
-            } else if (auto it = meta.catById.constFind(h.id);
-                       !h.catChosen && it != meta.catById.constEnd()) {
-                h.cat = *it;
+            // The user's choice wins over the model file. Without the file (not found, or
+            // unreadable) every hotkey keeps the category it was loaded with.
+            if (h.catSource != CatSource::User && meta.found) {
+                if (auto it = meta.catById.constFind(h.id); it != meta.catById.constEnd()) {
+                    h.cat = *it;
+                    h.catSource = CatSource::Folder;
+                } else if (hasFolders) {
+                    h.cat.reset();
+                    h.catSource = CatSource::Folder;
+                } else {
+                    h.cat = bracketPrefix(h.name);
+                    h.catSource = CatSource::Name;
+                }
             }
             if (auto k = meta.keyById.constFind(h.id);
                 k != meta.keyById.constEnd() && !k->isEmpty())
                 h.key = *k;
         }
+        settleCategories(s.categories, s.hotkeys, before);
         s.resetColorIds = meta.resetColorIds;
         if (!meta.iconDataUrl.isEmpty())
             s.currentModelIcon = meta.iconDataUrl;
@@ -584,7 +605,7 @@ void AppStore::setHotkeyMeta(const QString &hotkeyId, const Json &partial) {
             if (const Json *v = member(partial, "cat")) {
                 h.cat = v->is_string() ? std::optional<QString>(toQt(v->get<std::string>()))
                                        : std::nullopt;
-                h.catChosen = h.cat.has_value();
+                h.catSource = CatSource::User; // also "no category": that stays too
             }
             if (const Json *v = member(partial, "cooldown"); v && v->is_number())
                 h.cooldown = v->get<double>();

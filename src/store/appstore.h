@@ -227,7 +227,10 @@ private:
     void teardown();
     void connectInstance(int port, const std::optional<QString> &token);
     void writeInstances();
-    QCoro::Task<> importMetadata(QString modelId, QString vtsModelName, QString iconName);
+    // tabsWithoutFolders: the tabs to show instead of the profile's folder tabs when the file
+    // turns out to have no folders any more; none when the tabs are not the folders.
+    QCoro::Task<> importMetadata(QString modelId, QString vtsModelName, QString iconName,
+                                 std::optional<QList<Category>> tabsWithoutFolders);
 
     Deps m_deps;
     State m_state;

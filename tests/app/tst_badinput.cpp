@@ -185,8 +185,9 @@ private Q_SLOTS:
               "..\\Sample.vtube.json", "C:Sample.vtube.json", "/etc/passwd", ""})
             row(qPrintable(QStringLiteral("model name %1").arg(name)), "model name", name,
                 "not found");
-        row("icon name a path", "icon name", "../../secret.png", "not found");
-        row("icon name a parent", "icon name", "..", "not found");
+        // An unsafe icon name loses only the icon, never reads the file it points to.
+        row("icon name a path", "icon name", "../../secret.png", "found, no icon");
+        row("icon name a parent", "icon name", "..", "found, no icon");
     }
 
     void badInput() {

@@ -1,4 +1,5 @@
 #include "host/modellookup.h"
+#include "host/modelmetadata.h"
 #include "host/vdf.h"
 
 #include "testmain.h"
@@ -524,8 +525,6 @@ private Q_SLOTS:
         QTest::newRow("absolute") << u"/etc/passwd"_s << QString() << false;
         QTest::newRow("drive prefix") << u"C:ann.vtube.json"_s << QString() << false;
         QTest::newRow("NUL inside") << u"ann.vtube.json\0.png"_s << QString() << false;
-        QTest::newRow("unsafe icon") << u"ann.vtube.json"_s << u"..\\secret.png"_s << false;
-        QTest::newRow("icon with drive") << u"ann.vtube.json"_s << u"D:\\x.png"_s << false;
     }
     void unsafeNamesNeverTouchTheDisk() {
         QFETCH(QString, modelName);
@@ -537,6 +536,43 @@ private Q_SLOTS:
         const ModelLookupResult r = readVtsModel(modelName, iconName, u"/hint"_s, disk);
         QCOMPARE(r, ModelLookupResult());
         QCOMPARE(disk.calls().isEmpty(), !safe);
+    }
+
+    // An unsafe icon name must not void the model file: the file is still found and parsed, only
+    // the icon is left out, and nothing is ever read by that name. A file waits at the place the
+    // name points to, so a lookup that joined it would pick it up.
+    void unsafeIconNameOnlyLosesTheIcon_data() {
+        QTest::addColumn<QString>("iconName");
+        QTest::newRow("parent folder, \\") << u"..\\secret.png"_s;
+        QTest::newRow("parent folder, /") << u"../secret.png"_s;
+        QTest::newRow("the parent itself") << u".."_s;
+        QTest::newRow("sub path") << u"sub/icon.png"_s;
+        QTest::newRow("drive prefix") << u"D:\\x.png"_s;
+        QTest::newRow("drive-relative") << u"C:icon.png"_s;
+        QTest::newRow("absolute") << u"/etc/icon.png"_s;
+        QTest::newRow("NUL inside") << u"icon.png\0.txt"_s;
+    }
+    void unsafeIconNameOnlyLosesTheIcon() {
+        QFETCH(QString, iconName);
+
+        FakeDisk disk(u'/');
+        const QString model = u"/hint/Ann/ann.vtube.json"_s;
+        disk.files[model] = R"({"FolderInfo": {"HotkeyFolders": [{"Name": "Faces"}]},
+                               "Hotkeys": [{"HotkeyID": "h1", "Folder": "Faces",
+                                            "Triggers": {"Trigger1": "KeyZ"}}]})";
+        disk.files[u"/hint/Ann/"_s + iconName] = "png";
+
+        const ModelLookupResult r = readVtsModel(u"ann.vtube.json"_s, iconName, u"/hint"_s, disk);
+        QVERIFY(r.found);
+        QCOMPARE(r.modelPath, model);
+        QCOMPARE(r.iconDataUrl, QString());
+        for (const QString &call : disk.calls())
+            QVERIFY2(!call.endsWith(iconName), qPrintable(call));
+
+        const ModelMetadata meta = modelMetadataFromLookup(r);
+        QCOMPARE(meta.folders, QList<HotkeyFolder>({{u"Faces"_s, std::nullopt}}));
+        QCOMPARE(meta.catById.value(u"h1"_s), u"Faces"_s);
+        QCOMPARE(meta.keyById.value(u"h1"_s), u"Z"_s);
     }
 
     void asyncSearchRunsOffTheCallingThread_data() {
@@ -578,14 +614,14 @@ private Q_SLOTS:
     }
 
     void vdfLibraryPaths_data() {
-        QTest::addColumn<QString>("file"); // "shared:" = real-world corpus, else our fixtures
+        QTest::addColumn<QString>("file"); // under tests/fixtures
         QTest::addColumn<QStringList>("expected");
 
         QTest::newRow("real Windows file, 3 libraries")
-            << u"shared:vdf/windows-3-libraries.vdf"_s
+            << u"real/vdf/windows-3-libraries.vdf"_s
             << QStringList{u"C:\\Games\\Steam"_s, u"D:\\SteamLibrary"_s, u"F:\\SteamLibrary"_s};
         QTest::newRow("real Linux file")
-            << u"shared:vdf/linux-home.vdf"_s << QStringList{u"/home/fng/.local/share/Steam"_s};
+            << u"real/vdf/linux-home.vdf"_s << QStringList{u"/home/fng/.local/share/Steam"_s};
         QTest::newRow("CRLF, comments, spaces, look-alike keys")
             << u"models/libraryfolders-messy.vdf"_s
             << QStringList{u"E:\\Libraries\\Steam"_s, u"/srv/steam lib"_s, u"G:\\Games\\\\Steam"_s};
@@ -596,14 +632,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QStringList, expected);
 
-        QString path;
-        if (file.startsWith(u"shared:")) {
-            path = kumopad::testing::sharedFixturesDir() + u'/' + file.mid(7);
-            if (!QFile::exists(path))
-                QSKIP("real-world fixtures not present");
-        } else {
-            path = kumopad::testing::fixturesDir() + u'/' + file;
-        }
+        const QString path = kumopad::testing::fixturesDir() + u'/' + file;
         QFile f(path);
         QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
         QCOMPARE(kumopad::vdfLibraryPaths(QString::fromUtf8(f.readAll())), expected);

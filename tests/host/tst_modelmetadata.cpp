@@ -114,9 +114,7 @@ private Q_SLOTS:
         QFETCH(QString, sampleKey);
         QFETCH(QString, sampleFolder);
 
-        const QString path = kumopad::testing::sharedFixturesDir() + u"/vtube/"_s + file;
-        if (!QFile::exists(path))
-            QSKIP("real-world fixtures not present");
+        const QString path = kumopad::testing::realFixturesDir() + u"/vtube/"_s + file;
         const ModelMetadata m = parseFile(path);
 
         QVERIFY(m.found);

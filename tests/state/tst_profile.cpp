@@ -147,10 +147,147 @@ private Q_SLOTS:
         QCOMPARE(h2.cooldown, 1.0);
         QVERIFY(!h2.cat);
 
-        // Saving the deck writes the stored settings back, unknown members included.
+        // Saving the deck writes the stored settings back, unknown members included; the
+        // category stored without its source is the user's choice from now on.
         Json saved = meta["h1"];
         saved["pinned"] = false;
+        saved.erase("pressCount");
+        saved["catSource"] = "user";
+        saved["pressCount"] = 3; // unknown members follow the known ones
         QCOMPARE(dumpQt(h1.toMeta().toJson()), dumpQt(saved));
+    }
+
+    // Where a stored category came from decides whether it stands, and a save stores it back
+    // in the same form, so a category given by the model file's folders survives a load
+    // without the file.
+    void storedCategoriesBySource_data() {
+        QTest::addColumn<QString>("stored"); // the hotkey's stored meta
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cat"); // "-" for none
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("saved"); // cat and catSource of the next save
+
+        const int name = int(CatSource::Name), folder = int(CatSource::Folder),
+                  user = int(CatSource::User);
+        QTest::newRow("nothing stored: the name's prefix")
+            << "{}"
+            << "[Face] smile"
+            << "Face" << name << R"({"cat":"Face","catSource":"name"})";
+        QTest::newRow("nothing stored, no prefix") << "{}"
+                                                   << "smile"
+                                                   << "-" << name << "{}";
+        QTest::newRow("the name's prefix is worked out again")
+            << R"({"cat":"Old","catSource":"name"})"
+            << "[New] smile"
+            << "New" << name << R"({"cat":"New","catSource":"name"})";
+        QTest::newRow("a folder stands until the file is read")
+            << R"({"cat":"Faces","catSource":"folder"})"
+            << "[Face] smile"
+            << "Faces" << folder << R"({"cat":"Faces","catSource":"folder"})";
+        QTest::newRow("in no folder of a file with folders")
+            << R"({"catSource":"folder"})"
+            << "[Face] smile"
+            << "-" << folder << R"({"catSource":"folder"})";
+        QTest::newRow("the user's choice")
+            << R"({"cat":"Mine","catSource":"user"})"
+            << "[Face] smile"
+            << "Mine" << user << R"({"cat":"Mine","catSource":"user"})";
+        QTest::newRow("the user's choice of no category")
+            << R"({"catSource":"user"})"
+            << "[Face] smile"
+            << "-" << user << R"({"catSource":"user"})";
+        QTest::newRow("older profile: a category of its own")
+            << R"({"cat":"Mine"})"
+            << "[Face] smile"
+            << "Mine" << user << R"({"cat":"Mine","catSource":"user"})";
+        QTest::newRow("older profile: just the name's prefix")
+            << R"({"cat":"Face"})"
+            << "【Face】smile"
+            << "Face" << name << R"({"cat":"Face","catSource":"name"})";
+        QTest::newRow("an unknown source reads as worked out")
+            << R"({"cat":"Old","catSource":"later"})"
+            << "plain"
+            << "-" << name << "{}";
+    }
+    void storedCategoriesBySource() {
+        QFETCH(QString, stored);
+        QFETCH(QString, name);
+        QFETCH(QString, cat);
+        QFETCH(int, source);
+        QFETCH(QString, saved);
+
+        const Json meta{{"h1", *parseJson(stored.toStdString())}};
+        const QList<HotkeyEntry> deck = mergeHotkeys({hotkey("h1", name)}, meta, {});
+        QCOMPARE(deck.size(), 1);
+        QCOMPARE(deck[0].cat, cat == "-" ? std::nullopt : std::optional<QString>(cat));
+        QCOMPARE(int(deck[0].catSource), source);
+
+        Json written = deck[0].toMeta().toJson();
+        Json category = Json::object();
+        for (const char *key : {"cat", "catSource"})
+            if (written.contains(key))
+                category[key] = written[key];
+        QCOMPARE(dumpQt(category), saved);
+        // Read back, the saved form gives the same deck.
+        const QList<HotkeyEntry> again =
+            mergeHotkeys({hotkey("h1", name)}, Json{{"h1", written}}, {});
+        QCOMPARE(again[0].cat, deck[0].cat);
+        QCOMPARE(again[0].catSource, deck[0].catSource);
+    }
+
+    // No hotkey is left under a category without a tab.
+    void settleCategories_data() {
+        QTest::addColumn<QStringList>("tabs");
+        QTest::addColumn<QStringList>("hotkeys"); // "cat:source" per hotkey, "-" for no cat
+        QTest::addColumn<QStringList>("tabsAfter");
+        QTest::addColumn<QStringList>("catsAfter");
+
+        QTest::newRow("all filed under tabs")
+            << QStringList{"A", "B"} << QStringList{"A:name", "B:folder", "-:user"}
+            << QStringList{"A", "B"} << QStringList{"A", "B", "-"};
+        QTest::newRow("the user's and the folders' categories get tabs, in hotkey order")
+            << QStringList{"A"} << QStringList{"C:user", "A:name", "B:folder", "C:folder"}
+            << QStringList{"A", "C", "B"} << QStringList{"C", "A", "B", "C"};
+        QTest::newRow("a prefix without a tab is dropped")
+            << QStringList{"Faces"} << QStringList{"Face:name", "Faces:folder"}
+            << QStringList{"Faces"} << QStringList{"-", "Faces"};
+        QTest::newRow("no tabs at all") << QStringList{} << QStringList{"X:name", "Y:user"}
+                                        << QStringList{"Y"} << QStringList{"-", "Y"};
+    }
+    void settleCategories() {
+        QFETCH(QStringList, tabs);
+        QFETCH(QStringList, hotkeys);
+        QFETCH(QStringList, tabsAfter);
+        QFETCH(QStringList, catsAfter);
+
+        QList<Category> categories;
+        for (const QString &t : tabs)
+            categories.push_back(Category{t, t, std::nullopt});
+        QList<HotkeyEntry> deck;
+        for (const QString &h : hotkeys) {
+            HotkeyEntry e;
+            const QString cat = h.section(':', 0, 0), source = h.section(':', 1);
+            if (cat != "-")
+                e.cat = cat;
+            e.catSource = source == "user"     ? CatSource::User
+                          : source == "folder" ? CatSource::Folder
+                                               : CatSource::Name;
+            deck.push_back(e);
+        }
+        // A category coming back takes the name and colour it had.
+        const QList<Category> known = {Category{"B", "B", QStringLiteral("#00ff00")}};
+        kumopad::settleCategories(categories, deck, known);
+
+        QStringList ids, cats;
+        for (const Category &c : categories) {
+            ids << c.id;
+            if (c.id == "B" && !tabs.contains("B"))
+                QCOMPARE(c.color, std::optional<QString>("#00ff00"));
+        }
+        for (const HotkeyEntry &e : deck)
+            cats << e.cat.value_or("-");
+        QCOMPARE(ids, tabsAfter);
+        QCOMPARE(cats, catsAfter);
     }
 
     void mergeHotkeysWithoutStoredSettings() {
@@ -252,9 +389,8 @@ private Q_SLOTS:
     // Real model files: their hotkeys merge into a deck in order, and a profile built from
     // them (non-Latin ids, names and folders) comes back from the store unchanged.
     void realModelHotkeysThroughTheStore() {
-        const QDir dir(kumopad::testing::sharedFixturesDir() + "/vtube");
-        if (!dir.exists())
-            QSKIP("no shared real-world fixtures");
+        const QDir dir(kumopad::testing::realFixturesDir() + "/vtube");
+        QVERIFY2(dir.exists(), qPrintable(dir.path()));
         kumopad::testing::TempStore store;
         QVERIFY(store.kv);
         const QStringList files = dir.entryList({"*.vtube.json"}, QDir::Files, QDir::Name);

@@ -186,7 +186,7 @@ private Q_SLOTS:
                                   {"model_path", "/m/Hiyori.vtube.json"},
                                   {"json", dumpCompact(file)},
                                   {"icon_data_url", "data:image/png;base64,AAAA"}};
-        // h2's stored category wins over the file.
+        // h2's stored category (the user's) wins over the file, and keeps a tab of its own.
         ModelProfile profile = emptyProfile();
         HotkeyMeta meta;
         meta.cat = QStringLiteral("Mine");
@@ -200,26 +200,129 @@ private Q_SLOTS:
         QCOMPARE(h.host.callsOf("read_vts_model").size(), 1);
         QCOMPARE_JSON(h.host.callsOf("read_vts_model")[0]["vtsModelName"],
                       Json("Hiyori.vtube.json"));
-        QCOMPARE(s.categories.size(), 1);
+        QCOMPARE(s.categories.size(), 2);
         QCOMPARE(s.categories[0].name, QStringLiteral("Faces"));
         QCOMPARE(s.categories[0].color, std::optional<QString>("#ff0000"));
+        QCOMPARE(s.categories[1].name, QStringLiteral("Mine"));
         QCOMPARE(s.hotkeys[0].cat, std::optional<QString>("Faces"));
         QCOMPARE(s.hotkeys[1].cat, std::optional<QString>("Mine"));
         QCOMPARE(s.hotkeys[2].cat, std::nullopt); // in no folder
         QVERIFY(s.hotkeys[0].key.contains("1"));
         QCOMPARE(s.currentModelIcon, QStringLiteral("data:image/png;base64,AAAA"));
 
-        // A category derived from the name or the folders is not frozen into the profile, so
-        // the next load files the hotkey by the model's folders again; a chosen one stays.
+        // The profile keeps each hotkey's category with where it came from, so the next load
+        // can file the hotkey by the model's folders again while a chosen one stays.
         h.store->togglePin("h1");
         const Json saved = *h.config.getModelProfile("m1");
-        QVERIFY(!saved["hotkey_meta"]["h1"].contains("cat"));
+        QCOMPARE_JSON(saved["hotkey_meta"]["h1"]["cat"], "Faces");
+        QCOMPARE_JSON(saved["hotkey_meta"]["h1"]["catSource"], "folder");
         QCOMPARE_JSON(saved["hotkey_meta"]["h2"]["cat"], "Mine");
+        QCOMPARE_JSON(saved["hotkey_meta"]["h2"]["catSource"], "user");
         h.store->restart();
         h.settle();
         QTRY_VERIFY(!h.store->metadataImportPending());
         QCOMPARE(h.store->state().hotkeys[0].cat, std::optional<QString>("Faces"));
         QCOMPARE(h.store->state().hotkeys[1].cat, std::optional<QString>("Mine"));
+
+        // Dropped on "Uncategorized", h1 stays out of the folder the file gives it.
+        h.store->setHotkeyMeta("h1", Json{{"cat", nullptr}});
+        const Json dropped = h.config.getModelProfile("m1")->at("hotkey_meta")["h1"];
+        QVERIFY(!dropped.contains("cat"));
+        QCOMPARE_JSON(dropped["catSource"], "user");
+        h.store->restart();
+        h.settle();
+        QTRY_VERIFY(!h.store->metadataImportPending());
+        QCOMPARE(h.store->state().hotkeys[0].cat, std::nullopt);
+    }
+
+    // A model's categories over a load with a stored profile: the tabs and each hotkey's
+    // category, with the model file found or not. Whatever happens, no hotkey is filed under
+    // a category without a tab.
+    void categoriesOverALoad_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("file"); // the model settings file; empty: not found
+        QTest::addColumn<QStringList>("tabs");
+        QTest::addColumn<QStringList>("cats"); // h1, h2, h3; "-" for none
+
+        // Saved while the file had the folders Faces (h1) and Body (h3); h2 was in none.
+        const QString savedWithFolders = R"({"categories": [{"id": "Faces", "name": "Faces",
+              "color": "#ff0000"}, {"id": "Body", "name": "Body"}],
+            "hotkey_meta": {"h1": {"cat": "Faces", "catSource": "folder"},
+                            "h2": {"catSource": "folder"},
+                            "h3": {"cat": "Body", "catSource": "folder"}}})";
+        const QString folders = R"({"FolderInfo": {"HotkeyFolders": [{"Name": "Faces"},
+              {"Name": "Body"}]}, "Hotkeys": [{"HotkeyID": "h1", "Folder": "Body"},
+              {"HotkeyID": "h2", "Folder": "Faces"}, {"HotkeyID": "h3", "Folder": ""}]})";
+        const QString onlyFaces = R"({"FolderInfo": {"HotkeyFolders": [{"Name": "Faces"}]},
+            "Hotkeys": [{"HotkeyID": "h1", "Folder": "Faces"}, {"HotkeyID": "h2",
+              "Folder": "Faces"}, {"HotkeyID": "h3", "Folder": "Faces"}]})";
+        const QString noFolders = R"({"Hotkeys": [{"HotkeyID": "h1"}]})";
+
+        QTest::newRow("file briefly missing: the saved folders stay")
+            << savedWithFolders << QString() << QStringList{"Faces", "Body"}
+            << QStringList{"Faces", "-", "Body"};
+        QTest::newRow("file found again: it refiles them")
+            << savedWithFolders << folders << QStringList{"Faces", "Body"}
+            << QStringList{"Body", "Faces", "-"};
+        QTest::newRow("file without folders now: the name prefixes")
+            << savedWithFolders << noFolders << QStringList{"Face"}
+            << QStringList{"Face", "Face", "-"};
+        QTest::newRow("the user's choices win over the file, with their tab")
+            << R"({"categories": [{"id": "Faces", "name": "Faces"}, {"id": "Body",
+                   "name": "Body", "color": "#00ff00"}],
+                   "hotkey_meta": {"h1": {"cat": "Body", "catSource": "user"},
+                                   "h2": {"catSource": "user"}}})"
+            << onlyFaces << QStringList{"Faces", "Body"} << QStringList{"Body", "-", "Faces"};
+        QTest::newRow("the user's choices stand without the file")
+            << R"({"categories": [{"id": "Faces", "name": "Faces"}],
+                   "hotkey_meta": {"h1": {"cat": "Faces", "catSource": "user"},
+                                   "h2": {"catSource": "user"}}})"
+            << QString() << QStringList{"Face", "Faces"} << QStringList{"Faces", "-", "-"};
+        // Profiles written before the source was kept: every category stored, or only chosen.
+        QTest::newRow("older profile, file found: prefixes refiled, own category kept")
+            << R"({"categories": [{"id": "Faces", "name": "Faces"}],
+                   "hotkey_meta": {"h1": {"cat": "Face"}, "h2": {"cat": "Face"},
+                                   "h3": {"cat": "Mine"}}})"
+            << onlyFaces << QStringList{"Faces", "Mine"} << QStringList{"Faces", "Faces", "Mine"};
+        QTest::newRow("older profile, file missing")
+            << R"({"categories": [{"id": "Faces", "name": "Faces"}],
+                   "hotkey_meta": {"h1": {"cat": "Face"}, "h3": {"cat": "Faces"}}})"
+            << QString() << QStringList{"Face", "Faces"} << QStringList{"Face", "Face", "Faces"};
+    }
+    void categoriesOverALoad() {
+        QFETCH(QString, profile);
+        QFETCH(QString, file);
+        QFETCH(QStringList, tabs);
+        QFETCH(QStringList, cats);
+
+        Harness h;
+        h.peer(8001, "m1", "Hiyori", "Hiyori.vtube.json").hotkeys = Json::array(
+            {hotkey("h1", "【Face】 Smile"), hotkey("h2", "[Face] Cry"), hotkey("h3", "Wave")});
+        if (!file.isEmpty())
+            h.host.modelLookup = Json{{"found", true},
+                                      {"model_path", "/m/Hiyori.vtube.json"},
+                                      {"json", file.toStdString()},
+                                      {"icon_data_url", ""}};
+        h.config.putModelProfile("m1", *parseJson(profile.toStdString()));
+        h.start();
+        h.settle();
+        QTRY_VERIFY(!h.store->metadataImportPending());
+        QCOMPARE(h.host.callsOf("read_vts_model").size(), 1);
+
+        const State &s = h.store->state();
+        QStringList ids, filed;
+        for (const Category &c : s.categories)
+            ids << c.id;
+        for (const HotkeyEntry &e : s.hotkeys)
+            filed << e.cat.value_or("-");
+        QCOMPARE(ids, tabs);
+        QCOMPARE(filed, cats);
+        for (const HotkeyEntry &e : s.hotkeys)
+            QVERIFY2(!e.cat || ids.contains(*e.cat), qPrintable(e.id + " under " + *e.cat));
+        // A category coming back as a tab keeps its colour.
+        for (const Category &c : s.categories)
+            if (c.id == "Body" && profile.contains("#00ff00"))
+                QCOMPARE(c.color, std::optional<QString>("#00ff00"));
     }
 
     void emptyModelFileNameSkipsImport() {

@@ -49,7 +49,7 @@ int registerTest(const char *name, Factory factory) {
 }
 
 QString fixturesDir() { return QStringLiteral(KUMOPAD_FIXTURES_DIR); }
-QString sharedFixturesDir() { return QStringLiteral(KUMOPAD_SHARED_FIXTURES_DIR); }
+QString realFixturesDir() { return fixturesDir() + QStringLiteral("/real"); }
 QString fakeVtsPath() { return QStringLiteral(KUMOPAD_FAKE_VTS_PATH); }
 
 } // namespace kumopad::testing

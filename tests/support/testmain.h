@@ -29,10 +29,10 @@ int registerChild(const char *name, ChildMain fn);
 using ApplicationFactory = std::function<std::unique_ptr<QCoreApplication>(int &argc, char **argv)>;
 int setApplicationFactory(ApplicationFactory factory);
 
-// Folder of our own fixtures (tests/fixtures) and of the shared real-world corpus, which may be
-// absent: tests that read it skip when it is not there.
+// Folder of our own fixtures (tests/fixtures), and within it the real-world files that VTube
+// Studio and Steam wrote themselves (tests/fixtures/real, sources in its README.md).
 QString fixturesDir();
-QString sharedFixturesDir();
+QString realFixturesDir();
 // Path of the built simulator executable.
 QString fakeVtsPath();
 
