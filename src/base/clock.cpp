@@ -28,14 +28,14 @@
 
 namespace kumopad {
 
-void TimerHandle::singleShot(qint64 ms, Clock::Callback fn) {
+void TimerHandle::singleShot(qint64 ms, Clock::Callback fn, Clock::Precision precision) {
     cancel();
-    m_id = m_clock->singleShot(ms, std::move(fn));
+    m_id = m_clock->singleShot(ms, std::move(fn), precision);
 }
 
-void TimerHandle::periodic(qint64 ms, Clock::Callback fn) {
+void TimerHandle::periodic(qint64 ms, Clock::Callback fn, Clock::Precision precision) {
     cancel();
-    m_id = m_clock->periodic(ms, std::move(fn));
+    m_id = m_clock->periodic(ms, std::move(fn), precision);
 }
 
 void TimerHandle::cancel() {
@@ -67,19 +67,20 @@ SystemClock::~SystemClock() {
 qint64 SystemClock::wallMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 qint64 SystemClock::monotonicMs() const { return processTimer().elapsed(); }
 
-Clock::TimerId SystemClock::singleShot(qint64 ms, Callback fn) {
-    return start(ms, false, std::move(fn));
+Clock::TimerId SystemClock::singleShot(qint64 ms, Callback fn, Precision precision) {
+    return start(ms, false, std::move(fn), precision);
 }
-Clock::TimerId SystemClock::periodic(qint64 ms, Callback fn) {
-    return start(ms, true, std::move(fn));
+Clock::TimerId SystemClock::periodic(qint64 ms, Callback fn, Precision precision) {
+    return start(ms, true, std::move(fn), precision);
 }
 
-Clock::TimerId SystemClock::start(qint64 ms, bool repeat, Callback fn) {
+Clock::TimerId SystemClock::start(qint64 ms, bool repeat, Callback fn, Precision precision) {
     const TimerId id = m_next++;
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
-    // Motion ticks and scan checks need tens of milliseconds to be exact; coarse timers drift 5 %.
-    timer->setTimerType(ms < 2000 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    // The precision is the caller's to choose, never the interval's: Qt makes a timer of 2 s or
+    // more coarse unless told otherwise, and 5 % of a 5 s revert is a quarter of a second late.
+    timer->setTimerType(precision == Precision::Coarse ? Qt::CoarseTimer : Qt::PreciseTimer);
     m_timers.emplace(id, timer);
     const qint64 period = std::max<qint64>(ms, 0);
     auto shared = std::make_shared<Callback>(std::move(fn));
@@ -457,10 +458,11 @@ PreciseClock::~PreciseClock() {
 qint64 PreciseClock::wallMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 qint64 PreciseClock::monotonicMs() const { return processTimer().elapsed(); }
 
-Clock::TimerId PreciseClock::singleShot(qint64 ms, Callback fn) {
+// Every timer here is precise: that is what this clock is for.
+Clock::TimerId PreciseClock::singleShot(qint64 ms, Callback fn, Precision) {
     return d->arm(ms, false, std::move(fn));
 }
-Clock::TimerId PreciseClock::periodic(qint64 ms, Callback fn) {
+Clock::TimerId PreciseClock::periodic(qint64 ms, Callback fn, Precision) {
     return d->arm(ms, true, std::move(fn));
 }
 
@@ -504,9 +506,12 @@ Clock::TimerId ManualClock::arm(qint64 ms, qint64 period, Callback fn) {
     return id;
 }
 
-Clock::TimerId ManualClock::singleShot(qint64 ms, Callback fn) { return arm(ms, 0, std::move(fn)); }
+// Virtual time is exact for every timer; the precision only matters on real time.
+Clock::TimerId ManualClock::singleShot(qint64 ms, Callback fn, Precision) {
+    return arm(ms, 0, std::move(fn));
+}
 
-Clock::TimerId ManualClock::periodic(qint64 ms, Callback fn) {
+Clock::TimerId ManualClock::periodic(qint64 ms, Callback fn, Precision) {
     return arm(ms, std::max<qint64>(ms, 1), std::move(fn));
 }
 

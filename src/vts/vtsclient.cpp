@@ -171,10 +171,14 @@ struct VtsClient::Private {
     void scheduleReconnect() {
         if (destroyed || reconnectTimer.isActive())
             return;
-        reconnectTimer.singleShot(reconnectDelayMs, [w = weak()] {
-            if (auto self = w.lock(); self && !self->d->destroyed)
-                self->connect();
-        });
+        // Nobody can tell a retry that comes a little later: coarse.
+        reconnectTimer.singleShot(
+            reconnectDelayMs,
+            [w = weak()] {
+                if (auto self = w.lock(); self && !self->d->destroyed)
+                    self->connect();
+            },
+            Clock::Precision::Coarse);
     }
 
     void authFailed(quint64 gen, const QString &why) {
@@ -243,10 +247,13 @@ struct VtsClient::Private {
     void startModelWatch() {
         if (destroyed || modelPollTimer.isActive())
             return;
-        modelPollTimer.periodic(modelWatchPeriodMs, [w = weak()] {
-            if (auto self = w.lock())
-                watchTick(self);
-        });
+        modelPollTimer.periodic(
+            modelWatchPeriodMs,
+            [w = weak()] {
+                if (auto self = w.lock())
+                    watchTick(self);
+            },
+            Clock::Precision::Coarse); // a poll: a model change shows a little later or not
     }
 
     static QCoro::Task<> authenticate(std::shared_ptr<VtsClient> self, quint64 gen) {
@@ -429,11 +436,14 @@ QCoro::Task<Result<Json>> VtsClient::send(QString messageType, Json data) {
     Private::Pending pending;
     pending.messageType = messageType;
     pending.completion = completion;
-    pending.timer = d->clock.singleShot(requestTimeoutMs, [w = d->weak(), requestId, messageType] {
-        if (auto s = w.lock())
-            s->d->complete(requestId, Result<Json>::failure(
-                                          QStringLiteral("VTS request timeout: ") + messageType));
-    });
+    pending.timer = d->clock.singleShot(
+        requestTimeoutMs,
+        [w = d->weak(), requestId, messageType] {
+            if (auto s = w.lock())
+                s->d->complete(requestId, Result<Json>::failure(
+                                              QStringLiteral("VTS request timeout: ") + messageType));
+        },
+        Clock::Precision::Coarse); // a give-up after 12 s, not a step anyone sees
     d->pendingRequests.insert(requestId, std::move(pending));
     d->socket->sendText(dumpQt(vtsrequest::envelope(requestId, messageType, std::move(data))));
 
