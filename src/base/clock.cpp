@@ -129,18 +129,15 @@ Q_LOGGING_CATEGORY(lcClock, "kumopad.clock")
 Clock &SystemClock::preciseClock() {
     if (!m_preciseChosen) {
         m_preciseChosen = true;
-        auto precise = std::make_unique<PreciseClock>();
-        if (precise->priority() != PreciseClock::Priority::Normal) {
-            qCInfo(lcClock).noquote() << "precise timers:" << precise->priorityText();
-            m_precise = std::move(precise);
-        } else {
-            // Measured with every core busy: a timing thread of normal priority is no earlier
-            // than the UI thread's own timer and adds a second wake-up before the callback.
-            qCInfo(lcClock) << "precise timers: no realtime or nice priority may be taken; the "
-                               "UI thread's timers are used";
-        }
+        // Even at normal priority a timing thread of its own is what keeps the period while the
+        // UI thread draws or lays out for tens of milliseconds; the UI thread's own timer cannot.
+        PreciseClock::Options options;
+        options.callbacks = PreciseClock::Callbacks::OnTimingThread;
+        m_precise = std::make_unique<PreciseClock>(options);
+        qCInfo(lcClock).noquote() << "precise timers: timing thread at"
+                                  << m_precise->priorityText();
     }
-    return m_precise ? static_cast<Clock &>(*m_precise) : *this;
+    return *m_precise;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -261,7 +258,7 @@ struct PreciseClock::Private {
     bool ownerChanged = false; // its nice value was changed for the clock's lifetime
 #endif
 
-    std::function<void(const Delivery &)> observer; // owner thread only
+    std::function<void(const Delivery &)> observer;
     std::thread thread;
 
     Private(PreciseClock *q, Options o) : q(q), options(o) {
@@ -344,6 +341,7 @@ struct PreciseClock::Private {
         takePriority();
         ready.set_value();
         std::vector<DeliveryEvent *> posts;
+        std::vector<Run> runs;
         std::unique_lock lock(mutex);
         while (!stopping) {
             std::int64_t now = steadyNs();
@@ -373,6 +371,10 @@ struct PreciseClock::Private {
                 } else {
                     t.fired = true;
                 }
+                if (options.callbacks == Callbacks::OnTimingThread) {
+                    runs.push_back({id, due, now, t.fn});
+                    continue;
+                }
                 if (t.pending)
                     continue; // the owner has not run the last one yet: this slot is dropped
                 t.pending = true;
@@ -383,9 +385,42 @@ struct PreciseClock::Private {
             for (DeliveryEvent *e : posts)
                 QCoreApplication::postEvent(q, e, Qt::HighEventPriority);
             posts.clear();
+            runHere(runs);
             lock.lock();
         }
         restoreOwner();
+    }
+
+    // On the timing thread, without the lock: a callback may arm and cancel timers. One that was
+    // cancelled by an earlier callback of the same batch does not run.
+    struct Run {
+        TimerId id;
+        std::int64_t dueNs, wokeNs;
+        std::shared_ptr<Callback> fn;
+    };
+    void runHere(std::vector<Run> &runs) {
+        for (Run &r : runs) {
+            std::function<void(const Delivery &)> watch;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping)
+                    break;
+                auto it = timers.find(r.id);
+                if (it == timers.end() || it->second.fn != r.fn)
+                    continue;
+                watch = observer;
+            }
+            if (watch)
+                watch(Delivery{r.id, r.dueNs, r.wokeNs, steadyNs()});
+            (*r.fn)();
+            std::lock_guard lock(mutex);
+            auto it = timers.find(r.id);
+            if (it != timers.end() && it->second.fired && it->second.fn == r.fn) {
+                queue.erase({it->second.due, r.id});
+                timers.erase(it);
+            }
+        }
+        runs.clear();
     }
 
     void deliver(const DeliveryEvent &e) {
@@ -403,8 +438,13 @@ struct PreciseClock::Private {
             }
         }
         if (fn) {
-            if (observer)
-                observer(Delivery{e.id, e.dueNs, e.wokeNs, steadyNs()});
+            std::function<void(const Delivery &)> watch;
+            {
+                std::lock_guard lock(mutex);
+                watch = observer;
+            }
+            if (watch)
+                watch(Delivery{e.id, e.dueNs, e.wokeNs, steadyNs()});
             (*fn)();
         }
         std::lock_guard lock(mutex);
@@ -481,9 +521,11 @@ bool PreciseClock::isActive(TimerId id) const {
 }
 
 PreciseClock::Priority PreciseClock::priority() const { return d->priority; }
+PreciseClock::Callbacks PreciseClock::callbacks() const { return d->options.callbacks; }
 QString PreciseClock::priorityText() const { return d->priorityText; }
 
 void PreciseClock::setDeliveryObserver(std::function<void(const Delivery &)> observer) {
+    std::lock_guard lock(d->mutex);
     d->observer = std::move(observer);
 }
 

@@ -61,8 +61,10 @@ public:
         return SleepAwaiter{*this, ms, precision};
     }
 
-    // The clock for timers whose period must hold while every core is busy (the motion tick).
-    // A virtual-time clock is its own; real time hands out a clock timed on a thread of its own.
+    // The clock for timers whose period must hold while every core, or the UI thread, is busy
+    // (the motion tick). A virtual-time clock is its own; real time hands out a clock timed on a
+    // thread of its own whose callbacks run on that thread, not the caller's: what they touch
+    // must be safe to touch from there.
     virtual Clock &preciseClock() { return *this; }
 };
 
@@ -102,9 +104,9 @@ public:
     TimerId periodic(qint64 ms, Callback fn, Precision precision = Precision::Precise) override;
     void cancel(TimerId id) override;
     bool isActive(TimerId id) const override;
-    // A PreciseClock made on first use, on the thread that asks (the UI thread), and kept until
-    // this clock goes; this clock itself when the process may not raise any priority (then the
-    // timing thread would only add a wake-up). The choice is logged.
+    // A PreciseClock made on first use and kept until this clock goes, running its callbacks on
+    // its timing thread (so they keep time while the UI thread is busy), at the best priority the
+    // process may take. What it got is logged.
     Clock &preciseClock() override;
 
 private:
@@ -117,8 +119,11 @@ private:
 
 // Real time for timers whose period must hold while every core is busy. The waiting happens on a
 // timing thread of its own, on an absolute schedule (a late tick does not move the next ones), at
-// the best scheduling the process may take; the callbacks still run on the thread that made the
-// clock (its owner), so what they touch needs no lock. With realtime scheduling the owner thread
+// the best scheduling the process may take. By default the callbacks still run on the thread that
+// made the clock (its owner), so what they touch needs no lock; with `Callbacks::OnTimingThread`
+// they run on the timing thread itself, so a busy owner cannot hold them up (cancel() then does not
+// wait for a callback that is running: the callback must check for itself that it is still wanted).
+// In owner mode: With realtime scheduling the owner thread
 // is raised too, from the moment a timer falls due until its callback returns (and never longer
 // than `boostLimitUs`), since the callback's own work (writing the frame) is what must be on time;
 // processes started from a raised thread start at normal policy.
@@ -133,9 +138,11 @@ public:
         RaisedNice, // a lower nice value for the timing and owner threads (RLIMIT_NICE allows it)
         Normal,     // what an unprivileged process has
     };
+    enum class Callbacks { OnOwnerThread, OnTimingThread };
     struct Options {
         Priority best = Priority::Realtime; // the best that is tried
         qint64 boostLimitUs = 4000;
+        Callbacks callbacks = Callbacks::OnOwnerThread;
     };
     // One delivery, in steady-clock nanoseconds: when it fell due, when the timing thread woke
     // for it and when the owner thread started its callback.
@@ -159,7 +166,8 @@ public:
 
     Priority priority() const;
     QString priorityText() const; // e.g. "SCHED_FIFO 10 (owner thread raised to 9 for each ...)"
-    // Called on the owner thread right before each callback (measurements).
+    // Called right before each callback, on the thread that runs it (measurements).
+    Callbacks callbacks() const;
     void setDeliveryObserver(std::function<void(const Delivery &)> observer);
 
 protected:

@@ -2,8 +2,10 @@
 
 #include "base/ids.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QThread>
 #include <QUrl>
 
 #include <cmath>
@@ -167,6 +169,35 @@ struct VtsClient::Private {
     }
 
     bool stale(quint64 gen) const { return destroyed || gen != socketGen; }
+
+    // For sockets written on their owner thread only. The session itself is only looked at on
+    // that thread: from elsewhere the write is posted there first.
+    struct OwnerThreadWriter final : VtsTextWriter {
+        std::weak_ptr<VtsClient> session;
+        quint64 gen = 0;
+        QThread *owner = nullptr;
+
+        static void deliver(const std::weak_ptr<VtsClient> &w, quint64 gen, const QString &text) {
+            auto self = w.lock();
+            if (!self || self->d->stale(gen) || !self->d->socket || !self->d->socket->isOpen())
+                return;
+            self->d->socket->sendText(text);
+            self->d->socket->flush();
+        }
+        bool write(const QString &text) override {
+            if (QThread::currentThread() == owner) {
+                deliver(session, gen, text);
+                return true;
+            }
+            auto *app = QCoreApplication::instance();
+            if (!app)
+                return false;
+            QMetaObject::invokeMethod(
+                app, [w = session, gen = gen, text] { deliver(w, gen, text); },
+                Qt::QueuedConnection);
+            return true;
+        }
+    };
 
     void scheduleReconnect() {
         if (destroyed || reconnectTimer.isActive())
@@ -539,6 +570,23 @@ QCoro::Task<Status> VtsClient::injectParameterData(QList<ParameterValue> values,
     auto self = shared_from_this();
     co_return toStatus(co_await send(QStringLiteral("InjectParameterDataRequest"),
                                      vtsrequest::injectParameters(values, faceFound)));
+}
+
+std::shared_ptr<VtsTextWriter> VtsClient::frameWriter() {
+    if (!d->socket)
+        return nullptr;
+    if (auto direct = d->socket->threadSafeWriter())
+        return direct;
+    auto fallback = std::make_shared<Private::OwnerThreadWriter>();
+    fallback->session = weak_from_this();
+    fallback->gen = d->socketGen;
+    fallback->owner = QThread::currentThread();
+    return fallback;
+}
+
+QString VtsClient::injectionFrame(const QList<ParameterValue> &values, bool faceFound) {
+    return dumpQt(vtsrequest::envelope(makeUuid4(), QStringLiteral("InjectParameterDataRequest"),
+                                       vtsrequest::injectParameters(values, faceFound)));
 }
 
 void VtsClient::startAutoRevert(const QString &hotkeyId, double seconds,

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 
 #ifdef __linux__
@@ -181,11 +182,15 @@ private Q_SLOTS:
         SystemClock system;
         Clock &precise = system.preciseClock();
         QCOMPARE(&system.preciseClock(), &precise);
-        // A timing thread only when it may be raised above the UI thread.
-        if (auto *own = dynamic_cast<PreciseClock *>(&precise))
-            QVERIFY(own->priority() != PreciseClock::Priority::Normal);
-        else
-            QCOMPARE(&precise, static_cast<Clock *>(&system));
+        // Always a timing thread of its own that runs the callbacks itself, privileged or not:
+        // a busy UI thread must not hold them up.
+        auto *own = dynamic_cast<PreciseClock *>(&precise);
+        QVERIFY(own);
+        QCOMPARE(own->callbacks(), PreciseClock::Callbacks::OnTimingThread);
+        std::atomic<QThread *> ranOn{nullptr};
+        precise.singleShot(1, [&] { ranOn = QThread::currentThread(); });
+        QTRY_VERIFY(ranOn.load() != nullptr);
+        QVERIFY(ranOn.load() != QThread::currentThread());
         // One monotonic time line, so a flow may read either clock.
         const qint64 before = system.monotonicMs();
         const qint64 mid = precise.monotonicMs();
