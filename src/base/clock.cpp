@@ -281,7 +281,11 @@ struct PreciseClock::Private {
                     continue;
                 priority = Priority::Realtime;
                 const char *name = policy == SCHED_FIFO ? "SCHED_FIFO" : "SCHED_RR";
-                if (ownerAttrKnown) {
+                if (options.callbacks == Callbacks::OnTimingThread) {
+                    priorityText = QStringLiteral("%1 %2 (callbacks on the timing thread)")
+                                       .arg(QLatin1String(name))
+                                       .arg(prio);
+                } else if (ownerAttrKnown) {
                     ownerPolicy = policy;
                     ownerPriority = std::max(prio - 1, ::sched_get_priority_min(policy));
                     priorityText = QStringLiteral("%1 %2 (owner thread raised to %3 for each "
@@ -299,7 +303,8 @@ struct PreciseClock::Private {
         }
         if (options.best <= Priority::RaisedNice && setNice(self, raisedNice)) {
             priority = Priority::RaisedNice;
-            ownerChanged = ownerAttrKnown && setNice(ownerTid, raisedNice);
+            ownerChanged = options.callbacks == Callbacks::OnOwnerThread && ownerAttrKnown &&
+                           setNice(ownerTid, raisedNice);
             priorityText = QStringLiteral("nice %1 (%2)")
                                .arg(raisedNice)
                                .arg(ownerChanged ? QStringLiteral("owner thread too")
