@@ -14,11 +14,14 @@
 #include "benchsupport.h"
 
 #include "base/clock.h"
+#include "base/json.h"
 #include "engine/engine.h"
 #include "motion/idlemotion.h"
 #include "store/appstore.h"
 
+#include <QDateTime>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
@@ -62,6 +65,7 @@ void runEventLoopFor(int ms) {
 }
 
 struct Run {
+    std::vector<double> received;              // ms between two frames received by one simulator
     std::vector<double> periods;               // ms between two writes on one socket
     std::vector<PreciseClock::Delivery> ticks; // empty on the store's clock
     std::vector<double> writes;                // ms, every inject frame written
@@ -82,6 +86,7 @@ Run runOn(Clock &clock, double seconds) {
                         QStringLiteral("FaceAngleZ")};
     options.eye = EyeOptions{true};
     deck.log().clear();
+    const qint64 since = QDateTime::currentMSecsSinceEpoch();
     motion.startIdleMotion(options);
     runEventLoopFor(int(seconds * 1000));
     motion.stopIdleMotion();
@@ -89,6 +94,27 @@ Run runOn(Clock &clock, double seconds) {
     if (precise)
         precise->setDeliveryObserver({});
     motion.setTickClock(deck.store().clock().preciseClock());
+    // As the peers saw them: each simulator notes the time it read a message (whole ms).
+    for (const QString &path : deck.simulatorLogs()) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        double last = -1;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (!line.contains("InjectParameterDataRequest") || !line.contains("\"faceFound\":true"))
+                continue;
+            const auto entry = parseJson(QString::fromUtf8(line));
+            if (!entry || stringMember(*entry, "dir").value_or("") != "in")
+                continue;
+            const double ts = double(entry->value("ts", qint64(0)));
+            if (ts < double(since))
+                continue; // an earlier case's
+            if (last >= 0)
+                run.received.push_back(ts - last);
+            last = ts;
+        }
+    }
+    std::lock_guard lock(deck.log().mutex);
     for (const auto &socket : deck.log().sockets) {
         double last = -1;
         for (const auto &frame : socket) {
@@ -151,6 +177,20 @@ void report(benchmark::State &state, const Run &run, const QString &key, const Q
             .arg(seconds)
             .arg(p.size()),
         ms(p99), QStringLiteral("<= %1 ms").arg(p99Limit), !p.empty() && p99 <= p99Limit);
+    std::vector<double> rdev;
+    for (double v : run.received)
+        rdev.push_back(std::abs(v - kTick));
+    const double rm = median(run.received), rp99 = percentile(rdev, 99);
+    reportFigure(key + QStringLiteral("r"),
+                 QStringLiteral("motion tick, 4 instances, %1, %2 s, as received by the simulators "
+                                "(whole ms): median period / p99 of the deviation from 33 ms "
+                                "(%3 periods)")
+                     .arg(what)
+                     .arg(seconds)
+                     .arg(run.received.size()),
+                 ms(rm) + QStringLiteral(" / ") + ms(rp99),
+                 QStringLiteral("33 +/- 1 ms / <= %1 ms").arg(p99Limit),
+                 !run.received.empty() && std::abs(rm - kTick) <= 1.0 && rp99 <= p99Limit);
     if (!run.ticks.empty())
         reportFigure(key + QStringLiteral("w"),
                      QStringLiteral("motion tick, %1: after the due time, p99: timing thread "
@@ -254,8 +294,55 @@ void BM_MotionTick_AllCoresBusy_UnprivilegedTimingThread(benchmark::State &state
     unprivileged(state, true);
 }
 
+// What an animating window does to the UI thread with software rendering (a tile's name
+// scrolling under the pointer costs more than a frame): busy `busyMs` out of every `everyMs`.
+class UiLoad {
+public:
+    UiLoad(int busyMs, int everyMs) {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(everyMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [busyMs] {
+            const double until = nowMs() + busyMs;
+            while (nowMs() < until) {
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// Unprivileged, spare cores, the UI thread busy 100 ms out of every 130: the frames must still
+// leave on time, since neither their timing nor their write needs the UI thread.
+void BM_MotionTick_UiThreadBusy_Unprivileged(benchmark::State &state) {
+    liveDeck();
+#ifdef __linux__
+    const bool had = setNiceCapability(false);
+    SystemClock system; // its timing thread starts without the capability
+    Clock &clock = system.preciseClock();
+    setNiceCapability(had);
+    const double seconds = envSeconds("KUMOPAD_BENCH_MOTION_SECONDS", 60);
+    Run run;
+    for (auto _ : state) {
+        UiLoad load(100, 130);
+        run = runOn(clock, seconds);
+        state.SetIterationTime(seconds);
+    }
+    report(state, run, QStringLiteral("3e"),
+           QStringLiteral("UI thread busy 100 ms of every 130 ms, unprivileged, ") + obtained(clock),
+           8.0, seconds);
+#else
+    state.SkipWithError("Linux only");
+#endif
+}
+
 } // namespace
 
+BENCHMARK(BM_MotionTick_UiThreadBusy_Unprivileged)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_MotionTick_Idle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_MotionTick_AllCoresBusy)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_MotionTick_AllCoresBusy_Unprivileged)

@@ -171,10 +171,29 @@ QCoro::Task<Result<Json>> QuietHost::invoke(QString command, Json args) {
 
 namespace {
 
+class LoggedWriter : public VtsTextWriter {
+public:
+    LoggedWriter(std::shared_ptr<VtsTextWriter> inner, std::shared_ptr<SocketLog> log,
+                 std::size_t index)
+        : m_inner(std::move(inner)), m_log(std::move(log)), m_index(index) {}
+    bool write(const QString &text) override {
+        const bool ok = m_inner->write(text);
+        std::lock_guard lock(m_log->mutex);
+        m_log->sockets[m_index].push_back({nowMs(), true, m_log->keepText ? text : QString()});
+        return ok;
+    }
+
+private:
+    std::shared_ptr<VtsTextWriter> m_inner;
+    std::shared_ptr<SocketLog> m_log;
+    std::size_t m_index;
+};
+
 class LoggedSocket : public VtsSocket {
 public:
     LoggedSocket(std::unique_ptr<VtsSocket> inner, std::shared_ptr<SocketLog> log)
         : m_inner(std::move(inner)), m_log(std::move(log)) {
+        std::lock_guard lock(m_log->mutex);
         m_index = m_log->sockets.size();
         m_log->sockets.emplace_back();
     }
@@ -183,7 +202,11 @@ public:
             auto log = m_log;
             const std::size_t index = m_index;
             h.onMessage = [log, index, next = std::move(h.onMessage)](const QString &text) {
-                log->sockets[index].push_back({nowMs(), false, log->keepText ? text : QString()});
+                {
+                    std::lock_guard lock(log->mutex);
+                    log->sockets[index].push_back(
+                        {nowMs(), false, log->keepText ? text : QString()});
+                }
                 next(text);
             };
         }
@@ -193,11 +216,20 @@ public:
     bool isOpen() const override { return m_inner->isOpen(); }
     void sendText(const QString &text) override {
         m_inner->sendText(text);
+        std::lock_guard lock(m_log->mutex);
         m_log->sockets[m_index].push_back({nowMs(), true, m_log->keepText ? text : QString()});
+    }
+    // Frames written from another thread are noted when they were handed to the socket's thread.
+    std::shared_ptr<VtsTextWriter> threadSafeWriter() override {
+        auto inner = m_inner->threadSafeWriter();
+        if (!inner)
+            return nullptr;
+        return std::make_shared<LoggedWriter>(std::move(inner), m_log, m_index);
     }
     // A flushed request is timed when it reached the connection, not when it was queued.
     void flush() override {
         m_inner->flush();
+        std::lock_guard lock(m_log->mutex);
         auto &entries = m_log->sockets[m_index];
         if (!entries.empty() && entries.back().sent)
             entries.back().at = nowMs();
@@ -296,8 +328,10 @@ bool LiveDeck::start(int instances, int hotkeys) {
     Json list = Json::array();
     for (int i = 0; i < instances; ++i) {
         auto sim = std::make_unique<Simulator>();
-        if (!sim->start(catalogue))
+        const QString log = m_dir->filePath(QStringLiteral("simulator-%1.log").arg(i + 1));
+        if (!sim->start(catalogue, log))
             return false;
+        m_simulatorLogs << log;
         list.push_back(Json{{"id", "i" + std::to_string(i + 1)},
                             {"port", sim->port()},
                             {"label", "Bench " + std::to_string(i + 1)},

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,9 +88,11 @@ struct SocketLog {
         bool sent;
         QString text;
     };
+    std::mutex mutex; // frames come from the UI thread and from the motion's timing thread
     std::vector<std::vector<Frame>> sockets;
     bool keepText = true;
     void clear() {
+        std::lock_guard lock(mutex);
         for (auto &s : sockets)
             s.clear();
     }
@@ -148,6 +151,8 @@ public:
     Engine &engine() { return *m_engine; }
     SocketLog &log() { return *m_log; }
     QString hotkeyId(int i) const;
+    // The message log of each simulator (what it received, as it received it).
+    const QStringList &simulatorLogs() const { return m_simulatorLogs; }
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -159,6 +164,7 @@ private:
     std::unique_ptr<Runtime> m_runtime;
     std::shared_ptr<SocketLog> m_log = std::make_shared<SocketLog>();
     std::vector<std::unique_ptr<Simulator>> m_simulators;
+    QStringList m_simulatorLogs;
     std::unique_ptr<AppStore> m_store;
     std::unique_ptr<Engine> m_engine;
 };

@@ -28,14 +28,14 @@
 
 namespace kumopad {
 
-void TimerHandle::singleShot(qint64 ms, Clock::Callback fn) {
+void TimerHandle::singleShot(qint64 ms, Clock::Callback fn, Clock::Precision precision) {
     cancel();
-    m_id = m_clock->singleShot(ms, std::move(fn));
+    m_id = m_clock->singleShot(ms, std::move(fn), precision);
 }
 
-void TimerHandle::periodic(qint64 ms, Clock::Callback fn) {
+void TimerHandle::periodic(qint64 ms, Clock::Callback fn, Clock::Precision precision) {
     cancel();
-    m_id = m_clock->periodic(ms, std::move(fn));
+    m_id = m_clock->periodic(ms, std::move(fn), precision);
 }
 
 void TimerHandle::cancel() {
@@ -67,19 +67,20 @@ SystemClock::~SystemClock() {
 qint64 SystemClock::wallMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 qint64 SystemClock::monotonicMs() const { return processTimer().elapsed(); }
 
-Clock::TimerId SystemClock::singleShot(qint64 ms, Callback fn) {
-    return start(ms, false, std::move(fn));
+Clock::TimerId SystemClock::singleShot(qint64 ms, Callback fn, Precision precision) {
+    return start(ms, false, std::move(fn), precision);
 }
-Clock::TimerId SystemClock::periodic(qint64 ms, Callback fn) {
-    return start(ms, true, std::move(fn));
+Clock::TimerId SystemClock::periodic(qint64 ms, Callback fn, Precision precision) {
+    return start(ms, true, std::move(fn), precision);
 }
 
-Clock::TimerId SystemClock::start(qint64 ms, bool repeat, Callback fn) {
+Clock::TimerId SystemClock::start(qint64 ms, bool repeat, Callback fn, Precision precision) {
     const TimerId id = m_next++;
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
-    // Motion ticks and scan checks need tens of milliseconds to be exact; coarse timers drift 5 %.
-    timer->setTimerType(ms < 2000 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    // The precision is the caller's to choose, never the interval's: Qt makes a timer of 2 s or
+    // more coarse unless told otherwise, and 5 % of a 5 s revert is a quarter of a second late.
+    timer->setTimerType(precision == Precision::Coarse ? Qt::CoarseTimer : Qt::PreciseTimer);
     m_timers.emplace(id, timer);
     const qint64 period = std::max<qint64>(ms, 0);
     auto shared = std::make_shared<Callback>(std::move(fn));
@@ -128,18 +129,15 @@ Q_LOGGING_CATEGORY(lcClock, "kumopad.clock")
 Clock &SystemClock::preciseClock() {
     if (!m_preciseChosen) {
         m_preciseChosen = true;
-        auto precise = std::make_unique<PreciseClock>();
-        if (precise->priority() != PreciseClock::Priority::Normal) {
-            qCInfo(lcClock).noquote() << "precise timers:" << precise->priorityText();
-            m_precise = std::move(precise);
-        } else {
-            // Measured with every core busy: a timing thread of normal priority is no earlier
-            // than the UI thread's own timer and adds a second wake-up before the callback.
-            qCInfo(lcClock) << "precise timers: no realtime or nice priority may be taken; the "
-                               "UI thread's timers are used";
-        }
+        // Even at normal priority a timing thread of its own is what keeps the period while the
+        // UI thread draws or lays out for tens of milliseconds; the UI thread's own timer cannot.
+        PreciseClock::Options options;
+        options.callbacks = PreciseClock::Callbacks::OnTimingThread;
+        m_precise = std::make_unique<PreciseClock>(options);
+        qCInfo(lcClock).noquote() << "precise timers: timing thread at"
+                                  << m_precise->priorityText();
     }
-    return m_precise ? static_cast<Clock &>(*m_precise) : *this;
+    return *m_precise;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -260,7 +258,7 @@ struct PreciseClock::Private {
     bool ownerChanged = false; // its nice value was changed for the clock's lifetime
 #endif
 
-    std::function<void(const Delivery &)> observer; // owner thread only
+    std::function<void(const Delivery &)> observer;
     std::thread thread;
 
     Private(PreciseClock *q, Options o) : q(q), options(o) {
@@ -283,7 +281,11 @@ struct PreciseClock::Private {
                     continue;
                 priority = Priority::Realtime;
                 const char *name = policy == SCHED_FIFO ? "SCHED_FIFO" : "SCHED_RR";
-                if (ownerAttrKnown) {
+                if (options.callbacks == Callbacks::OnTimingThread) {
+                    priorityText = QStringLiteral("%1 %2 (callbacks on the timing thread)")
+                                       .arg(QLatin1String(name))
+                                       .arg(prio);
+                } else if (ownerAttrKnown) {
                     ownerPolicy = policy;
                     ownerPriority = std::max(prio - 1, ::sched_get_priority_min(policy));
                     priorityText = QStringLiteral("%1 %2 (owner thread raised to %3 for each "
@@ -301,7 +303,8 @@ struct PreciseClock::Private {
         }
         if (options.best <= Priority::RaisedNice && setNice(self, raisedNice)) {
             priority = Priority::RaisedNice;
-            ownerChanged = ownerAttrKnown && setNice(ownerTid, raisedNice);
+            ownerChanged = options.callbacks == Callbacks::OnOwnerThread && ownerAttrKnown &&
+                           setNice(ownerTid, raisedNice);
             priorityText = QStringLiteral("nice %1 (%2)")
                                .arg(raisedNice)
                                .arg(ownerChanged ? QStringLiteral("owner thread too")
@@ -343,6 +346,7 @@ struct PreciseClock::Private {
         takePriority();
         ready.set_value();
         std::vector<DeliveryEvent *> posts;
+        std::vector<Run> runs;
         std::unique_lock lock(mutex);
         while (!stopping) {
             std::int64_t now = steadyNs();
@@ -372,6 +376,10 @@ struct PreciseClock::Private {
                 } else {
                     t.fired = true;
                 }
+                if (options.callbacks == Callbacks::OnTimingThread) {
+                    runs.push_back({id, due, now, t.fn});
+                    continue;
+                }
                 if (t.pending)
                     continue; // the owner has not run the last one yet: this slot is dropped
                 t.pending = true;
@@ -382,9 +390,42 @@ struct PreciseClock::Private {
             for (DeliveryEvent *e : posts)
                 QCoreApplication::postEvent(q, e, Qt::HighEventPriority);
             posts.clear();
+            runHere(runs);
             lock.lock();
         }
         restoreOwner();
+    }
+
+    // On the timing thread, without the lock: a callback may arm and cancel timers. One that was
+    // cancelled by an earlier callback of the same batch does not run.
+    struct Run {
+        TimerId id;
+        std::int64_t dueNs, wokeNs;
+        std::shared_ptr<Callback> fn;
+    };
+    void runHere(std::vector<Run> &runs) {
+        for (Run &r : runs) {
+            std::function<void(const Delivery &)> watch;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping)
+                    break;
+                auto it = timers.find(r.id);
+                if (it == timers.end() || it->second.fn != r.fn)
+                    continue;
+                watch = observer;
+            }
+            if (watch)
+                watch(Delivery{r.id, r.dueNs, r.wokeNs, steadyNs()});
+            (*r.fn)();
+            std::lock_guard lock(mutex);
+            auto it = timers.find(r.id);
+            if (it != timers.end() && it->second.fired && it->second.fn == r.fn) {
+                queue.erase({it->second.due, r.id});
+                timers.erase(it);
+            }
+        }
+        runs.clear();
     }
 
     void deliver(const DeliveryEvent &e) {
@@ -402,8 +443,13 @@ struct PreciseClock::Private {
             }
         }
         if (fn) {
-            if (observer)
-                observer(Delivery{e.id, e.dueNs, e.wokeNs, steadyNs()});
+            std::function<void(const Delivery &)> watch;
+            {
+                std::lock_guard lock(mutex);
+                watch = observer;
+            }
+            if (watch)
+                watch(Delivery{e.id, e.dueNs, e.wokeNs, steadyNs()});
             (*fn)();
         }
         std::lock_guard lock(mutex);
@@ -457,10 +503,11 @@ PreciseClock::~PreciseClock() {
 qint64 PreciseClock::wallMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 qint64 PreciseClock::monotonicMs() const { return processTimer().elapsed(); }
 
-Clock::TimerId PreciseClock::singleShot(qint64 ms, Callback fn) {
+// Every timer here is precise: that is what this clock is for.
+Clock::TimerId PreciseClock::singleShot(qint64 ms, Callback fn, Precision) {
     return d->arm(ms, false, std::move(fn));
 }
-Clock::TimerId PreciseClock::periodic(qint64 ms, Callback fn) {
+Clock::TimerId PreciseClock::periodic(qint64 ms, Callback fn, Precision) {
     return d->arm(ms, true, std::move(fn));
 }
 
@@ -479,9 +526,11 @@ bool PreciseClock::isActive(TimerId id) const {
 }
 
 PreciseClock::Priority PreciseClock::priority() const { return d->priority; }
+PreciseClock::Callbacks PreciseClock::callbacks() const { return d->options.callbacks; }
 QString PreciseClock::priorityText() const { return d->priorityText; }
 
 void PreciseClock::setDeliveryObserver(std::function<void(const Delivery &)> observer) {
+    std::lock_guard lock(d->mutex);
     d->observer = std::move(observer);
 }
 
@@ -504,9 +553,12 @@ Clock::TimerId ManualClock::arm(qint64 ms, qint64 period, Callback fn) {
     return id;
 }
 
-Clock::TimerId ManualClock::singleShot(qint64 ms, Callback fn) { return arm(ms, 0, std::move(fn)); }
+// Virtual time is exact for every timer; the precision only matters on real time.
+Clock::TimerId ManualClock::singleShot(qint64 ms, Callback fn, Precision) {
+    return arm(ms, 0, std::move(fn));
+}
 
-Clock::TimerId ManualClock::periodic(qint64 ms, Callback fn) {
+Clock::TimerId ManualClock::periodic(qint64 ms, Callback fn, Precision) {
     return arm(ms, std::max<qint64>(ms, 1), std::move(fn));
 }
 

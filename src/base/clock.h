@@ -19,11 +19,18 @@ class PreciseClock;
 
 namespace kumopad {
 
+// How closely a real-time timer keeps its due time. Precise is for anything a user can notice
+// (auto-reverts, cooldown ends, cycle steps, scan holds, the motion tick): it fires within a
+// millisecond or so. Coarse may fire up to 5 % of its interval late and lets the system batch
+// wake-ups; it is only for waits nobody can tell the length of (polls, reconnects, timeouts).
+enum class TimerPrecision { Precise, Coarse };
+
 // Every timer of the program goes through a Clock, so tests can run timing rules in virtual time.
 class Clock {
 public:
     using TimerId = std::uint64_t; // 0 is never a valid id
     using Callback = std::function<void()>;
+    using Precision = TimerPrecision;
 
     virtual ~Clock() = default;
 
@@ -31,8 +38,9 @@ public:
     virtual qint64 monotonicMs() const = 0; // never goes back
 
     // A single-shot timer fires once after `ms` (negative counts as 0); a periodic one every `ms`.
-    virtual TimerId singleShot(qint64 ms, Callback fn) = 0;
-    virtual TimerId periodic(qint64 ms, Callback fn) = 0;
+    // Precise unless told otherwise, whatever the interval.
+    virtual TimerId singleShot(qint64 ms, Callback fn, Precision precision = Precision::Precise) = 0;
+    virtual TimerId periodic(qint64 ms, Callback fn, Precision precision = Precision::Precise) = 0;
     // Cancelling an unknown, fired or already cancelled timer does nothing. A timer may cancel
     // itself or others from inside its callback.
     virtual void cancel(TimerId id) = 0;
@@ -42,16 +50,21 @@ public:
     struct SleepAwaiter {
         Clock &clock;
         qint64 ms;
+        Precision precision;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> h) {
-            clock.singleShot(ms, [h]() mutable { h.resume(); });
+            clock.singleShot(ms, [h]() mutable { h.resume(); }, precision);
         }
         void await_resume() const noexcept {}
     };
-    SleepAwaiter sleep(qint64 ms) { return SleepAwaiter{*this, ms}; }
+    SleepAwaiter sleep(qint64 ms, Precision precision = Precision::Precise) {
+        return SleepAwaiter{*this, ms, precision};
+    }
 
-    // The clock for timers whose period must hold while every core is busy (the motion tick).
-    // A virtual-time clock is its own; real time hands out a clock timed on a thread of its own.
+    // The clock for timers whose period must hold while every core, or the UI thread, is busy
+    // (the motion tick). A virtual-time clock is its own; real time hands out a clock timed on a
+    // thread of its own whose callbacks run on that thread, not the caller's: what they touch
+    // must be safe to touch from there.
     virtual Clock &preciseClock() { return *this; }
 };
 
@@ -65,8 +78,10 @@ public:
     TimerHandle &operator=(const TimerHandle &) = delete;
 
     void setClock(Clock *clock) { m_clock = clock; }
-    void singleShot(qint64 ms, Clock::Callback fn);
-    void periodic(qint64 ms, Clock::Callback fn);
+    void singleShot(qint64 ms, Clock::Callback fn,
+                    Clock::Precision precision = Clock::Precision::Precise);
+    void periodic(qint64 ms, Clock::Callback fn,
+                  Clock::Precision precision = Clock::Precision::Precise);
     void cancel();
     bool isActive() const { return m_id != 0 && m_clock && m_clock->isActive(m_id); }
 
@@ -75,7 +90,8 @@ private:
     Clock::TimerId m_id = 0;
 };
 
-// Real time on QTimer; short periods use Qt::PreciseTimer.
+// Real time on QTimer: Qt::PreciseTimer for precise timers of any length, Qt::CoarseTimer only
+// for those armed as coarse.
 class SystemClock final : public QObject, public Clock {
     Q_OBJECT
 public:
@@ -84,17 +100,17 @@ public:
 
     qint64 wallMs() const override;
     qint64 monotonicMs() const override;
-    TimerId singleShot(qint64 ms, Callback fn) override;
-    TimerId periodic(qint64 ms, Callback fn) override;
+    TimerId singleShot(qint64 ms, Callback fn, Precision precision = Precision::Precise) override;
+    TimerId periodic(qint64 ms, Callback fn, Precision precision = Precision::Precise) override;
     void cancel(TimerId id) override;
     bool isActive(TimerId id) const override;
-    // A PreciseClock made on first use, on the thread that asks (the UI thread), and kept until
-    // this clock goes; this clock itself when the process may not raise any priority (then the
-    // timing thread would only add a wake-up). The choice is logged.
+    // A PreciseClock made on first use and kept until this clock goes, running its callbacks on
+    // its timing thread (so they keep time while the UI thread is busy), at the best priority the
+    // process may take. What it got is logged.
     Clock &preciseClock() override;
 
 private:
-    TimerId start(qint64 ms, bool repeat, Callback fn);
+    TimerId start(qint64 ms, bool repeat, Callback fn, Precision precision);
     std::unordered_map<TimerId, QTimer *> m_timers;
     TimerId m_next = 1;
     std::unique_ptr<PreciseClock> m_precise;
@@ -103,8 +119,11 @@ private:
 
 // Real time for timers whose period must hold while every core is busy. The waiting happens on a
 // timing thread of its own, on an absolute schedule (a late tick does not move the next ones), at
-// the best scheduling the process may take; the callbacks still run on the thread that made the
-// clock (its owner), so what they touch needs no lock. With realtime scheduling the owner thread
+// the best scheduling the process may take. By default the callbacks still run on the thread that
+// made the clock (its owner), so what they touch needs no lock; with `Callbacks::OnTimingThread`
+// they run on the timing thread itself, so a busy owner cannot hold them up (cancel() then does not
+// wait for a callback that is running: the callback must check for itself that it is still wanted).
+// In owner mode: With realtime scheduling the owner thread
 // is raised too, from the moment a timer falls due until its callback returns (and never longer
 // than `boostLimitUs`), since the callback's own work (writing the frame) is what must be on time;
 // processes started from a raised thread start at normal policy.
@@ -119,9 +138,11 @@ public:
         RaisedNice, // a lower nice value for the timing and owner threads (RLIMIT_NICE allows it)
         Normal,     // what an unprivileged process has
     };
+    enum class Callbacks { OnOwnerThread, OnTimingThread };
     struct Options {
         Priority best = Priority::Realtime; // the best that is tried
         qint64 boostLimitUs = 4000;
+        Callbacks callbacks = Callbacks::OnOwnerThread;
     };
     // One delivery, in steady-clock nanoseconds: when it fell due, when the timing thread woke
     // for it and when the owner thread started its callback.
@@ -138,14 +159,15 @@ public:
 
     qint64 wallMs() const override;
     qint64 monotonicMs() const override;
-    TimerId singleShot(qint64 ms, Callback fn) override;
-    TimerId periodic(qint64 ms, Callback fn) override;
+    TimerId singleShot(qint64 ms, Callback fn, Precision precision = Precision::Precise) override;
+    TimerId periodic(qint64 ms, Callback fn, Precision precision = Precision::Precise) override;
     void cancel(TimerId id) override;
     bool isActive(TimerId id) const override;
 
     Priority priority() const;
     QString priorityText() const; // e.g. "SCHED_FIFO 10 (owner thread raised to 9 for each ...)"
-    // Called on the owner thread right before each callback (measurements).
+    // Called right before each callback, on the thread that runs it (measurements).
+    Callbacks callbacks() const;
     void setDeliveryObserver(std::function<void(const Delivery &)> observer);
 
 protected:
@@ -164,8 +186,8 @@ public:
 
     qint64 wallMs() const override { return m_wallStart + m_now; }
     qint64 monotonicMs() const override { return m_now; }
-    TimerId singleShot(qint64 ms, Callback fn) override;
-    TimerId periodic(qint64 ms, Callback fn) override;
+    TimerId singleShot(qint64 ms, Callback fn, Precision precision = Precision::Precise) override;
+    TimerId periodic(qint64 ms, Callback fn, Precision precision = Precision::Precise) override;
     void cancel(TimerId id) override;
     bool isActive(TimerId id) const override;
 

@@ -4,9 +4,13 @@
 #include "store/appstore.h"
 #include "vts/vtsclient.h"
 
+#include <QObject>
+#include <QThread>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 
 namespace kumopad {
 
@@ -36,19 +40,32 @@ struct MotionParam {
 
 } // namespace
 
+// The tick may run on the precise clock's timing thread while the UI thread is busy: the frame
+// is computed there (the motion math is pure) and written through each session's frame writer,
+// which needs nothing of the UI thread. What the tick reads is guarded by `mutex`; what belongs
+// to the UI thread (the store, the timer, the runtime flag) is only touched by ownerTurn() and
+// the public calls, on the thread that made the motion.
 struct IdleMotion::Private {
     AppStore &store;
     Clock *clock;
     Runtime &runtime;
     TimerHandle timer{clock};
-    UniformSource uniform = defaultUniformSource();
+    QThread *owner = QThread::currentThread();
+    // Receives the tick's requests for the owner thread; goes with the motion, and with it every
+    // request still queued.
+    std::unique_ptr<QObject> ownerContext = std::make_unique<QObject>();
 
+    std::mutex mutex; // everything below
+    bool active = false; // ticks send frames; cleared by a stop before its resting frame
+    bool turnQueued = false;
+    UniformSource uniform = defaultUniformSource();
     QList<MotionParam> params;
     double speed = 1;
     double ampMul = 1;
     bool random = true;
     std::optional<EyeOptions> eye; // only when its cycle is on
     BlinkCycle blink;
+    QList<std::shared_ptr<VtsTextWriter>> writers; // of the connected sessions, as last seen
 
     // The tick and the times it reads come from the precise clock: with every core busy the
     // store's clock lets the period slip by tens of milliseconds.
@@ -74,21 +91,51 @@ struct IdleMotion::Private {
         return l.from + (l.to - l.from) * smootherstep(e / l.duration);
     }
 
-    void inject(const QList<VtsClient::ParameterValue> &values, bool faceFound) {
-        // Never awaited: a slow instance must not slow the motion, and a dropped injection is
-        // replaced by the next one. The frame goes on the wire now, while the tick is on time,
-        // not when the event loop next turns.
-        for (const auto &session : store.connectedRegistrySessions()) {
-            session->injectParameterData(values, faceFound);
-            session->flush();
-        }
+    // Owner thread, mutex held.
+    void refreshWriters() {
+        writers.clear();
+        for (const auto &session : store.connectedRegistrySessions())
+            if (auto w = session->frameWriter())
+                writers.push_back(std::move(w));
     }
 
-    void tick() {
+    // Mutex held. Never awaited: a slow instance must not slow the motion, and a dropped frame
+    // is replaced by the next one. Each writer puts it on the wire now, not when the UI thread
+    // next turns.
+    void write(const QList<VtsClient::ParameterValue> &values, bool faceFound) {
+        for (const auto &w : std::as_const(writers))
+            w->write(VtsClient::injectionFrame(values, faceFound));
+    }
+
+    // On the owner thread, once per tick: a cleared runtime flag ends the motion, and sessions
+    // that connected or went since are picked up.
+    void ownerTurn() {
+        std::lock_guard lock(mutex);
+        turnQueued = false;
+        if (!active)
+            return;
         if (!runtime.motionRunning) {
+            active = false;
             timer.cancel();
             return;
         }
+        refreshWriters();
+    }
+
+    void tick() {
+        if (QThread::currentThread() == owner) {
+            ownerTurn();
+        } else {
+            std::lock_guard lock(mutex);
+            if (active && !turnQueued) {
+                turnQueued = true;
+                QMetaObject::invokeMethod(
+                    ownerContext.get(), [this] { ownerTurn(); }, Qt::QueuedConnection);
+            }
+        }
+        std::lock_guard lock(mutex);
+        if (!active)
+            return;
         const qint64 nowMs = clock->monotonicMs();
         const double t = static_cast<double>(nowMs) / 1000.0;
         QList<VtsClient::ParameterValue> values;
@@ -106,20 +153,24 @@ struct IdleMotion::Private {
             values.push_back({mouthSmile, b.smile});
         }
         if (!values.isEmpty())
-            inject(values, true);
+            write(values, true);
     }
 };
 
-IdleMotion::IdleMotion(AppStore &store) : d(new Private(store)) {}
+IdleMotion::IdleMotion(AppStore &store) : d(std::make_shared<Private>(store)) {}
 
 IdleMotion::~IdleMotion() {
     // The container is going away: nothing more is sent, only the timer and the flag end.
     if (d->timer.isActive())
         d->runtime.motionRunning = false;
-    delete d;
+    d->timer.cancel();
+    std::lock_guard lock(d->mutex); // a tick running on the timing thread finishes first
+    d->active = false;
+    d->ownerContext.reset(); // with the requests it had queued for this thread
 }
 
 void IdleMotion::setRandomSource(std::function<double()> uniform) {
+    std::lock_guard lock(d->mutex);
     d->uniform = uniform ? std::move(uniform) : defaultUniformSource();
 }
 
@@ -135,6 +186,7 @@ bool IdleMotion::running() const { return d->timer.isActive(); }
 void IdleMotion::startIdleMotion(const IdleMotionOptions &options) {
     stopIdleMotion();
 
+    std::unique_lock lock(d->mutex);
     d->speed = std::isfinite(options.speed) && options.speed != 0 ? options.speed : 1;
     d->ampMul = std::isfinite(options.ampMul) ? options.ampMul : 1;
     d->random = options.random;
@@ -169,15 +221,23 @@ void IdleMotion::startIdleMotion(const IdleMotionOptions &options) {
 
     if (d->params.isEmpty() && !d->eye)
         return;
+    d->refreshWriters();
+    d->active = true;
+    lock.unlock();
     d->runtime.motionRunning = true;
-    d->timer.periodic(tickMs, [p = d] { p->tick(); });
+    d->timer.periodic(tickMs, [p = std::weak_ptr<Private>(d)] {
+        if (auto self = p.lock())
+            self->tick();
+    });
 }
 
 void IdleMotion::stopIdleMotion() {
     d->runtime.motionRunning = false;
     d->timer.cancel();
 
-    // Eyes open, mouth and head neutral.
+    // Eyes open, mouth and head neutral; after the last frame of a tick that was running.
+    std::lock_guard lock(d->mutex);
+    d->active = false;
     QList<VtsClient::ParameterValue> resting;
     for (const auto &p : std::as_const(d->params))
         resting.push_back({p.id, p.id == eyeOpenLeft || p.id == eyeOpenRight ? 1.0 : 0.0});
@@ -186,9 +246,11 @@ void IdleMotion::stopIdleMotion() {
         resting.push_back({eyeOpenRight, 1});
         resting.push_back({mouthSmile, 0});
     }
-    if (!resting.isEmpty())
-        d->inject(resting, false);
-
+    if (!resting.isEmpty()) {
+        d->refreshWriters();
+        d->write(resting, false);
+    }
+    d->writers.clear();
     d->params.clear();
     d->eye.reset();
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kumopad {
@@ -51,7 +52,7 @@ public:
 
 private:
     struct Private;
-    Private *d;
+    std::shared_ptr<Private> d; // the tick holds it weakly, from whichever thread it runs on
 };
 
 } // namespace kumopad

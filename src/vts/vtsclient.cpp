@@ -2,8 +2,10 @@
 
 #include "base/ids.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QThread>
 #include <QUrl>
 
 #include <cmath>
@@ -168,13 +170,46 @@ struct VtsClient::Private {
 
     bool stale(quint64 gen) const { return destroyed || gen != socketGen; }
 
+    // For sockets written on their owner thread only. The session itself is only looked at on
+    // that thread: from elsewhere the write is posted there first.
+    struct OwnerThreadWriter final : VtsTextWriter {
+        std::weak_ptr<VtsClient> session;
+        quint64 gen = 0;
+        QThread *owner = nullptr;
+
+        static void deliver(const std::weak_ptr<VtsClient> &w, quint64 gen, const QString &text) {
+            auto self = w.lock();
+            if (!self || self->d->stale(gen) || !self->d->socket || !self->d->socket->isOpen())
+                return;
+            self->d->socket->sendText(text);
+            self->d->socket->flush();
+        }
+        bool write(const QString &text) override {
+            if (QThread::currentThread() == owner) {
+                deliver(session, gen, text);
+                return true;
+            }
+            auto *app = QCoreApplication::instance();
+            if (!app)
+                return false;
+            QMetaObject::invokeMethod(
+                app, [w = session, gen = gen, text] { deliver(w, gen, text); },
+                Qt::QueuedConnection);
+            return true;
+        }
+    };
+
     void scheduleReconnect() {
         if (destroyed || reconnectTimer.isActive())
             return;
-        reconnectTimer.singleShot(reconnectDelayMs, [w = weak()] {
-            if (auto self = w.lock(); self && !self->d->destroyed)
-                self->connect();
-        });
+        // Nobody can tell a retry that comes a little later: coarse.
+        reconnectTimer.singleShot(
+            reconnectDelayMs,
+            [w = weak()] {
+                if (auto self = w.lock(); self && !self->d->destroyed)
+                    self->connect();
+            },
+            Clock::Precision::Coarse);
     }
 
     void authFailed(quint64 gen, const QString &why) {
@@ -243,10 +278,13 @@ struct VtsClient::Private {
     void startModelWatch() {
         if (destroyed || modelPollTimer.isActive())
             return;
-        modelPollTimer.periodic(modelWatchPeriodMs, [w = weak()] {
-            if (auto self = w.lock())
-                watchTick(self);
-        });
+        modelPollTimer.periodic(
+            modelWatchPeriodMs,
+            [w = weak()] {
+                if (auto self = w.lock())
+                    watchTick(self);
+            },
+            Clock::Precision::Coarse); // a poll: a model change shows a little later or not
     }
 
     static QCoro::Task<> authenticate(std::shared_ptr<VtsClient> self, quint64 gen) {
@@ -429,11 +467,14 @@ QCoro::Task<Result<Json>> VtsClient::send(QString messageType, Json data) {
     Private::Pending pending;
     pending.messageType = messageType;
     pending.completion = completion;
-    pending.timer = d->clock.singleShot(requestTimeoutMs, [w = d->weak(), requestId, messageType] {
-        if (auto s = w.lock())
-            s->d->complete(requestId, Result<Json>::failure(
-                                          QStringLiteral("VTS request timeout: ") + messageType));
-    });
+    pending.timer = d->clock.singleShot(
+        requestTimeoutMs,
+        [w = d->weak(), requestId, messageType] {
+            if (auto s = w.lock())
+                s->d->complete(requestId, Result<Json>::failure(
+                                              QStringLiteral("VTS request timeout: ") + messageType));
+        },
+        Clock::Precision::Coarse); // a give-up after 12 s, not a step anyone sees
     d->pendingRequests.insert(requestId, std::move(pending));
     d->socket->sendText(dumpQt(vtsrequest::envelope(requestId, messageType, std::move(data))));
 
@@ -529,6 +570,23 @@ QCoro::Task<Status> VtsClient::injectParameterData(QList<ParameterValue> values,
     auto self = shared_from_this();
     co_return toStatus(co_await send(QStringLiteral("InjectParameterDataRequest"),
                                      vtsrequest::injectParameters(values, faceFound)));
+}
+
+std::shared_ptr<VtsTextWriter> VtsClient::frameWriter() {
+    if (!d->socket)
+        return nullptr;
+    if (auto direct = d->socket->threadSafeWriter())
+        return direct;
+    auto fallback = std::make_shared<Private::OwnerThreadWriter>();
+    fallback->session = weak_from_this();
+    fallback->gen = d->socketGen;
+    fallback->owner = QThread::currentThread();
+    return fallback;
+}
+
+QString VtsClient::injectionFrame(const QList<ParameterValue> &values, bool faceFound) {
+    return dumpQt(vtsrequest::envelope(makeUuid4(), QStringLiteral("InjectParameterDataRequest"),
+                                       vtsrequest::injectParameters(values, faceFound)));
 }
 
 void VtsClient::startAutoRevert(const QString &hotkeyId, double seconds,

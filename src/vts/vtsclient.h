@@ -58,6 +58,15 @@ public:
     QCoro::Task<Status> resetPostProcessing();
     QCoro::Task<Status> unloadAllItems();
     QCoro::Task<Status> injectParameterData(QList<ParameterValue> values, bool faceFound = true);
+    // A writer for frames nobody waits an answer for (the motion's), to the connection of now;
+    // it writes nothing once that connection is replaced or gone. Usable from any thread: with a
+    // socket that may be written from any thread the text goes straight to it, otherwise it is
+    // written on this session's thread (queued there when called from another). nullptr when
+    // there is no connection.
+    std::shared_ptr<VtsTextWriter> frameWriter();
+    // The text of an InjectParameterDataRequest, for a frame writer; pure, so any thread may
+    // build it.
+    static QString injectionFrame(const QList<ParameterValue> &values, bool faceFound);
 
     void startAutoRevert(const QString &hotkeyId, double seconds, std::function<void()> callback);
 

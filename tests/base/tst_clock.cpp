@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 
 #ifdef __linux__
@@ -135,17 +136,61 @@ private Q_SLOTS:
         QCOMPARE(ticks, after);
     }
 
+    // The timer type is what decides whether Qt may let a timer slip by 5 %: it is read off the
+    // QTimer the clock armed, not timed.
+    void systemTimerTypeFollowsThePrecisionNotTheLength_data() {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<bool>("periodic");
+        QTest::addColumn<bool>("coarse");
+        QTest::addColumn<int>("expected");
+        const int precise = Qt::PreciseTimer, coarse = Qt::CoarseTimer;
+        QTest::newRow("motion tick") << qint64(33) << true << false << precise;
+        QTest::newRow("just under 2 s") << qint64(1999) << false << false << precise;
+        QTest::newRow("2 s") << qint64(2000) << false << false << precise;
+        QTest::newRow("5 s auto-revert") << qint64(5000) << false << false << precise;
+        QTest::newRow("5 s cycle gap, periodic") << qint64(5000) << true << false << precise;
+        QTest::newRow("999 h") << qint64(999) * 3600 * 1000 << false << false << precise;
+        QTest::newRow("poll asked coarse") << qint64(2500) << true << true << coarse;
+        QTest::newRow("short one asked coarse") << qint64(50) << false << true << coarse;
+    }
+    void systemTimerTypeFollowsThePrecisionNotTheLength() {
+        QFETCH(qint64, ms);
+        QFETCH(bool, periodic);
+        QFETCH(bool, coarse);
+        QFETCH(int, expected);
+        SystemClock clock;
+        const auto precision = coarse ? Clock::Precision::Coarse : Clock::Precision::Precise;
+        const auto id = periodic ? clock.periodic(ms, [] {}, precision)
+                                 : clock.singleShot(ms, [] {}, precision);
+        const auto timers = clock.findChildren<QTimer *>();
+        QCOMPARE(timers.size(), 1);
+        QVERIFY(timers.front()->isActive());
+        QCOMPARE(int(timers.front()->timerType()), expected);
+        // Armed through a handle, with the default precision, the same holds.
+        clock.cancel(id);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TimerHandle handle(&clock);
+        handle.singleShot(ms, [] {});
+        const auto viaHandle = clock.findChildren<QTimer *>();
+        QCOMPARE(viaHandle.size(), 1);
+        QCOMPARE(viaHandle.front()->timerType(), Qt::PreciseTimer);
+    }
+
     void preciseClockIsHandedOutByRealTimeOnly() {
         ManualClock manual;
         QCOMPARE(&manual.preciseClock(), static_cast<Clock *>(&manual)); // tests stay virtual
         SystemClock system;
         Clock &precise = system.preciseClock();
         QCOMPARE(&system.preciseClock(), &precise);
-        // A timing thread only when it may be raised above the UI thread.
-        if (auto *own = dynamic_cast<PreciseClock *>(&precise))
-            QVERIFY(own->priority() != PreciseClock::Priority::Normal);
-        else
-            QCOMPARE(&precise, static_cast<Clock *>(&system));
+        // Always a timing thread of its own that runs the callbacks itself, privileged or not:
+        // a busy UI thread must not hold them up.
+        auto *own = dynamic_cast<PreciseClock *>(&precise);
+        QVERIFY(own);
+        QCOMPARE(own->callbacks(), PreciseClock::Callbacks::OnTimingThread);
+        std::atomic<QThread *> ranOn{nullptr};
+        precise.singleShot(1, [&] { ranOn = QThread::currentThread(); });
+        QTRY_VERIFY(ranOn.load() != nullptr);
+        QVERIFY(ranOn.load() != QThread::currentThread());
         // One monotonic time line, so a flow may read either clock.
         const qint64 before = system.monotonicMs();
         const qint64 mid = precise.monotonicMs();

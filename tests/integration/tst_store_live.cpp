@@ -3,6 +3,7 @@
 
 #include "fakevtsprocess.h"
 #include "host/modellookup.h"
+#include "motion/idlemotion.h"
 #include "resources/texts.h"
 #include "state/configstore.h"
 #include "state/kvstore.h"
@@ -11,7 +12,9 @@
 
 #include "testmain.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,6 +136,61 @@ private Q_SLOTS:
         QCOMPARE(store->state().hotkeys, deck);
         QCOMPARE(store->connectedSessions().size(), 1);
         QCOMPARE(store->connectedSessions()[0]->port(), int(second.port()));
+        store.reset();
+    }
+
+    // The idle motion's frames are timed and written without the UI thread: while it is stuck in
+    // a busy loop for 150 ms (a long layout, a heavy redraw), the simulator keeps receiving them.
+    void motionFramesKeepArrivingWhileTheUiThreadIsBlocked() {
+        FakeVtsProcess sim;
+        QVERIFY(sim.start(0, {"--model-file", FakeVtsProcess::sampleModels()}));
+        QTemporaryDir data;
+        auto kv = KvStore::open(data.filePath("kumopad.sqlite3"));
+        QVERIFY(kv);
+        ConfigStore config(*kv);
+        config.mergeConfig(Json{{"instances", Json::array({Json{{"id", "i1"},
+                                                                {"port", sim.port()},
+                                                                {"label", "Main"},
+                                                                {"authToken", nullptr}}})}});
+        SystemClock clock;
+        QTemporaryDir home;
+        SearchingHost host(home.path());
+        Translator translator;
+        Runtime runtime;
+        auto store = std::make_unique<AppStore>(
+            AppStore::Deps{config, clock, webSocketFactory(), host, translator, runtime});
+        QTRY_VERIFY_WITH_TIMEOUT(store->connectedSessions().size() == 1, 15000);
+
+        auto motion = std::make_unique<IdleMotion>(*store);
+        IdleMotionOptions options;
+        options.paramIds = {QStringLiteral("FaceAngleX")};
+        motion->startIdleMotion(options);
+        QTest::qWait(300);
+
+        QElapsedTimer busy;
+        busy.start();
+        const qint64 from = QDateTime::currentMSecsSinceEpoch();
+        while (busy.elapsed() < 150) {
+        }
+        const qint64 to = QDateTime::currentMSecsSinceEpoch();
+
+        QTest::qWait(200);
+        motion->stopIdleMotion();
+        // Received well inside the block: not a frame written just before it.
+        auto during = [&] {
+            int n = 0;
+            for (const Json &line : sim.logLines()) {
+                const Json *message = member(line, "message");
+                if (stringMember(line, "dir") != "in" || !message ||
+                    stringMember(*message, "messageType") != "InjectParameterDataRequest")
+                    continue;
+                const qint64 ts = line.value("ts", qint64(0));
+                n += ts >= from + 10 && ts <= to ? 1 : 0;
+            }
+            return n;
+        };
+        QTRY_VERIFY2(during() >= 2, qPrintable(QString::number(during())));
+        motion.reset();
         store.reset();
     }
 };
