@@ -222,8 +222,104 @@ void BM_Deck_ScrollGrid(benchmark::State &state) {
                  QStringLiteral("<= 16.7 ms (60 Hz)"), p99 <= 16.7);
 }
 
+// A fresh container on model "m1" of a connected instance, with the hotkey panel's deck model
+// subscribed, for building the deck from one hotkey report.
+struct Report {
+    QTemporaryDir dir;
+    std::unique_ptr<KvStore> kv = KvStore::open(dir.filePath(QStringLiteral("kumopad.sqlite3")));
+    ConfigStore config{*kv};
+    SystemClock clock;
+    QuietHost host;
+    Translator translator;
+    Runtime runtime;
+    std::unique_ptr<AppStore> store;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<DeckModel> model;
+
+    Report() {
+        Json record = ConfigStore::defaults();
+        record["instances"] = Json::array();
+        config.saveConfig(record);
+        store = std::make_unique<AppStore>(AppStore::Deps{
+            config, clock, [] { return std::unique_ptr<VtsSocket>(); }, host, translator, runtime});
+        engine = std::make_unique<Engine>(*store);
+        store->setState([](State &s) {
+            InstanceState inst;
+            inst.config.port = 8001;
+            inst.status = QStringLiteral("connected");
+            inst.modelId = QStringLiteral("m1");
+            s.instances = {inst};
+            s.currentModelId = QStringLiteral("m1");
+        });
+        model = std::make_unique<DeckModel>(store.get(), engine.get());
+        model->setLayoutWidth(1000);
+    }
+};
+
+// `count` hotkeys in 40 bracket categories; with `nameChars`, four of them get names that long.
+QList<VtsHotkey> hotkeyReport(int count, int nameChars = 0) {
+    QList<VtsHotkey> list;
+    for (int i = 0; i < count; ++i) {
+        VtsHotkey h;
+        h.hotkeyID = QStringLiteral("hk-%1").arg(i, 5, 10, QChar('0'));
+        h.name = QStringLiteral("[Cat %1] Hotkey %2 expression").arg(i % 40).arg(i);
+        if (nameChars > 0 && i < 4)
+            h.name = QStringLiteral("[Huge] ") + QString(nameChars, QChar(u'a' + i));
+        h.type = QStringLiteral("ToggleExpression");
+        list.push_back(h);
+    }
+    return list;
+}
+
+// With `stored`, the model's profile already holds every hotkey's settings (a report that comes
+// again, after a reconnect or a model reload).
+void buildDeck(benchmark::State &state, int count, int nameChars, bool stored, const char *figure,
+               const QString &what, double targetMs) {
+    std::vector<double> samples;
+    for (auto _ : state) {
+        Report r;
+        const QList<VtsHotkey> list = hotkeyReport(count, nameChars);
+        if (stored) {
+            r.store->_onInstanceHotkeysLoaded(8001, list);
+            r.store->saveCurrentProfile();
+        }
+        const double t0 = nowMs();
+        r.store->_onInstanceHotkeysLoaded(8001, list);
+        const double dt = nowMs() - t0;
+        if (r.model->count() != count) {
+            state.SkipWithError("the deck was not built");
+            return;
+        }
+        samples.push_back(dt);
+        state.SetIterationTime(dt / 1000.0);
+    }
+    const double m = median(samples);
+    state.counters["median_ms"] = m;
+    reportFigure(figure, what + QStringLiteral(": deck built from the hotkey report (median)"),
+                 ms(m, 1), QStringLiteral("<= %1 ms").arg(targetMs), m <= targetMs);
+}
+
+void BM_Deck_Build1000(benchmark::State &state) {
+    buildDeck(state, 1000, 0, false, "5d", QStringLiteral("1,000 hotkeys in 40 categories"), 100);
+}
+void BM_Deck_Build4000(benchmark::State &state) {
+    buildDeck(state, 4000, 0, false, "5e", QStringLiteral("4,000 hotkeys in 40 categories"), 400);
+}
+void BM_Deck_Build4000Stored(benchmark::State &state) {
+    buildDeck(state, 4000, 0, true, "5f",
+              QStringLiteral("4,000 hotkeys in 40 categories, all in the stored profile"), 400);
+}
+void BM_Deck_BuildHugeNames(benchmark::State &state) {
+    buildDeck(state, 100, 1 << 20, false, "5g", QStringLiteral("100 hotkeys, four with 1 MB names"),
+              400);
+}
+
 } // namespace
 
+BENCHMARK(BM_Deck_Build1000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Deck_Build4000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Deck_Build4000Stored)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Deck_BuildHugeNames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deck_SearchKeystroke)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deck_SwitchTab)->Iterations(205)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deck_ScrollGrid)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -65,6 +65,10 @@ constexpr TextRow kRows[] = {
     {"resetDoneSub",     "所有按鍵恢復為未啟用狀態", "Reset all hotkeys to inactive",
                          "すべてのホットキーを未有効にリセット"},
     {"uncategorized",    "未分類",                 "Uncategorized",         "未分類"},
+    // Names of controls that show only an icon, for screen readers
+    {"viewGrid",         "網格",                   "Grid",                  "グリッド"},
+    {"viewList",         "清單",                   "List",                  "リスト"},
+    {"loopSettings",     "循環設定",               "Loop settings",         "ループ設定"},
 
     // Instances card
     {"portPlaceholder",  "Port（預設 8001）",      "Port (default 8001)",   "ポート（デフォルト 8001）"},
@@ -209,6 +213,8 @@ constexpr TextRow kRows[] = {
     {"showBindings",     "顯示鍵盤綁定",           "Show keyboard bindings", "キー割り当てを表示"},
     {"exportCfg",        "匯出設定",               "Export settings",       "設定をエクスポート"},
     {"importCfg",        "匯入設定",               "Import settings",       "設定をインポート"},
+    {"exportFailed",     "匯出失敗，請再試一次",   "Export failed. Please try again.",
+                         "エクスポートに失敗しました。もう一度お試しください"},
     {"importFailed",     "匯入失敗:檔案格式不正確", "Import failed: invalid file format",
                          "インポート失敗:ファイル形式が正しくありません"},
     {"importNotStored",  "匯入失敗:無法儲存設定，未匯入任何內容",
@@ -390,6 +396,10 @@ QString countWithUnit(QStringView language, qint64 count, QStringView unitKey) {
 
 QString labelWithCount(QStringView language, QStringView labelKey, qint64 count) {
     return textIn(language, labelKey) + QStringLiteral(" (") + QString::number(count) + u')';
+}
+
+QString textWithName(QStringView language, QStringView key, QStringView name) {
+    return textIn(language, key) + u' ' + name.toString();
 }
 
 QString newInstanceLabel(QStringView language, int port) {

@@ -57,6 +57,10 @@ QString countWithUnit(QStringView language, qint64 count, QStringView unitKey);
 // A label with a count in parentheses: "Keys (3)", "Steps (5)".
 QString labelWithCount(QStringView language, QStringView labelKey, qint64 count);
 
+// A text with the name of what it acts on after it: "Lock Wave", for controls that repeat per
+// item and must still be told apart.
+QString textWithName(QStringView language, QStringView key, QStringView name);
+
 // The label given to an instance added for `port`: `portLabel`, a space and the port.
 QString newInstanceLabel(QStringView language, int port);
 

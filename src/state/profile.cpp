@@ -1,5 +1,6 @@
 #include "state/profile.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
@@ -30,8 +31,18 @@ QList<HotkeyEntry> mergeHotkeys(const QList<VtsHotkey> &hotkeys, const Json &hot
                                 const QStringList &pinned) {
     QList<HotkeyEntry> out;
     out.reserve(hotkeys.size());
+    // Looked up by id once each: finding a member of the ordered object walks it from the start,
+    // which over a whole deck would be quadratic.
+    QHash<QString, const Json *> metaById;
+    if (hotkeyMeta.is_object()) {
+        metaById.reserve(qsizetype(hotkeyMeta.size()));
+        for (auto it = hotkeyMeta.begin(); it != hotkeyMeta.end(); ++it)
+            if (const QString id = toQt(it.key()); !metaById.contains(id))
+                metaById.insert(id, &it.value()); // as a member lookup finds it: the first
+    }
+    const QSet<QString> pinnedIds(pinned.begin(), pinned.end());
     for (const VtsHotkey &h : hotkeys) {
-        const Json *stored = member(hotkeyMeta, toStd(h.hotkeyID).c_str());
+        const Json *stored = metaById.value(h.hotkeyID, nullptr);
         const HotkeyMeta meta =
             (stored && stored->is_object()) ? HotkeyMeta::fromJson(*stored) : HotkeyMeta{};
         HotkeyEntry e;
@@ -42,7 +53,7 @@ QList<HotkeyEntry> mergeHotkeys(const QList<VtsHotkey> &hotkeys, const Json &hot
         e.key = hotkeyKeyText(h.keyCombination);
         e.enabled = meta.enabled;
         e.locked = meta.locked;
-        e.pinned = pinned.contains(h.hotkeyID);
+        e.pinned = pinnedIds.contains(h.hotkeyID);
         e.cooldown = meta.cooldown;
         e.autorevert = meta.autorevert;
         e.conditions = meta.conditions;
@@ -85,12 +96,12 @@ std::optional<QString> bracketPrefix(const QString &name) {
 
 QList<Category> prefixCategories(const QList<VtsHotkey> &hotkeys) {
     QList<Category> out;
-    QStringList seen;
+    QSet<QString> seen;
     for (const VtsHotkey &h : hotkeys) {
         const auto prefix = bracketPrefix(h.name);
         if (!prefix || seen.contains(*prefix))
             continue;
-        seen << *prefix;
+        seen.insert(*prefix);
         Category c;
         c.id = *prefix;
         c.name = *prefix;

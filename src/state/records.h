@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "base/vtshotkey.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,11 +19,11 @@ public:
     using Entry = std::pair<QString, V>;
 
     bool contains(const QString &key) const { return find(key) != nullptr; }
+    // Looked up through an index by key, so that filling or reading a map of a whole deck's
+    // hotkeys stays linear in the deck.
     const V *find(const QString &key) const {
-        for (const auto &e : m_entries)
-            if (e.first == key)
-                return &e.second;
-        return nullptr;
+        const auto it = m_index.constFind(key);
+        return it == m_index.cend() ? nullptr : &m_entries[*it].second;
     }
     std::optional<V> value(const QString &key) const {
         const V *v = find(key);
@@ -30,23 +31,30 @@ public:
     }
     // Replaces the value in place, or appends a new entry.
     void insert(const QString &key, V value) {
-        for (auto &e : m_entries)
-            if (e.first == key) {
-                e.second = std::move(value);
-                return;
-            }
+        if (const auto it = m_index.constFind(key); it != m_index.cend()) {
+            m_entries[*it].second = std::move(value);
+            return;
+        }
+        m_index.insert(key, m_entries.size());
         m_entries.push_back({key, std::move(value)});
     }
     bool remove(const QString &key) {
-        return m_entries.removeIf([&](const Entry &e) { return e.first == key; }) > 0;
+        if (!m_index.contains(key))
+            return false;
+        m_entries.removeIf([&](const Entry &e) { return e.first == key; });
+        m_index.clear();
+        for (qsizetype i = 0; i < m_entries.size(); ++i)
+            m_index.insert(m_entries[i].first, i);
+        return true;
     }
     const QList<Entry> &entries() const { return m_entries; }
     qsizetype size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.isEmpty(); }
-    bool operator==(const OrderedMap &) const = default;
+    bool operator==(const OrderedMap &other) const { return m_entries == other.m_entries; }
 
 private:
     QList<Entry> m_entries;
+    QHash<QString, qsizetype> m_index; // key -> its place in m_entries
 };
 
 // A JSON object of booleans (`paramOn`, `typeFilter`, `catFilter`).

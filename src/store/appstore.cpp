@@ -9,6 +9,7 @@
 #include "vts/vtsclient.h"
 
 #include <QLoggingCategory>
+#include <QSet>
 
 namespace kumopad {
 
@@ -435,6 +436,8 @@ void AppStore::_onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> &hotkey
         folderTabs = folderTabs || h.catSource == CatSource::Folder;
     }
     const QList<Category> prefixTabs = prefixCategories(hotkeys);
+    const QSet<QString> inDeck(deckIds.begin(),
+                               deckIds.end()); // the deck is large, the lookups many
 
     setState([&](State &s) {
         s.hotkeys = deck;
@@ -445,14 +448,14 @@ void AppStore::_onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> &hotkey
         settleCategories(s.categories, s.hotkeys, profile.categories);
         QStringList pinned;
         for (const auto &id : profile.pinned)
-            if (deckIds.contains(id))
+            if (inDeck.contains(id))
                 pinned << id;
         s.pinnedIds = pinned;
         const QStringList storedOrder = profile.hotkeyOrder.value_or(QStringList{});
         if (!storedOrder.isEmpty()) {
             QStringList order;
             for (const auto &id : storedOrder)
-                if (deckIds.contains(id))
+                if (inDeck.contains(id))
                     order << id;
             s.hotkeyOrder = order;
         } else {

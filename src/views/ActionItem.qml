@@ -185,6 +185,9 @@ Item {
         icon: item.rowLockIcon
         iconSize: 15
         tooltip: item.rowLockTipKey.length > 0 ? Texts.t(item.rowLockTipKey, Texts.lang) : ""
+        // Every row has one: the name says whose lock it is.
+        accessibleName: item.rowLockTipKey.length > 0
+                        ? Texts.withName(item.rowLockTipKey, item.name, Texts.lang) : ""
         tooltipSide: "above"
         onClicked: item.actions.toggleLock(item.key)
     }

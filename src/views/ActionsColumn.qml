@@ -95,7 +95,8 @@ Item {
                     anchors.centerIn: parent
                     spacing: 0
                     Repeater {
-                        model: [ { view: "grid", icon: "card" }, { view: "list", icon: "list" } ]
+                        model: [ { view: "grid", icon: "card", nameKey: "viewGrid" },
+                                 { view: "list", icon: "list", nameKey: "viewList" } ]
                         delegate: UiIconButton {
                             required property var modelData
                             width: 28
@@ -107,7 +108,7 @@ Item {
                             checkable: true
                             on: column.actions.view === modelData.view
                             tooltip: ""
-                            accessibleName: column.actions.viewName(modelData.view, Texts.lang)
+                            accessibleName: Texts.t(modelData.nameKey, Texts.lang)
                             onClicked: column.actions.setView(modelData.view)
                         }
                     }
@@ -131,6 +132,7 @@ Item {
                     checkable: true
                     on: column.actions.addMenuOpen
                     tooltip: column.actions.addMenuOpen ? "" : Texts.t("add", Texts.lang)
+                    accessibleName: Texts.t("add", Texts.lang)
                     onClicked: column.actions.toggleAddMenu()
                 }
                 UiTooltip {
@@ -254,7 +256,8 @@ Item {
                     color: entryArea.containsMouse ? Theme.surface2 : "transparent"
                     Accessible.role: Accessible.MenuItem
                     Accessible.name: Texts.t(entry.modelData.key, Texts.lang)
-                    Accessible.onPressAction: entry.choose()
+                    Accessible.ignored: !entry.visible
+                    Accessible.onPressAction: if (entry.visible) entry.choose()
                     Row {
                         anchors.left: parent.left
                         anchors.leftMargin: 10

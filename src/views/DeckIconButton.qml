@@ -2,7 +2,8 @@ import QtQuick
 import Kumopad
 
 // A small round icon button inside a tile, a row or the panel's heads. It never takes keyboard
-// focus from the pointer; screen readers press it through its accessible action.
+// focus from the pointer; screen readers press it through its accessible action, but only while
+// it is shown: a hidden one is out of their sight and inert.
 Item {
     id: button
 
@@ -25,7 +26,8 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: button.label
-    Accessible.onPressAction: button.clicked(button.width / 2, button.height / 2)
+    Accessible.ignored: !button.visible
+    Accessible.onPressAction: if (button.visible && button.enabled) button.clicked(button.width / 2, button.height / 2)
 
     Rectangle {
         anchors.fill: parent

@@ -157,7 +157,8 @@ Item {
                 anchors.centerIn: parent
                 spacing: 2
                 Repeater {
-                    model: [{ value: "grid", icon: "card" }, { value: "list", icon: "list" }]
+                    model: [{ value: "grid", icon: "card", nameKey: "viewGrid" },
+                            { value: "list", icon: "list", nameKey: "viewList" }]
                     delegate: DeckIconButton {
                         id: option
                         required property var modelData
@@ -171,7 +172,7 @@ Item {
                         hoverFill: option.current ? Theme.invert : Theme.hair
                         iconColor: option.current ? Theme.onInvert : Theme.textDim
                         hoverColor: option.current ? Theme.onInvert : Theme.text
-                        label: deckModel.viewLabel(option.modelData.value, Texts.lang)
+                        label: Texts.t(option.modelData.nameKey, Texts.lang)
                         Accessible.checkable: true
                         Accessible.checked: option.current
                         onClicked: Store.setHotkeyView(option.modelData.value)

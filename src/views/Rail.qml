@@ -20,7 +20,11 @@ Item {
         property string label
         property string tooltip
         property string settingsTooltip
-        readonly property bool open: pairHover.hovered || settings.activeFocus
+        // What the settings button does, for screen readers: its tooltip names the tool only.
+        property string settingsName
+        // Shown under the pointer, and while either button has the keyboard focus so that the
+        // settings button can be reached from the main one.
+        readonly property bool open: pairHover.hovered || settings.activeFocus || main.activeFocus
 
         signal activated()
         signal settingsRequested()
@@ -39,6 +43,7 @@ Item {
             icon: "sliders"
             iconSize: 15
             tooltip: pair.settingsTooltip
+            accessibleName: pair.settingsName
             tooltipSide: "right"
             // Hidden and inert unless the pointer is over the pair.
             visible: opacity > 0
@@ -141,6 +146,7 @@ Item {
             label: on ? Texts.t("stopShort", Texts.lang) : Texts.t("scanShort", Texts.lang)
             tooltip: on ? Texts.t("scanStop", Texts.lang) : Texts.t("scanAll", Texts.lang)
             settingsTooltip: Texts.t("scanAll", Texts.lang)
+            settingsName: Texts.t("scanTitle", Texts.lang)
             onActivated: rail.shell.scanClicked()
             onSettingsRequested: rail.shell.openScanSettings()
         }
@@ -152,6 +158,7 @@ Item {
             label: on ? Texts.t("loopingShort", Texts.lang) : Texts.t("timerShort", Texts.lang)
             tooltip: on ? Texts.t("stopLoop", Texts.lang) : Texts.t("permaTitle", Texts.lang)
             settingsTooltip: Texts.t("permaTitle", Texts.lang)
+            settingsName: Texts.t("loopSettings", Texts.lang)
             onActivated: rail.shell.loopClicked()
             onSettingsRequested: rail.shell.openLoopEditor()
         }

@@ -3,7 +3,8 @@ import Kumopad
 
 // A square icon button with its tooltip. `on` fills it with the accent (a switch that is on);
 // `danger` tints it in the danger colour while hovered; `flat` drops fill and border at rest.
-// The tooltip text is also the accessible name unless `accessibleName` says otherwise.
+// The tooltip text is also the accessible name unless `accessibleName` says otherwise. A hidden
+// button is inert: screen readers do not see it and neither they nor the keyboard can press it.
 Item {
     id: button
 
@@ -19,6 +20,7 @@ Item {
     property real radius: Theme.radiusMedium
     readonly property bool hovered: area.containsMouse
     readonly property bool pressed: area.pressed
+    readonly property bool live: visible && enabled
 
     signal clicked()
 
@@ -30,9 +32,10 @@ Item {
     Accessible.name: button.accessibleName
     Accessible.checkable: button.checkable
     Accessible.checked: button.on
-    Accessible.onPressAction: button.clicked()
-    Keys.onSpacePressed: button.clicked()
-    Keys.onReturnPressed: button.clicked()
+    Accessible.ignored: !button.visible
+    Accessible.onPressAction: if (button.live) button.clicked()
+    Keys.onSpacePressed: if (button.live) button.clicked()
+    Keys.onReturnPressed: if (button.live) button.clicked()
 
     Rectangle {
         id: face

@@ -69,17 +69,6 @@ int closestCentre(const QList<QPointF> &centres, QPointF point) {
     return best;
 }
 
-QString viewSwitchName(QStringView language, QStringView view) {
-    const bool grid = view == u"grid";
-    if (language == kLanguageEnglish)
-        return grid ? QStringLiteral("Grid") : QStringLiteral("List");
-    if (language == kLanguageJapanese)
-        return grid ? QStringLiteral("グリッド") : QStringLiteral("リスト");
-    if (language == kLanguageChinese)
-        return grid ? QStringLiteral("網格") : QStringLiteral("列表");
-    return grid ? QStringLiteral("Grid") : QStringLiteral("List");
-}
-
 QByteArrayList ActionsModel::roleList() {
     return {"key",      "kind",    "name",        "shortName",     "icon",
             "active",   "locked",  "running",     "meta",          "timesText",
@@ -303,10 +292,6 @@ int ActionsModel::closestIndex(const QVariantList &centres, QPointF point) const
     for (const auto &c : centres)
         points << c.toPointF();
     return closestCentre(points, point);
-}
-
-QString ActionsModel::viewName(const QString &view, const QString &language) const {
-    return viewSwitchName(language, view);
 }
 
 } // namespace kumopad

@@ -44,10 +44,6 @@ QString scheduleMetaLine(QStringView language, const Schedule &schedule);
 bool isDragMovement(QPointF delta, qreal threshold = 6);
 int closestCentre(const QList<QPointF> &centres, QPointF point);
 
-// The accessible names of the grid/list switch, which has no visible text: "Grid" / "List" in
-// the language of the interface.
-QString viewSwitchName(QStringView language, QStringView view);
-
 // The actions column's list and rules: the ordered combos and counted schedules as rows with
 // what each card and row shows, what a click does, the add menu and the editors it opens, the
 // context menu request of a right-click and reordering. The compact view's actions page reads
@@ -105,7 +101,6 @@ public:
     Q_INVOKABLE bool isDrag(qreal dx, qreal dy) const { return isDragMovement({dx, dy}); }
     // Drop place of a drag: the index of the centre ({x, y} points) closest to `point`.
     Q_INVOKABLE int closestIndex(const QVariantList &centres, QPointF point) const;
-    Q_INVOKABLE QString viewName(const QString &view, const QString &language) const;
 
     // The row data as built from a state, for tests and the compact view.
     static QList<QVariantMap> buildRows(const State &state, QStringView language);

@@ -4,6 +4,8 @@
 #include "resources/texts.h"
 #include "state/configstore.h"
 #include "state/profile.h"
+#include "views/avatarmodel.h"
+#include "views/deckrules.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
 
@@ -131,16 +133,11 @@ QString modelTitle(const State &state, QStringView language) {
 }
 
 QList<const HotkeyEntry *> gridHotkeys(const State &state) {
+    // The same tab rule and order as the hotkey panel, without its search.
     QList<const HotkeyEntry *> out;
-    const QString &tab = state.activeTab;
-    for (const auto &h : state.hotkeys) {
-        if (tab == QLatin1String("all") || (tab == QLatin1String("uncat") && !h.cat) ||
-            (h.cat && *h.cat == tab))
-            out.push_back(&h);
-    }
-    std::stable_sort(out.begin(), out.end(), [&](const HotkeyEntry *a, const HotkeyEntry *b) {
-        return orderPosition(state.hotkeyOrder, a->id) < orderPosition(state.hotkeyOrder, b->id);
-    });
+    for (int i : deck::orderedHotkeys(state))
+        if (deck::onTab(state.hotkeys[i], state.activeTab))
+            out.push_back(&state.hotkeys[i]);
     return out;
 }
 
@@ -560,22 +557,21 @@ void CompactModel::reorderActions(const QString &moved, const QString &target) {
 }
 
 void CompactModel::refreshAvatar() {
+    // Read as the full window's avatar reads it: only our own picture, zoom and offsets
+    // within their ranges.
     QString source;
     bool fromRecord = false;
     double scale = 1;
     QPointF offset;
-    if (const AppStore *s = store(); s && s->state().currentModelId) {
-        const Json record = s->configStore().getAvatar(*s->state().currentModelId);
-        const auto number = [&](const char *key, double fallback) {
-            return record.contains(key) && record[key].is_number() ? record[key].get<double>()
-                                                                   : fallback;
-        };
-        if (record.contains("src") && record["src"].is_string() &&
-            !record["src"].get<std::string>().empty()) {
-            source = toQt(record["src"].get<std::string>());
+    if (const AppStore *s = store();
+        s && s->state().currentModelId && !s->state().currentModelId->isEmpty()) {
+        const avatar::View view =
+            avatar::readRecord(s->configStore().getAvatar(*s->state().currentModelId));
+        if (!view.src.isEmpty()) {
+            source = view.src;
             fromRecord = true;
-            scale = number("scale", 1);
-            offset = {number("x", 0), number("y", 0)};
+            scale = view.scale;
+            offset = {view.x, view.y};
         } else {
             source = s->state().currentModelIcon;
         }

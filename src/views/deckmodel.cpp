@@ -99,15 +99,6 @@ void DeckModel::openMenu(const QString &id, qreal x, qreal y, qreal viewWidth, q
                deck::clampMenuPoint(QPointF(x, y), QSizeF(viewWidth, viewHeight)));
 }
 
-QString DeckModel::viewLabel(const QString &view, const QString &language) const {
-    const bool list = view == QLatin1String("list");
-    if (language == QLatin1String("English"))
-        return list ? QStringLiteral("List") : QStringLiteral("Grid");
-    if (language == QStringLiteral("日本語"))
-        return list ? QStringLiteral("リスト") : QStringLiteral("グリッド");
-    return list ? QStringLiteral("清單") : QStringLiteral("網格");
-}
-
 void DeckModel::measureTargets(const QVariantList &tabs) {
     m_targetValues.clear();
     m_targetRects.clear();

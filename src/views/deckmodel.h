@@ -50,11 +50,6 @@ public:
     // panel's coordinates. Tabs that cannot take a drop are left out.
     Q_INVOKABLE void measureTargets(const QVariantList &tabs);
 
-    // Accessible name of the grid / list switch's options. The text table has no words for
-    // them, so they are chosen here by language (Chinese for unknown languages, like the other
-    // texts outside the table).
-    Q_INVOKABLE QString viewLabel(const QString &view, const QString &language) const;
-
     Q_INVOKABLE bool tabArrowLeft(qreal offset) const { return deck::tabArrowLeft(offset); }
     Q_INVOKABLE bool tabArrowRight(qreal offset, qreal visibleWidth, qreal contentWidth) const {
         return deck::tabArrowRight(offset, visibleWidth, contentWidth);

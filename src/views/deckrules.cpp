@@ -79,20 +79,39 @@ QList<Group> groupsOf(const State &state, const QList<int> &visible, QList<int> 
 
 QList<Tab> tabsOf(const State &state) { return DeckIndex(state).tabs(state); }
 
-DeckIndex::DeckIndex(const State &state) {
+bool onTab(const HotkeyEntry &hotkey, const QString &tab) {
+    if (tab == kTabAll)
+        return true;
+    if (tab == kTabUncategorized)
+        return !hasCategory(hotkey);
+    return hotkey.cat == tab;
+}
+
+QList<int> orderedHotkeys(const State &state) {
     const qsizetype n = state.hotkeys.size();
     QHash<QString, int> position;
     position.reserve(state.hotkeyOrder.size());
     for (int i = int(state.hotkeyOrder.size()) - 1; i >= 0; --i)
         position.insert(state.hotkeyOrder[i], i); // the first place of an id counts, as indexOf
     QList<int> rank(n);
-    m_ordered.resize(n);
+    QList<int> ordered(n);
+    for (int i = 0; i < n; ++i) {
+        ordered[i] = i;
+        rank[i] = position.value(state.hotkeys[i].id, kUnordered);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](int a, int b) { return rank[a] < rank[b]; });
+    return ordered;
+}
+
+DeckIndex::DeckIndex(const State &state) {
+    const qsizetype n = state.hotkeys.size();
+    // Filtering keeps this order, so a search or a tab switch never sorts again.
+    m_ordered = orderedHotkeys(state);
     m_names.reserve(n);
     m_keys.reserve(n);
     for (int i = 0; i < n; ++i) {
         const HotkeyEntry &h = state.hotkeys[i];
-        m_ordered[i] = i;
-        rank[i] = position.value(h.id, kUnordered);
         m_names.push_back(h.name.toLower());
         m_keys.push_back(h.key.toLower());
         if (h.cat)
@@ -100,9 +119,6 @@ DeckIndex::DeckIndex(const State &state) {
         if (!hasCategory(h))
             ++m_uncategorized;
     }
-    // Filtering keeps this order, so a search or a tab switch never sorts again.
-    std::stable_sort(m_ordered.begin(), m_ordered.end(),
-                     [&](int a, int b) { return rank[a] < rank[b]; });
     for (int c = int(state.categories.size()) - 1; c >= 0; --c)
         m_category.insert(state.categories[c].id, c);
 }
@@ -114,17 +130,13 @@ const Category *DeckIndex::category(const State &state, const QString &id) const
 
 QList<int> DeckIndex::visible(const State &state) const {
     const QString &tab = state.activeTab;
-    const bool all = tab == kTabAll;
-    const bool uncategorized = tab == kTabUncategorized;
     const bool search = searchApplies(state.searchQuery);
     const QString needle = search ? state.searchQuery.toLower() : QString();
     QList<int> out;
     out.reserve(m_ordered.size());
     for (int i : m_ordered) {
         const HotkeyEntry &h = state.hotkeys[i];
-        if (uncategorized && hasCategory(h))
-            continue;
-        if (!all && !uncategorized && h.cat != tab)
+        if (!onTab(h, tab))
             continue;
         if (search && !m_names[i].contains(needle) && !m_keys[i].contains(needle))
             continue;

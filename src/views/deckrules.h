@@ -37,6 +37,13 @@ bool isCooling(const HotkeyEntry &hotkey, qint64 nowMs);
 bool searchApplies(const QString &query);
 bool matchesSearch(const HotkeyEntry &hotkey, const QString &query);
 
+// Whether a hotkey belongs on `tab`: every one on "all", those without a category on "uncat"
+// (an empty category is none), otherwise those whose category is the tab. The hotkey panel and
+// the compact grid both filter by this.
+bool onTab(const HotkeyEntry &hotkey, const QString &tab);
+// Indices into state.hotkeys by hotkeyOrder position (missing ids last), ties in deck order.
+QList<int> orderedHotkeys(const State &state);
+
 // The hotkey section: indices into state.hotkeys, filtered by tab and search, sorted by
 // hotkeyOrder (missing ids last), ties in deck order.
 QList<int> visibleHotkeys(const State &state);

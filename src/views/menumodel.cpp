@@ -186,14 +186,6 @@ void activateContextEntry(AppStore &store, const Json &request, const QString &e
     store.setCtxMenu(nullptr);
 }
 
-QString exportFailedText(const QString &language) {
-    if (language == kLanguageChinese)
-        return QStringLiteral("匯出失敗，請再試一次");
-    if (language == kLanguageJapanese)
-        return QStringLiteral("エクスポートに失敗しました。もう一度お試しください");
-    return QStringLiteral("Export failed. Please try again.");
-}
-
 QVariantList toVariantList(const QList<MenuEntry> &entries) {
     QVariantList out;
     for (const MenuEntry &e : entries)
@@ -328,7 +320,7 @@ void GearMenuModel::runExport() {
     if (!h)
         return;
     exportConfig(*h, m_store->configStore(), m_store->clock().wallMs(),
-                 menus::exportFailedText(m_store->state().language));
+                 textIn(m_store->state().language, u"exportFailed"));
 }
 
 void GearMenuModel::runImport() {

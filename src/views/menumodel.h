@@ -62,10 +62,6 @@ QList<ExclusiveGroup> toggledMembership(const QList<ExclusiveGroup> &groups, con
 // Does what context-menu entry `entryId` of `request` says, then closes the menu.
 void activateContextEntry(AppStore &store, const Json &request, const QString &entryId);
 
-// The message shown when an export fails (not in the text table): English for a language
-// outside the three.
-QString exportFailedText(const QString &language);
-
 QVariantList toVariantList(const QList<MenuEntry> &entries);
 
 // Runs the import flow and restarts the interface when the imported settings were stored.

@@ -15,11 +15,68 @@ bool isAsciiKeyword(const QString &k) {
     return std::all_of(k.begin(), k.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
+// The rule as written, keyword by keyword over the whole name: the longest keyword found wins,
+// ties by table order; ASCII keywords as words with an optional plural "s".
+std::optional<QString> referenceIcon(const QString &text) {
+    struct Entry {
+        QString keyword, icon;
+    };
+    static const std::vector<Entry> entries = [] {
+        std::vector<Entry> out;
+        for (const IconKeywordRow &row : iconKeywordRows())
+            for (const char *raw : row.keywords)
+                if (QString k = QString::fromUtf8(raw).trimmed().toLower(); !k.isEmpty())
+                    out.push_back({k, QString::fromLatin1(row.icon)});
+        std::stable_sort(out.begin(), out.end(), [](const Entry &a, const Entry &b) {
+            return a.keyword.size() > b.keyword.size();
+        });
+        return out;
+    }();
+    const auto letter = [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); };
+    for (const Entry &e : entries) {
+        for (qsizetype at = text.indexOf(e.keyword); at >= 0;
+             at = text.indexOf(e.keyword, at + 1)) {
+            if (!isAsciiKeyword(e.keyword))
+                return e.icon;
+            if (at > 0 && text[at - 1].unicode() < 0x80 && text[at - 1].isLetterOrNumber())
+                continue;
+            qsizetype end = at + e.keyword.size();
+            if (end < text.size() && text[end] == u's')
+                ++end;
+            if (end == text.size() || !letter(text[end]))
+                return e.icon;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 class AutoIconTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Every keyword of the table, alone, inside words, next to others and repeated, chooses
+    // what the rule as written chooses (the names are read once, not once per keyword).
+    void agreesWithTheRuleForEveryKeyword() {
+        QStringList keywords;
+        for (const IconKeywordRow &row : iconKeywordRows())
+            for (const char *raw : row.keywords)
+                keywords << QString::fromUtf8(raw).trimmed().toLower();
+        int checked = 0;
+        for (qsizetype i = 0; i < keywords.size(); ++i) {
+            const QString &k = keywords[i];
+            const QString &other = keywords[(i * 7 + 3) % keywords.size()];
+            for (const QString &name :
+                 {k, k + u's', u'x' + k, k + u'x', u'2' + k, k + QStringLiteral(" ") + other,
+                  other + k, QStringLiteral("a") + k + k + QStringLiteral("s b"),
+                  QStringLiteral("我") + k + QStringLiteral("的")}) {
+                QCOMPARE(autoIcon(name), referenceIcon(name.toLower().trimmed()));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 100);
+    }
+
     void choosesByName_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("icon"); // empty: no icon

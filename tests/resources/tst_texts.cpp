@@ -30,6 +30,8 @@ const QStringList kExpectedKeys = {
     "compact", "onTop", "snapshot", "toggle", "snapshotCaptured", "avatarChange", "themeToggle",
     "menuT", "winMin", "winMax", "winClose", "removeInst", "bgOpacity", "resetDone", "resetDoneSub",
     "uncategorized",
+    // Names of controls that show only an icon
+    "viewGrid", "viewList", "loopSettings",
     // Instances card
     "portPlaceholder", "portLabel", "noModelLoaded", "hkEmpty", "hkNoMatch",
     // Connection status words
@@ -58,9 +60,9 @@ const QStringList kExpectedKeys = {
     "accentTitle", "accentSub", "customColor", "restoreDefault", "savedCustoms", "accentMenu",
     "swLavender", "swPink", "swLime", "swYellow", "swSky", "swCoral", "swMint",
     // Gear and context menus
-    "language", "showBindings", "exportCfg", "importCfg", "importFailed", "importNotStored", "feedbackHelp", "unpin",
-    "pinTop", "unlock", "lock", "editIconItem", "editComboItem", "cooldownItem", "conditionsItem",
-    "autoRevertItem",
+    "language", "showBindings", "exportCfg", "importCfg", "exportFailed", "importFailed", "importNotStored",
+    "feedbackHelp", "unpin", "pinTop", "unlock", "lock", "editIconItem", "editComboItem",
+    "cooldownItem", "conditionsItem", "autoRevertItem",
     // Tray menu
     "trayShow", "trayExpand", "trayQuit",
     // Exclusive groups
@@ -115,7 +117,7 @@ private Q_SLOTS:
         QStringList keys;
         for (const TextRow &row : textTable())
             keys << QString::fromUtf8(row.key);
-        QCOMPARE(keys.size(), 213);
+        QCOMPARE(keys.size(), 217);
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()); // no key twice
         QStringList expected = kExpectedKeys;
         expected.sort();

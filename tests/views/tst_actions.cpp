@@ -376,7 +376,6 @@ private Q_SLOTS:
         QVERIFY(model.gridView());
         QCOMPARE(view.size(), 1);
         QCOMPARE(toQt(live.h.config.loadConfig().value("comboView", "")), QStringLiteral("grid"));
-        QCOMPARE(model.viewName("list", QStringLiteral("日本語")), QStringLiteral("リスト"));
     }
 
     // The row list follows a new list with inserts, removals, moves and per-role dataChanged,

@@ -4,6 +4,8 @@
 #include "testmain.h"
 #include "viewharness.h"
 
+#include "views/avatarmodel.h"
+#include "views/deckrules.h"
 #include "views/uicontext.h"
 
 #include <QQuickItem>
@@ -565,6 +567,102 @@ private Q_SLOTS:
         QCOMPARE(c.model->avatarShift(42), QPointF(21, -7));
         QCOMPARE(c.model->placeholderSize(42), 26);
         QCOMPARE(c.model->placeholderSize(60), 37);
+    }
+
+    // The compact grid holds what the hotkey panel shows on the same tab (without a search):
+    // an empty category counts as none on both, a category no tab names shows only on "All".
+    void gridFollowsThePanelsTabRule_data() {
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("all") << "all";
+        QTest::newRow("uncategorized") << "uncat";
+        QTest::newRow("a category") << "face";
+        QTest::newRow("a category that is gone") << "ghost";
+    }
+    void gridFollowsThePanelsTabRule() {
+        QFETCH(QString, tab);
+        Compact c;
+        c.h.store->setState([&](State &s) {
+            s.hotkeys[0].cat = "face";
+            s.hotkeys[1].cat = QString(); // an empty category, as a stored profile may hold
+            s.hotkeys[2].cat = "ghost";
+            s.hotkeys[3].cat.reset();
+            Category face;
+            face.id = "face";
+            face.name = "Face";
+            s.categories = {face};
+            s.hotkeyOrder = {"h3", "h2"};
+            s.searchQuery = "zzz"; // the full window's search does not apply here
+            s.activeTab = tab;
+        });
+        State unsearched = c.state();
+        unsearched.searchQuery.clear();
+        QStringList panel;
+        for (int i : deck::visibleHotkeys(unsearched))
+            panel << unsearched.hotkeys[i].id;
+        QCOMPARE(keysOf(*c.model->grid()), panel);
+        static const QHash<QString, QStringList> expected{{"all", {"h3", "h2", "h1", "h4"}},
+                                                          {"uncat", {"h2", "h4"}},
+                                                          {"face", {"h1"}},
+                                                          {"ghost", {"h3"}}};
+        QCOMPARE(keysOf(*c.model->grid()), expected.value(tab));
+    }
+
+    // The compact avatar reads the record with the full window's checks: only a picture of our
+    // own as a data URL, zoom and offsets pulled into range, nothing without a model id.
+    void avatarReadsTheRecordAsTheFullWindowDoes_data() {
+        QTest::addColumn<QString>("modelId");
+        QTest::addColumn<QVariantMap>("record");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QPointF>("shift174");
+        const QString own = "data:image/png;base64,BBBB";
+        const QString icon = "data:image/png;base64,AAAA";
+        QTest::newRow("own picture")
+            << "m1" << QVariantMap{{"src", own}, {"scale", 2}, {"x", 87}, {"y", -29}} << own << 2.0
+            << QPointF(87, -29);
+        QTest::newRow("remote address")
+            << "m1" << QVariantMap{{"src", "https://example.com/a.png"}, {"scale", 2}, {"x", 40}}
+            << icon << 1.0 << QPointF();
+        QTest::newRow("file path")
+            << "m1" << QVariantMap{{"src", "/home/u/a.png"}} << icon << 1.0 << QPointF();
+        QTest::newRow("zoom beyond 3")
+            << "m1" << QVariantMap{{"src", own}, {"scale", 9}} << own << 3.0 << QPointF();
+        QTest::newRow("offsets beyond the limit")
+            << "m1" << QVariantMap{{"src", own}, {"scale", 1}, {"x", 500}, {"y", -500}} << own
+            << 1.0 << QPointF(26, -26);
+        QTest::newRow("zoom not a number")
+            << "m1" << QVariantMap{{"src", own}, {"scale", "2"}, {"x", 10}} << own << 1.0
+            << QPointF(10, 0);
+        QTest::newRow("empty model id")
+            << "" << QVariantMap{{"src", own}} << QString() << 1.0 << QPointF();
+    }
+    void avatarReadsTheRecordAsTheFullWindowDoes() {
+        QFETCH(QString, modelId);
+        QFETCH(QVariantMap, record);
+        QFETCH(QString, source);
+        QFETCH(double, scale);
+        QFETCH(QPointF, shift174);
+        Compact c;
+        Json stored = Json::object();
+        for (auto it = record.cbegin(); it != record.cend(); ++it)
+            stored[toStd(it.key())] = it.value().typeId() == QMetaType::QString
+                                          ? Json(toStd(it.value().toString()))
+                                          : Json(it.value().toDouble());
+        c.h.config.putAvatar(modelId, stored);
+        c.h.store->setState([&](State &s) {
+            s.currentModelId = modelId;
+            s.currentModelIcon = "data:image/png;base64,AAAA";
+        });
+        c.model->refreshAvatar();
+        QCOMPARE(c.model->avatarSource(), source);
+        QCOMPARE(c.model->avatarScale(), scale);
+        QCOMPARE(c.model->avatarShift(kAvatarReference), shift174);
+
+        AvatarModel full(c.h.store.get(), &c.h.host);
+        QCOMPARE(c.model->avatarSource(), full.picture());
+        QCOMPARE(c.model->avatarFromRecord(), full.ownPicture());
+        QCOMPARE(c.model->avatarScale(), full.scale());
+        QCOMPARE(c.model->avatarShift(kAvatarReference), QPointF(full.offsetX(), full.offsetY()));
     }
 
     void panelOpacityStartsFullAndStaysInRange() {

@@ -443,7 +443,7 @@ private Q_SLOTS:
         desktop.savePath = dir.filePath(QStringLiteral("vts-config.txt"));
         QTest::ignoreMessage(QtWarningMsg, "[export] failed: Only .json files are allowed");
         gear.activate(QStringLiteral("export"));
-        QCOMPARE(desktop.messages, QStringList{menus::exportFailedText(QStringLiteral("English"))});
+        QCOMPARE(desktop.messages, QStringList{QStringLiteral("Export failed. Please try again.")});
 
         // An import restarts the interface from the store, through the application's hook.
         const QString settings = dir.filePath(QStringLiteral("settings.json"));

@@ -99,6 +99,59 @@ QQuickItem *findItem(QQuickItem *item, const QString &name) {
     return nullptr;
 }
 
+QList<QQuickItem *> findItems(QQuickItem *item, const std::function<bool(QQuickItem *)> &match) {
+    QList<QQuickItem *> out;
+    if (!item)
+        return out;
+    if (match(item))
+        out << item;
+    for (QQuickItem *child : item->childItems())
+        out += findItems(child, match);
+    return out;
+}
+
+namespace {
+
+void walk(QAccessibleInterface *node, QList<AccessibleNode> &out, int depth) {
+    if (!node || !node->isValid() || depth > 200)
+        return;
+    out.push_back(AccessibleNode{qobject_cast<QQuickItem *>(node->object()),
+                                 node->text(QAccessible::Name), node->role(), node->state()});
+    for (int i = 0; i < node->childCount(); ++i)
+        walk(node->child(i), out, depth + 1);
+}
+
+} // namespace
+
+QList<AccessibleNode> accessibleTree(QQuickWindow *window) {
+    QAccessible::setActive(true);
+    QList<AccessibleNode> out;
+    walk(QAccessible::queryAccessibleInterface(window), out, 0);
+    return out;
+}
+
+QString accessibleName(QQuickItem *item) {
+    QAccessible::setActive(true);
+    QAccessibleInterface *a11y = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return a11y ? a11y->text(QAccessible::Name) : QString();
+}
+
+QAccessible::Role accessibleRole(QQuickItem *item) {
+    QAccessible::setActive(true);
+    QAccessibleInterface *a11y = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return a11y ? a11y->role() : QAccessible::NoRole;
+}
+
+bool pressAction(QQuickItem *item) {
+    QAccessible::setActive(true);
+    QAccessibleInterface *a11y = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    QAccessibleActionInterface *actions = a11y ? a11y->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+        return false;
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+}
+
 QQuickItem *QuickSnippet::find(const QString &objectName) const {
     return m_root ? m_root->findChild<QQuickItem *>(objectName) : nullptr;
 }

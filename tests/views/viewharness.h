@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "views/storeobject.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPointer>
 #include <QQmlEngine>
@@ -18,6 +19,7 @@
 #include <QQuickWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace kumopad::testing {
@@ -51,6 +53,25 @@ struct UiHarness {
 // The first item named `name` in the item tree under `item`, `item` included. Delegates of
 // repeaters and views are found only this way: they are not QObject children of the view.
 QQuickItem *findItem(QQuickItem *item, const QString &name);
+// Every item under `item` (itself included) for which `match` holds, in tree order.
+QList<QQuickItem *> findItems(QQuickItem *item, const std::function<bool(QQuickItem *)> &match);
+
+// One node of a window's accessibility tree, as screen readers and UI automation reach it.
+struct AccessibleNode {
+    QQuickItem *item = nullptr; // the item behind the node (null for the window itself)
+    QString name;
+    QAccessible::Role role = QAccessible::NoRole;
+    QAccessible::State state;
+};
+// The window's accessibility tree, walked from its root through every node's children, depth
+// first. Turns accessibility on.
+QList<AccessibleNode> accessibleTree(QQuickWindow *window);
+// The accessible name and role of `item` (empty and NoRole when it has no interface).
+QString accessibleName(QQuickItem *item);
+QAccessible::Role accessibleRole(QQuickItem *item);
+// Presses `item` the way a screen reader does, through its press action; false when it offers
+// none. A reader may hold on to a node it found earlier, so this works on any item, exposed or not.
+bool pressAction(QQuickItem *item);
 
 // One offscreen window showing a QML snippet that imports QtQuick and Kumopad.
 class QuickSnippet {

@@ -49,6 +49,10 @@ QString TextsObject::labelWithCount(const QString &labelKey, double count,
     return kumopad::labelWithCount(lang, labelKey, std::llround(count));
 }
 
+QString TextsObject::withName(const QString &key, const QString &name, const QString &lang) const {
+    return textWithName(lang, key, name);
+}
+
 QString TextsObject::compactHint(const QString &lang) const { return kumopad::compactHint(lang); }
 
 } // namespace kumopad

@@ -40,6 +40,8 @@ public:
                                       const QString &lang) const;
     Q_INVOKABLE QString labelWithCount(const QString &labelKey, double count,
                                        const QString &lang) const;
+    Q_INVOKABLE QString withName(const QString &key, const QString &name,
+                                 const QString &lang) const;
     Q_INVOKABLE QString compactHint(const QString &lang) const;
 
 Q_SIGNALS:

@@ -1,0 +1,229 @@
+// The views as screen readers and UI automation reach them: what the accessibility tree
+// exposes, what its names say and what its press actions do.
+
+#include "testmain.h"
+#include "viewharness.h"
+
+#include "views/uicontext.h"
+
+#include <QQuickItem>
+#include <QSet>
+#include <QTest>
+
+using namespace kumopad;
+using namespace kumopad::testing;
+
+namespace {
+
+// A started interface with a three-hotkey deck, two combos and a counted schedule.
+struct Deck {
+    UiHarness h;
+    explicit Deck(const QString &language = QStringLiteral("English")) {
+        h.configure(Json{{"language", toStd(language)}});
+        h.peer(8001).hotkeys = Json::array(
+            {vtsHotkey("h1", "Smile"), vtsHotkey("h2", "Wave"), vtsHotkey("h3", "Blush")});
+        h.start();
+        h.settle();
+        h.storeObject->setReducedMotion(true);
+        h.store->setState([](State &s) {
+            Combo happy;
+            happy.id = "c1";
+            happy.name = "Happy";
+            happy.members = {"h1"};
+            Combo sad = happy;
+            sad.id = "c2";
+            sad.name = "Sad";
+            Schedule cycle;
+            cycle.id = "s1";
+            cycle.name = "Cycle";
+            cycle.playMode = "times";
+            cycle.times = 1;
+            ScheduleStep gap;
+            gap.action = "gap";
+            gap.delay = 1;
+            cycle.steps = {gap};
+            s.combos = {happy, sad};
+            s.schedules = {cycle};
+            s.actionOrder = {"c1", "c2", "s1"};
+        });
+    }
+};
+
+// Buttons of the tree under `under` (an item of it or the item itself).
+QList<AccessibleNode> controlsUnder(const QList<AccessibleNode> &tree, QQuickItem *under) {
+    QList<AccessibleNode> out;
+    for (const AccessibleNode &node : tree) {
+        if (node.role != QAccessible::Button && node.role != QAccessible::MenuItem)
+            continue;
+        for (QQuickItem *at = node.item; at; at = at->parentItem())
+            if (at == under) {
+                out << node;
+                break;
+            }
+    }
+    return out;
+}
+
+QString describe(const QList<AccessibleNode> &nodes) {
+    QStringList names;
+    for (const AccessibleNode &node : nodes)
+        names << QStringLiteral("\"%1\"").arg(node.name);
+    return names.join(QStringLiteral(", "));
+}
+
+// The buttons whose icon is `icon` (the switches show an icon only).
+QList<QQuickItem *> iconButtons(QQuickItem *root, const QString &icon) {
+    return findItems(root, [&](QQuickItem *item) {
+        return item->property("icon").toString() == icon &&
+               accessibleRole(item) == QAccessible::Button;
+    });
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The grid / list switches of the hotkey panel and the actions column carry the same
+    // names, from the text table, with its English fallback for a language it does not have.
+    void viewSwitchNamesComeFromTheTable_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("Chinese") << QStringLiteral("中文") << QStringLiteral("網格")
+                                 << QStringLiteral("清單");
+        QTest::newRow("English") << QStringLiteral("English") << QStringLiteral("Grid")
+                                 << QStringLiteral("List");
+        QTest::newRow("Japanese") << QStringLiteral("日本語") << QStringLiteral("グリッド")
+                                  << QStringLiteral("リスト");
+        QTest::newRow("unknown language")
+            << QStringLiteral("Klingon") << QStringLiteral("Grid") << QStringLiteral("List");
+    }
+    void viewSwitchNamesComeFromTheTable() {
+        QFETCH(QString, language);
+        QFETCH(QString, grid);
+        QFETCH(QString, list);
+        Deck d(language);
+        QuickSnippet view;
+        QVERIFY2(view.load(QStringLiteral("Row { anchors.fill: parent\n"
+                                          "  HotkeyPanel { width: 700; height: parent.height }\n"
+                                          "  ActionsColumn { width: 300; height: parent.height }"
+                                          "\n}"),
+                           QSize(1000, 700)),
+                 qPrintable(view.errors().join('\n')));
+        for (const auto &[icon, name] :
+             {std::pair{QStringLiteral("card"), grid}, std::pair{QStringLiteral("list"), list}}) {
+            const QList<QQuickItem *> buttons = iconButtons(view.root(), icon);
+            QCOMPARE(buttons.size(), 2); // one switch in each column
+            for (QQuickItem *button : buttons)
+                QCOMPARE(accessibleName(button), name);
+        }
+    }
+
+    // Hidden means inert: the rail's settings buttons are out of the tree until the pointer
+    // or the keyboard focus is on their pair, a press on a hidden one does nothing, and no two
+    // of the rail's controls that do different things share a name.
+    void railSettingsAreInertWhileHidden() {
+        Deck d;
+        QuickSnippet view;
+        QVERIFY2(
+            view.load(QStringLiteral("Rail { height: parent.height; shell: ShellController {} }"),
+                      QSize(74, 400)),
+            qPrintable(view.errors().join('\n')));
+        const QList<QQuickItem *> settings = iconButtons(view.root(), QStringLiteral("sliders"));
+        QCOMPARE(settings.size(), 2);
+
+        const QList<AccessibleNode> atRest =
+            controlsUnder(accessibleTree(view.window()), view.root());
+        for (const AccessibleNode &node : atRest)
+            QVERIFY2(node.item->isVisible(), qPrintable(node.name + " is hidden but exposed"));
+        QCOMPARE(atRest.size(), 2); // the two main buttons
+        for (QQuickItem *button : settings) {
+            QVERIFY(!button->isVisible());
+            QVERIFY(pressAction(button));
+            QTest::qWait(0);
+            QVERIFY2(d.h.store->state().dialog.is_null(),
+                     qPrintable(dumpQt(d.h.store->state().dialog)));
+        }
+
+        // The keyboard focus on a main button shows its settings button beside it.
+        const QList<QQuickItem *> mains = findItems(view.root(), [](QQuickItem *item) {
+            return item->activeFocusOnTab() &&
+                   item->property("icon").toString() != QLatin1String("sliders") &&
+                   accessibleRole(item) == QAccessible::Button;
+        });
+        QCOMPARE(mains.size(), 2);
+        const QStringList dialogs{"scan", "permaLoop"};
+        for (int i = 0; i < 2; ++i) {
+            mains[i]->forceActiveFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(settings[i]->isVisible());
+            const QList<AccessibleNode> shown =
+                controlsUnder(accessibleTree(view.window()), view.root());
+            QCOMPARE(shown.size(), 3);
+            QSet<QString> names;
+            for (const AccessibleNode &node : shown) {
+                QVERIFY2(!node.name.isEmpty(), qPrintable(describe(shown)));
+                names << node.name;
+            }
+            QVERIFY2(names.size() == shown.size(), qPrintable(describe(shown)));
+            // Back-tab from the main button reaches its settings button, which then acts.
+            QTest::keyClick(view.window(), Qt::Key_Backtab);
+            QTRY_VERIFY(settings[i]->hasActiveFocus());
+            QTest::keyClick(view.window(), Qt::Key_Space);
+            QCOMPARE(toQt(d.h.store->state().dialog.value("type", "")), dialogs[i]);
+            d.h.store->setDialog(nullptr);
+        }
+    }
+
+    // The actions column: every control says what it does and whose it is, the add button
+    // keeps its name while its menu is open, and the menu's entries are inert once it closes.
+    void actionsColumnNamesAndHiddenMenu() {
+        Deck d;
+        d.h.store->setComboView("list");
+        d.h.store->toggleComboLock("c2");
+        QuickSnippet view;
+        QVERIFY2(
+            view.load(QStringLiteral("ActionsColumn { anchors.fill: parent }"), QSize(300, 560)),
+            qPrintable(view.errors().join('\n')));
+        QTest::qWait(0);
+
+        const auto checkNames = [&](int expectedMenuItems) {
+            const QList<AccessibleNode> controls =
+                controlsUnder(accessibleTree(view.window()), view.root());
+            QSet<QString> names;
+            int menuItems = 0;
+            for (const AccessibleNode &node : controls) {
+                QVERIFY2(node.item->isVisible(), qPrintable(node.name + " is hidden but exposed"));
+                QVERIFY2(!node.name.isEmpty(), qPrintable(describe(controls)));
+                names << node.name;
+                menuItems += node.role == QAccessible::MenuItem;
+            }
+            QVERIFY2(names.size() == controls.size(), qPrintable(describe(controls)));
+            QCOMPARE(menuItems, expectedMenuItems);
+        };
+        checkNames(0);
+
+        QQuickItem *add = findItem(view.root(), "actionsAdd");
+        QVERIFY(add);
+        QVERIFY(pressAction(add));
+        QTRY_VERIFY(findItem(view.root(), "actionsAddMenu")->isVisible());
+        QCOMPARE(accessibleName(add), QStringLiteral("Add"));
+        checkNames(2);
+
+        QVERIFY(pressAction(add));
+        QTRY_VERIFY(!findItem(view.root(), "actionsAddMenu")->isVisible());
+        const QList<QQuickItem *> entries = findItems(view.root(), [](QQuickItem *item) {
+            return accessibleRole(item) == QAccessible::MenuItem;
+        });
+        QCOMPARE(entries.size(), 2);
+        for (QQuickItem *entry : entries) {
+            QVERIFY(pressAction(entry));
+            QVERIFY2(d.h.store->state().dialog.is_null(),
+                     qPrintable(dumpQt(d.h.store->state().dialog)));
+        }
+        checkNames(0);
+    }
+};
+
+KUMOPAD_TEST(AccessibilityTest)
+#include "tst_accessibility.moc"
