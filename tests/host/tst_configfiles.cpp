@@ -193,6 +193,12 @@ private Q_SLOTS:
             << R"({"theme":"dark"})" << true
             << R"({"theme":"dark","x":1,"instances":[{"id":"i9","port":8002,"label":"B","authToken":"t"}],"modelProfiles":{"m1":{"pinned":["h1"]}}})"
             << QStringList() << keptAvatars;
+        QTest::newRow("bare record nested 100000 deep")
+            << R"({"theme":"dark","x":)" + QString(100'000, u'[') + QString(100'000, u']') + "}"
+            << false << unchanged << QStringList() << keptAvatars;
+        QTest::newRow("bare record with a lone surrogate escape")
+            << R"({"note":"a\udc00b"})" << true << R"({"note":"a\ufffdb","theme":"light","x":1})"
+            << QStringList() << keptAvatars;
         QTest::newRow("bare record with instances not a list")
             << R"({"theme":"dark","instances":{}})" << false << unchanged << QStringList()
             << keptAvatars;
