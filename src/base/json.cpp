@@ -1,5 +1,7 @@
 #include "base/json.h"
 
+#include <vector>
+
 namespace kumopad {
 
 namespace {
@@ -88,6 +90,29 @@ std::optional<Json> parseJson(std::string_view text) {
     if (j.is_discarded())
         return std::nullopt;
     return j;
+}
+
+int nestingDepth(const Json &j) {
+    int depth = 0;
+    std::vector<const Json *> level{&j};
+    std::vector<const Json *> next;
+    while (!level.empty()) {
+        next.clear();
+        bool containers = false;
+        for (const Json *v : level) {
+            if (!v->is_structured())
+                continue;
+            containers = true;
+            for (const Json &child : *v)
+                if (child.is_structured())
+                    next.push_back(&child);
+        }
+        if (!containers)
+            break;
+        ++depth;
+        level.swap(next);
+    }
+    return depth;
 }
 
 } // namespace kumopad

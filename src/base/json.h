@@ -42,6 +42,10 @@ inline std::optional<Json> parseJson(const QByteArray &text) {
     return parseJson(std::string_view(text.constData(), size_t(text.size())));
 }
 
+// How deep arrays and objects nest in a value: 0 for a plain value, 1 for [] or [1], 2 for [[1]].
+// Walks level by level, without recursion.
+int nestingDepth(const Json &j);
+
 // Typed lookups that tolerate a missing member or a member of the wrong type.
 inline const Json *member(const Json &obj, const char *key) {
     if (!obj.is_object())

@@ -95,6 +95,25 @@ private Q_SLOTS:
         QVERIFY(parseJson(input.toStdString()) == parsed);
         QVERIFY(parseJson(QString::fromUtf8(input)) == parsed);
     }
+
+    void nestingDepth_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("plain value") << QByteArray("\"[[\"") << 0;
+        QTest::newRow("empty array") << QByteArray("[]") << 1;
+        QTest::newRow("empty object in an array") << QByteArray("[1,{}]") << 2;
+        QTest::newRow("deepest branch counts")
+            << QByteArray(R"({"a":[1],"b":{"c":[[2]]},"d":[]})") << 4;
+        QTest::newRow("at the cap") << QByteArray::fromStdString(arrays(kMaxJsonDepth))
+                                    << kMaxJsonDepth;
+    }
+    void nestingDepth() {
+        QFETCH(QByteArray, input);
+        QFETCH(int, depth);
+        const std::optional<Json> parsed = parseJson(input);
+        QVERIFY(parsed);
+        QCOMPARE(kumopad::nestingDepth(*parsed), depth);
+    }
 };
 
 KUMOPAD_TEST(JsonParseTest)

@@ -260,6 +260,33 @@ private Q_SLOTS:
         QCOMPARE(s.avatars(), expectedAvatars);
     }
 
+    // The export holds the record one level below its own object, so an import is refused where
+    // its export could not be read back. `depth` counts the record's own object.
+    void deepImportStillExports_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("export at the cap") << kMaxJsonDepth - 1 << true;
+        QTest::newRow("export over the cap") << kMaxJsonDepth << false;
+    }
+    void deepImportStillExports() {
+        QFETCH(int, depth);
+        QFETCH(bool, imported);
+        const QString record = R"({"theme":"dark","x":)" + QString(depth - 1, u'[') +
+                               QString(depth - 1, u']') + "}";
+        QCOMPARE(nestingDepth(parsed(record)), depth);
+        Store s;
+        QCOMPARE(applyImport(s.config, record).ok(), imported);
+        if (!imported) {
+            QVERIFY(!s.config.storedConfigText());
+            return;
+        }
+        const Result<QString> text = buildExport(s.config, kExportTime);
+        QVERIFY(text.ok());
+        Store other;
+        QVERIFY(applyImport(other.config, text.value()).ok());
+        QCOMPARE_JSON(other.stored(), s.stored());
+    }
+
     void exportedFileRestoresEverything() {
         Store s;
         QVERIFY(s.config.saveConfig(ConfigStore::overlay(
