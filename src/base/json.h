@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kumopad {
 
@@ -23,17 +24,27 @@ inline std::string dumpCompact(const Json &j) {
 }
 inline QString dumpQt(const Json &j) { return toQt(dumpCompact(j)); }
 
-// Parses text; nullopt when it is not valid JSON.
+// Deepest nesting of arrays and objects that a parse accepts. Nothing this program reads or
+// writes comes near it; the cap keeps text from outside from driving the recursive copy, compare
+// and dump of the parsed value (and the stack with them) as deep as it likes.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Parses text from outside (replies, files, the stored record); nullopt when it is not valid JSON
+// or nests deeper than kMaxJsonDepth. A \u escape of a lone surrogate half, which the parser
+// itself refuses, reads as U+FFFD instead of failing the whole text; valid pairs stay as they are.
+std::optional<Json> parseJson(std::string_view text);
 inline std::optional<Json> parseJson(const std::string &text) {
-    Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded())
-        return std::nullopt;
-    return j;
+    return parseJson(std::string_view(text));
 }
+inline std::optional<Json> parseJson(const char *text) { return parseJson(std::string_view(text)); }
 inline std::optional<Json> parseJson(const QString &text) { return parseJson(text.toStdString()); }
 inline std::optional<Json> parseJson(const QByteArray &text) {
-    return parseJson(text.toStdString());
+    return parseJson(std::string_view(text.constData(), size_t(text.size())));
 }
+
+// How deep arrays and objects nest in a value: 0 for a plain value, 1 for [] or [1], 2 for [[1]].
+// Walks level by level, without recursion.
+int nestingDepth(const Json &j);
 
 // Typed lookups that tolerate a missing member or a member of the wrong type.
 inline const Json *member(const Json &obj, const char *key) {

@@ -200,6 +200,12 @@ private Q_SLOTS:
             << R"({"theme":"dark"})" << true
             << R"({"theme":"dark","x":1,"instances":[{"id":"i9","port":8002,"label":"B","authToken":"t"}],"modelProfiles":{"m1":{"pinned":["h1"]}}})"
             << QStringList() << keptAvatars;
+        QTest::newRow("bare record nested 100000 deep")
+            << R"({"theme":"dark","x":)" + QString(100'000, u'[') + QString(100'000, u']') + "}"
+            << false << unchanged << QStringList() << keptAvatars;
+        QTest::newRow("bare record with a lone surrogate escape")
+            << R"({"note":"a\udc00b"})" << true << R"({"note":"a\ufffdb","theme":"light","x":1})"
+            << QStringList() << keptAvatars;
         QTest::newRow("bare record with instances not a list")
             << R"({"theme":"dark","instances":{}})" << false << unchanged << QStringList()
             << keptAvatars;
@@ -300,6 +306,33 @@ private Q_SLOTS:
         // With room again the same file goes in whole.
         QVERIFY(applyImport(s.config, file).ok());
         QVERIFY(s.everything() != before);
+    }
+
+    // The export holds the record one level below its own object, so an import is refused where
+    // its export could not be read back. `depth` counts the record's own object.
+    void deepImportStillExports_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("export at the cap") << kMaxJsonDepth - 1 << true;
+        QTest::newRow("export over the cap") << kMaxJsonDepth << false;
+    }
+    void deepImportStillExports() {
+        QFETCH(int, depth);
+        QFETCH(bool, imported);
+        const QString record = R"({"theme":"dark","x":)" + QString(depth - 1, u'[') +
+                               QString(depth - 1, u']') + "}";
+        QCOMPARE(nestingDepth(parsed(record)), depth);
+        Store s;
+        QCOMPARE(applyImport(s.config, record).ok(), imported);
+        if (!imported) {
+            QVERIFY(!s.config.storedConfigText());
+            return;
+        }
+        const Result<QString> text = buildExport(s.config, kExportTime);
+        QVERIFY(text.ok());
+        Store other;
+        QVERIFY(applyImport(other.config, text.value()).ok());
+        QCOMPARE_JSON(other.stored(), s.stored());
     }
 
     void exportedFileRestoresEverything() {

@@ -189,7 +189,13 @@ private Q_SLOTS:
             << uR"({"Hotkeys": [{"HotkeyID": "h", "Action": "ArtMeshColorPreset",
                  "ColorScreenMultiplyPreset": {"ArtMeshMultiplyAndScreenColors": ["x"]}}]})"_s
             << false;
+        QTest::newRow("a member nested 100000 deep")
+            << uR"({"Hotkeys": [], "Extra": )"_s + QString(100'000, u'[') +
+                   QString(100'000, u']') + u"}"_s
+            << false;
         QTest::newRow("empty object") << u"{}"_s << true;
+        QTest::newRow("lone surrogate escape in a folder name")
+            << uR"({"FolderInfo": {"HotkeyFolders": [{"Name": "Faces \ud83d"}]}})"_s << true;
         QTest::newRow("null lists read as empty")
             << uR"({"Hotkeys": null, "FolderInfo": {"HotkeyFolders": null}})"_s << true;
         QTest::newRow("preset block of another action is not walked")

@@ -172,6 +172,12 @@ private Q_SLOTS:
             return envelope(QLatin1String(type), QLatin1String(data));
         };
         QTest::newRow("not JSON") << "" << false << "{\"apiName\": " << 2;
+        QTest::newRow("nested 100000 deep")
+            << "" << false
+            << QStringLiteral(R"({"apiName":"VTubeStudioPublicAPI","apiVersion":"1.0",)"
+                              R"("requestID":"req-1","messageType":"APIStateRequest","data":)") +
+                   QString(100'000, u'[') + QString(100'000, u']') + "}"
+            << 2;
         QTest::newRow("wrong apiName")
             << "" << false << envelope("APIStateRequest", "{}", {{"apiName", "SomethingElse"}})
             << 3;

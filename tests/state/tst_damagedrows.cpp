@@ -1,5 +1,6 @@
-// A store whose profile rows were damaged on disk (cut off, not JSON, bytes after the value) still
-// gives one record: what loadConfig reads and what an export takes are the same, and valid JSON.
+// A store whose profile rows were damaged on disk (cut off, not JSON, nested beyond reason, bytes
+// after the value) still gives one record: what loadConfig reads and what an export takes are the
+// same, and valid JSON.
 
 #include "state/configstore.h"
 #include "state/kvstore.h"
@@ -21,6 +22,10 @@ private Q_SLOTS:
         QTest::newRow("cut off") << QStringLiteral("{\"pinned\":[\"a\"") << goodOnly;
         QTest::newRow("not JSON") << QStringLiteral("garbage") << goodOnly;
         QTest::newRow("empty") << QString() << goodOnly;
+        QTest::newRow("nested 100000 deep")
+            << QStringLiteral("{\"pinned\":") + QString(100'000, u'[') + QString(100'000, u']') +
+                   QStringLiteral("}")
+            << goodOnly;
         // The reader stops at a NUL, so the value before it is taken; the export must not
         // carry the NUL into its own text.
         QTest::newRow("NUL after the value")

@@ -508,6 +508,57 @@ private Q_SLOTS:
         QVERIFY(!h.client->vtsModelIconName()); // empty reads as none
     }
 
+    // The hotkey list answered as raw text: `hotkeys` goes in as the list's text. `names` are the
+    // names of the hotkeys reported; none at all when the answer is dropped (the request then
+    // runs into its time-out and reports an empty list).
+    void hotkeyReplyText_data() {
+        QTest::addColumn<QString>("hotkeys");
+        QTest::addColumn<QStringList>("names");
+        const auto hotkey = [](const QString &id, const QString &name) {
+            return QStringLiteral(R"({"name":"%1","type":"TriggerAnimation","hotkeyID":"%2"})")
+                .arg(name, id);
+        };
+        QTest::newRow("lone high surrogate in one name")
+            << hotkey("h1", "Smile") + "," + hotkey("h2", "Wave \\ud83d") + "," +
+                   hotkey("h3", "Nod")
+            << QStringList{"Smile", QStringLiteral("Wave \uFFFD"), "Nod"};
+        QTest::newRow("lone low surrogate and a valid pair")
+            << hotkey("h1", "\\ude00 Smile") + "," + hotkey("h2", "\\ud83d\\ude00")
+            << QStringList{QStringLiteral("\uFFFD Smile"), QStringLiteral("\U0001F600")};
+        QTest::newRow("a member nested 100000 deep")
+            << hotkey("h1", "Smile") + R"(,{"name":"Deep","hotkeyID":"h2","x":)" +
+                   QString(100'000, u'[') + QString(100'000, u']') + "}"
+            << QStringList{};
+    }
+    void hotkeyReplyText() {
+        QFETCH(QString, hotkeys);
+        QFETCH(QStringList, names);
+        SessionHarness h(QStringLiteral("tok"));
+        h.peer.model = FakePeer::makeModel("m1", "Alpha", "Alpha.vtube.json", "");
+        h.peer.on(hotkeysReq, Reply::never());
+        h.connectAndSettle();
+        const QList<FakePeer::Sent> asked = h.peer.sentOf(hotkeysReq);
+        QCOMPARE(asked.size(), 1);
+        h.peer.push(QStringLiteral(R"({"apiName":"VTubeStudioPublicAPI","apiVersion":"1.0",)"
+                                   R"("timestamp":1,"requestID":"%1",)"
+                                   R"("messageType":"HotkeysInCurrentModelResponse",)"
+                                   R"("data":{"modelLoaded":true,"availableHotkeys":[%2]}})")
+                        .arg(toQt(asked.first().message["requestID"].get<std::string>()),
+                             hotkeys));
+        h.settle();
+        if (names.isEmpty()) {
+            QVERIFY(h.payloadsOf("hotkeysLoaded").isEmpty()); // still waiting
+            QCOMPARE(h.client->status(), SessionStatus::Connected);
+            h.clock.advance(12000);
+        }
+        const QList<Json> loaded = h.payloadsOf("hotkeysLoaded");
+        QCOMPARE(loaded.size(), 1);
+        QStringList got;
+        for (const Json &hk : loaded.first())
+            got << toQt(hk.value("name", ""));
+        QCOMPARE(got, names);
+    }
+
     void modelWatchReportsOnlyANewModel() {
         SessionHarness h(QStringLiteral("tok"));
         h.connectAndSettle(); // no model loaded: nothing reported
