@@ -87,7 +87,7 @@ ImportOutcome applyImport(ConfigStore &config, const QString &text) {
         // A bare record: its members replace the current ones, the rest stays. Its export
         // holds it one level further down, where it must still read back.
         if (nestingDepth(file) >= kMaxJsonDepth)
-            return failed(QStringLiteral("the file nests too deep"));
+            return {Kind::InvalidFile, QStringLiteral("the file nests too deep")};
         if (Status checked = checkConfig(file); !checked)
             return {Kind::InvalidFile, checked.error()};
         return stored(config.saveConfig(ConfigStore::overlay(config.loadConfig(), file)));
