@@ -287,7 +287,7 @@ std::optional<ProfileRows> rowsOf(KvStore &kv, ConfigStoreCache &cache, const QS
     if (!pictures.ok())
         return std::nullopt;
     // The pointer starts with the '/' that ends the prefix.
-    ProfileRows out{row.value(), picturesFrom(pictures.value(), prefix.size() - 1)};
+    ProfileRows out{row.value(), picturesFrom(pictures.value(), prefix.size() - 1), {}};
     if (cache.current)
         cache.profiles.insert(modelId, out);
     return out;
