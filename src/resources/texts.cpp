@@ -65,6 +65,8 @@ constexpr TextRow kRows[] = {
     {"resetDoneSub",     "所有按鍵恢復為未啟用狀態", "Reset all hotkeys to inactive",
                          "すべてのホットキーを未有効にリセット"},
     {"uncategorized",    "未分類",                 "Uncategorized",         "未分類"},
+    {"cannotSave",       "目前無法儲存變更",       "Changes can't be saved right now",
+                         "現在、変更を保存できません"},
 
     // Instances card
     {"portPlaceholder",  "Port（預設 8001）",      "Port (default 8001)",   "ポート（デフォルト 8001）"},
