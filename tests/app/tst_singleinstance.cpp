@@ -128,6 +128,13 @@ private Q_SLOTS:
         const QString channel =
             home.filePath(".local/share/Tokinoya Studio/Kumopad/kumopad.sqlite3.channel");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(channel), 30000);
+        // Once it has answered a start from its own session, its event loop is running.
+        QProcess *sameSession = launch();
+        QVERIFY(sameSession->waitForFinished(15000));
+        QCOMPARE(sameSession->exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(output(first, firstOut, "second start: Showing the main window"),
+                                 15000);
+        firstOut.clear();
 
         QProcess *second = launch(otherRuntime);
         QByteArray secondOut;
