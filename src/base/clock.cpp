@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -27,6 +28,12 @@
 #endif
 
 namespace kumopad {
+
+qint64 secondsToTimerMs(double seconds) {
+    constexpr double maxMs = 1e15;
+    const double ms = seconds * 1000;
+    return std::isfinite(ms) ? std::llround(std::clamp(ms, 0.0, maxMs)) : qint64(maxMs);
+}
 
 void TimerHandle::singleShot(qint64 ms, Clock::Callback fn, Clock::Precision precision) {
     cancel();

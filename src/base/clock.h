@@ -68,6 +68,11 @@ public:
     virtual Clock &preciseClock() { return *this; }
 };
 
+// A duration in seconds as a timer's milliseconds. Durations come from stored settings as they
+// are: a negative one counts 0, and an absurd or infinite one stays far in the future (some thirty
+// thousand years) instead of overflowing.
+qint64 secondsToTimerMs(double seconds);
+
 // Cancels its timer when it goes out of scope or is re-armed; one pending timer at a time.
 class TimerHandle {
 public:

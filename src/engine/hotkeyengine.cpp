@@ -21,13 +21,6 @@ bool setsExpression(const QString &type, const QString &file) {
     return type == toggleExpressionType && !file.isEmpty();
 }
 
-// Stored settings are taken as they are; an absurd or infinite duration must not overflow.
-qint64 secondsToMs(double seconds) {
-    constexpr double maxMs = 1e15; // some thirty thousand years
-    const double ms = seconds * 1000;
-    return std::isfinite(ms) ? std::llround(std::clamp(ms, 0.0, maxMs)) : qint64(maxMs);
-}
-
 // What a request for one hotkey needs, copied out of the state before anything is awaited.
 struct Target {
     QString id;
@@ -106,7 +99,7 @@ QCoro::Task<std::optional<bool>> HotkeyEngine::triggerHotkey(QString hotkeyId) {
     // From here on nothing is awaited, so the rest of the fire cannot interleave with others.
     std::optional<qint64> cooldownUntil;
     if (cooldown > 0) {
-        const qint64 ms = secondsToMs(cooldown);
+        const qint64 ms = secondsToTimerMs(cooldown);
         cooldownUntil = clock.wallMs() + ms;
         clock.singleShot(ms, [this, alive, generation, hotkeyId, until = *cooldownUntil] {
             if (alive.expired() || m_store.generation() != generation)

@@ -69,6 +69,8 @@ constexpr TextRow kRows[] = {
     {"viewGrid",         "網格",                   "Grid",                  "グリッド"},
     {"viewList",         "清單",                   "List",                  "リスト"},
     {"loopSettings",     "循環設定",               "Loop settings",         "ループ設定"},
+    {"cannotSave",       "目前無法儲存變更",       "Changes can't be saved right now",
+                         "現在、変更を保存できません"},
 
     // Instances card
     {"portPlaceholder",  "Port（預設 8001）",      "Port (default 8001)",   "ポート（デフォルト 8001）"},

@@ -30,6 +30,9 @@ struct Layout {
 struct ProfileRows {
     std::optional<QString> row;
     QMap<QString, QString> pictures;
+    // The row's members this version does not know, as the row holds them (pictures marked);
+    // worked out from `row` when first needed.
+    std::optional<Json> unknown;
 };
 
 } // namespace configrows
@@ -284,7 +287,7 @@ std::optional<ProfileRows> rowsOf(KvStore &kv, ConfigStoreCache &cache, const QS
     if (!pictures.ok())
         return std::nullopt;
     // The pointer starts with the '/' that ends the prefix.
-    ProfileRows out{row.value(), picturesFrom(pictures.value(), prefix.size() - 1)};
+    ProfileRows out{row.value(), picturesFrom(pictures.value(), prefix.size() - 1), {}};
     if (cache.current)
         cache.profiles.insert(modelId, out);
     return out;
@@ -401,6 +404,22 @@ Layout appendMainChanges(QList<KvChange> &changes, const Layout &layout, const Q
     changes.push_back({indexKey(), indexText(*next.main, ids)});
     next.ids = ids;
     return next;
+}
+
+// Appends to `row` the members of `unknown` it has no value of its own for.
+void appendUnknown(Json &row, const Json &unknown) {
+    if (!row.is_object() || !unknown.is_object())
+        return;
+    for (auto it = unknown.begin(); it != unknown.end(); ++it)
+        if (!row.contains(it.key()))
+            row[it.key()] = it.value();
+}
+
+// Whether a picture's pointer lies inside the top-level member `name`.
+bool insideMember(const QString &pointer, const std::string &name) {
+    const QString head = QLatin1Char('/') + toQt(pointerToken(name));
+    return pointer == head ||
+           (pointer.startsWith(head) && pointer.at(head.size()) == QLatin1Char('/'));
 }
 
 std::string hotkeyIconPointer(const QString &hotkeyId) {
@@ -559,7 +578,7 @@ std::optional<Json> ConfigStore::getModelProfile(const QString &modelId) const {
 bool ConfigStore::putModelProfile(const QString &modelId, const Json &profile) {
     Json row = profile;
     Cut cut = cutPictures(row);
-    return putProfileRows(modelId, std::move(row), std::move(cut));
+    return putProfileRows(modelId, std::move(row), std::move(cut), false);
 }
 
 bool ConfigStore::putModelProfile(const QString &modelId, const ModelProfile &profile) {
@@ -575,8 +594,11 @@ bool ConfigStore::putModelProfile(const QString &modelId, const ModelProfile &pr
     Cut cut;
     for (const auto &[id, meta] : profile.hotkeyMeta.entries()) {
         std::string key = toStd(id);
-        if (!seen.insert(key).second)
-            return putModelProfile(modelId, profile.toJson()); // two ids with one UTF-8 text
+        if (!seen.insert(key).second) { // two ids with one UTF-8 text
+            Json whole = profile.toJson();
+            Cut wholeCut = cutPictures(whole);
+            return putProfileRows(modelId, std::move(whole), std::move(wholeCut), true);
+        }
         if (meta.icon && isPicture(*meta.icon)) {
             cut.push_back({toQt(hotkeyIconPointer(id)), *meta.icon});
             HotkeyMeta marked = meta;
@@ -587,10 +609,10 @@ bool ConfigStore::putModelProfile(const QString &modelId, const ModelProfile &pr
         }
     }
     cut += cutPictures(row); // any other picture (combos, schedules)
-    return putProfileRows(modelId, std::move(row), std::move(cut));
+    return putProfileRows(modelId, std::move(row), std::move(cut), true);
 }
 
-bool ConfigStore::putProfileRows(const QString &modelId, Json row, Cut cut) {
+bool ConfigStore::putProfileRows(const QString &modelId, Json row, Cut cut, bool keepUnknown) {
     cacheCurrent();
     const auto layout = layoutOf(m_kv, *m_cache);
     if (!layout)
@@ -601,17 +623,40 @@ bool ConfigStore::putProfileRows(const QString &modelId, Json row, Cut cut) {
         for (const auto &[pointer, picture] : cut)
             pictures.insert(pointer, picture);
         joinPictures(row, pictures);
-        current[kProfiles][toStd(modelId)] = std::move(row);
+        Json &slot = current[kProfiles][toStd(modelId)];
+        if (keepUnknown)
+            appendUnknown(row, ModelProfile::unknownOf(slot));
+        slot = std::move(row);
         return writeWhole(current);
     }
     const auto stored = rowsOf(m_kv, *m_cache, modelId);
     if (!stored)
         return false;
 
+    // Unknown members of the stored row are carried over as they are stored, their pictures
+    // staying in the rows they are in.
+    QSet<QString> carried;
+    if (keepUnknown && stored->row) {
+        Json unknown = stored->unknown ? *stored->unknown : Json::object();
+        if (!stored->unknown)
+            if (const auto parsed = parseJson(*stored->row))
+                unknown = ModelProfile::unknownOf(*parsed);
+        for (auto it = unknown.begin(); it != unknown.end(); ++it) {
+            if (row.contains(it.key()))
+                continue;
+            row[it.key()] = it.value();
+            for (auto p = stored->pictures.cbegin(); p != stored->pictures.cend(); ++p)
+                if (insideMember(p.key(), it.key()))
+                    carried.insert(p.key());
+        }
+    }
+
     // The profile row and the pictures that differ from what is stored; pictures no longer
     // there are removed.
     QList<KvChange> changes;
-    ProfileRows next{dumpQt(row), {}};
+    ProfileRows next{dumpQt(row), {}, ModelProfile::unknownOf(row)};
+    for (const QString &pointer : std::as_const(carried))
+        next.pictures.insert(pointer, stored->pictures.value(pointer));
     if (stored->row != next.row)
         changes.push_back({profileKey(modelId), *next.row});
     for (const auto &[pointer, picture] : cut) {

@@ -90,7 +90,9 @@ public:
     std::optional<Json> getModelProfile(const QString &modelId) const;
     bool putModelProfile(const QString &modelId, const Json &profile);
     // The same for a profile built from the state: its pictures are compared as they are, so
-    // a save converts and writes only the pictures that changed.
+    // a save converts and writes only the pictures that changed. Members of the stored profile
+    // that this version does not know (written by a newer one) are kept after the known ones,
+    // unless `profile` carries a value of its own for them.
     bool putModelProfile(const QString &modelId, const ModelProfile &profile);
     // Deletes the model's profile (writing only when there was one) and its avatar record.
     // No model id (or an empty one) does nothing.
@@ -114,7 +116,8 @@ public:
     KvStore &kv() const { return m_kv; }
 
 private:
-    bool putProfileRows(const QString &modelId, Json row, QList<std::pair<QString, QString>> cut);
+    bool putProfileRows(const QString &modelId, Json row, QList<std::pair<QString, QString>> cut,
+                        bool keepUnknown);
     bool writeWhole(const Json &record, const QList<KvChange> &alongside = {});
     // Whether the kept copy still matches the store; when not, it is emptied and started again
     // from the store as it is now. Called at the start of every operation.

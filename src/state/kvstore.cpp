@@ -7,7 +7,9 @@
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace kumopad {
 
@@ -116,6 +118,12 @@ Check prepare(const QString &connection, const QString &path, bool inMemory) {
                                        "key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
                         nullptr))
         return {Verdict::Failed, describe(*e)};
+    // SQLite opens a file it may not write read-only without saying so; taking the write lock
+    // tells (it writes nothing).
+    if (auto e = single(QStringLiteral("BEGIN IMMEDIATE"), nullptr))
+        return {Verdict::Failed, describe(*e)};
+    if (auto e = single(QStringLiteral("ROLLBACK"), nullptr))
+        return {Verdict::Failed, describe(*e)};
     return {Verdict::Usable, {}};
 }
 
@@ -166,6 +174,83 @@ bool moveAside(const QString &path) {
     return true;
 }
 
+// Opens the store file at `path` for reading and writing, creating it (and its folder) when
+// missing and moving an unusable one aside first; the connection's name, or nullopt with the
+// reason in the log.
+std::optional<QString> openWritable(const QString &path) {
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QDir(dir).exists()) {
+        if (!QDir().mkpath(dir)) {
+            qCWarning(lcStore) << "cannot create the folder" << dir;
+            return std::nullopt;
+        }
+        QFile::setPermissions(dir, kUserOnlyDir);
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!ensureUserOnlyFile(path))
+            return std::nullopt;
+        const QString probe = nextConnectionName();
+        Check check = inspect(probe, path);
+        dropConnection(probe);
+        const QString connection = nextConnectionName();
+        if (check.verdict == Verdict::Usable) {
+            check = prepare(connection, path, false);
+            if (check.verdict == Verdict::Usable)
+                return connection;
+            dropConnection(connection);
+        }
+        qCWarning(lcStore) << "cannot use the store" << path << ":" << check.reason;
+        if (check.verdict == Verdict::Failed || attempt > 0 || !moveAside(path))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+using Rows = QList<std::pair<QString, QString>>;
+
+// Everything the file at `path` holds, read without writing anything: read-only, or where SQLite
+// cannot even set up its shared memory for that (a full disk, a read-only folder) as an
+// immutable file, which leaves out what only its write-ahead log holds. nullopt when it cannot
+// be read.
+std::optional<Rows> readOnlyCopy(const QString &path) {
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    for (const bool immutable : {false, true}) {
+        const QString connection = nextConnectionName();
+        std::optional<Rows> rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            if (immutable) {
+                db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+                                   QStringLiteral("?immutable=1"));
+                db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+            } else {
+                db.setDatabaseName(path);
+                db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            }
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.setForwardOnly(true);
+                if (q.exec(QStringLiteral("SELECT key, value FROM kv"))) {
+                    Rows out;
+                    while (q.next())
+                        out.push_back({q.value(0).toString(), q.value(1).toString()});
+                    if (!q.lastError().isValid())
+                        rows = std::move(out);
+                }
+                if (!rows)
+                    qCWarning(lcStore) << "reading the store" << path
+                                       << (immutable ? "as an immutable file" : "read-only")
+                                       << "failed:" << describe(q.lastError());
+            }
+        }
+        dropConnection(connection);
+        if (rows)
+            return rows;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString KvStore::defaultPath() {
@@ -174,43 +259,108 @@ QString KvStore::defaultPath() {
 }
 
 std::unique_ptr<KvStore> KvStore::open(const QString &path) {
-    const bool inMemory = path == QLatin1String(kMemory);
     if (path.isEmpty()) {
         qCWarning(lcStore) << "no location for the store";
         return nullptr;
     }
-    if (!inMemory) {
-        const QString dir = QFileInfo(path).absolutePath();
-        if (!QDir(dir).exists()) {
-            if (!QDir().mkpath(dir)) {
-                qCWarning(lcStore) << "cannot create the folder" << dir;
-                return nullptr;
-            }
-            QFile::setPermissions(dir, kUserOnlyDir);
-        }
-    }
-
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!inMemory && !ensureUserOnlyFile(path))
-            return nullptr;
-        Check check{Verdict::Usable, {}};
-        if (!inMemory) {
-            const QString probe = nextConnectionName();
-            check = inspect(probe, path);
-            dropConnection(probe);
-        }
+    if (path == QLatin1String(kMemory)) {
         const QString connection = nextConnectionName();
-        if (check.verdict == Verdict::Usable) {
-            check = prepare(connection, path, inMemory);
-            if (check.verdict == Verdict::Usable)
-                return std::unique_ptr<KvStore>(new KvStore(path, connection));
-            dropConnection(connection);
-        }
-        qCWarning(lcStore) << "cannot use the store" << path << ":" << check.reason;
-        if (check.verdict == Verdict::Failed || inMemory || attempt > 0 || !moveAside(path))
-            return nullptr;
+        const Check check = prepare(connection, path, true);
+        if (check.verdict == Verdict::Usable)
+            return std::unique_ptr<KvStore>(new KvStore(path, connection));
+        dropConnection(connection);
+        qCWarning(lcStore) << "cannot use a store in memory:" << check.reason;
+        return nullptr;
     }
-    return nullptr;
+    if (const auto connection = openWritable(path))
+        return std::unique_ptr<KvStore>(new KvStore(path, *connection));
+
+    // The file cannot take writes (a full disk, a read-only folder or file): what it holds is
+    // worked from in memory, and retryWrites() stores the changes once it can.
+    const QString connection = nextConnectionName();
+    const Check check = prepare(connection, QLatin1String(kMemory), true);
+    if (check.verdict != Verdict::Usable) {
+        dropConnection(connection);
+        qCWarning(lcStore) << "cannot use a store in memory:" << check.reason;
+        return nullptr;
+    }
+    std::unique_ptr<KvStore> store(new KvStore(path, connection));
+    store->m_writable = false;
+    const auto rows = readOnlyCopy(path);
+    QList<KvChange> copy;
+    if (rows)
+        for (const auto &[key, value] : *rows)
+            copy.push_back({key, value});
+    if (!store->apply(copy))
+        return nullptr;
+    store->m_pending.clear(); // the copy itself is already stored
+    store->m_writes = 0;
+    qCWarning(lcStore).nospace() << "the store " << path << " cannot be written; "
+                                 << (rows ? qsizetype(rows->size()) : 0)
+                                 << " stored values are used from memory and changes are kept "
+                                    "there until it can";
+    return store;
+}
+
+bool KvStore::retryWrites() {
+    if (m_writable)
+        return true;
+    const auto connection = openWritable(m_path);
+    if (!connection)
+        return false;
+    QSqlDatabase file = QSqlDatabase::database(*connection, false);
+
+    // What was changed here, as it stands now, and what the file lacks (all of it when the file
+    // was started afresh); values the file holds and nothing here changed stay as they are.
+    QSet<QString> inFile;
+    {
+        QSqlQuery q(file);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT key FROM kv"))) {
+            qCWarning(lcStore) << "reading the store failed:" << describe(q.lastError());
+            dropConnection(*connection);
+            return false;
+        }
+        while (q.next())
+            inFile.insert(q.value(0).toString());
+    }
+    const auto held = entries({});
+    if (!held.ok()) {
+        dropConnection(*connection);
+        return false;
+    }
+    QList<KvChange> changes;
+    QSet<QString> present;
+    for (const auto &[key, value] : held.value()) {
+        present.insert(key);
+        if (m_pending.contains(key) || !inFile.contains(key))
+            changes.push_back({key, value});
+    }
+    for (const QString &key : std::as_const(m_pending))
+        if (!present.contains(key) && inFile.contains(key))
+            changes.push_back({key, std::nullopt});
+
+    const QString memory = m_connection;
+    QSqlDatabase memoryDb = m_db;
+    m_db = file;
+    m_connection = *connection;
+    m_writable = true;
+    if (!apply(changes)) {
+        m_db = memoryDb;
+        m_connection = memory;
+        m_writable = false;
+        file = QSqlDatabase();
+        dropConnection(*connection);
+        return false;
+    }
+    memoryDb = QSqlDatabase();
+    dropConnection(memory);
+    m_pending.clear();
+    // Another connection from here on: whatever a caller kept of what it read is checked again.
+    ++m_writes;
+    qCInfo(lcStore) << "the store" << m_path << "takes writes again;" << changes.size()
+                    << "changes were stored";
+    return true;
 }
 
 KvStore::KvStore(QString path, QString connection)
@@ -291,6 +441,9 @@ bool KvStore::apply(const QList<KvChange> &changes) {
         return false;
     }
     ++m_writes;
+    if (!m_writable)
+        for (const KvChange &c : changes)
+            m_pending.insert(c.key);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <QList>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -31,6 +32,11 @@ struct KvChange {
 // as "<file>.broken-<ms>" (with its "-wal"/"-shm" files renamed alongside) and a fresh store is
 // started in its place, so the program starts with defaults and the user can still recover the
 // old file. Nothing is ever deleted.
+//
+// A file that can be read but not written (a full disk, a read-only folder or file), or a folder
+// that cannot be made, does not lose what is stored: the store then works from a copy in memory
+// of what the file holds (writable() is false), keeps every change there, and retryWrites()
+// stores them in the file once it takes writes again.
 class KvStore {
 public:
     // Opens (creating when missing) the store at `path`. ":memory:" gives a store that lives
@@ -70,6 +76,13 @@ public:
     // writes. nullopt when it cannot be read.
     std::optional<qint64> dataVersion();
 
+    // False while the file cannot take writes and changes are only kept in memory.
+    bool writable() const { return m_writable; }
+    // Tries the file again when it could not be written; once it can, everything changed since
+    // is stored there (in one transaction) and the store works on the file again. True when the
+    // store is writable now.
+    bool retryWrites();
+
     QString path() const { return m_path; }
     // Name of the QtSql connection, for diagnostics and for tests that need to reach it.
     QString connectionName() const { return m_connection; }
@@ -81,6 +94,8 @@ private:
     QString m_connection;
     QSqlDatabase m_db;
     quint64 m_writes = 0;
+    bool m_writable = true;
+    QSet<QString> m_pending; // keys changed while not writable
 };
 
 } // namespace kumopad

@@ -440,10 +440,13 @@ ModelProfile ModelProfile::fromJson(const Json &j) {
         p.permaLoop = Schedule::fromJson(*loop);
     p.actionOrder = optionalStringList(j, "actionOrder");
     p.hotkeyOrder = optionalStringList(j, "hotkeyOrder");
-    p.extra =
-        unknownMembers(j, {"categories", "hotkey_meta", "pinned", "combos", "exclusive_groups",
-                           "schedules", "permaLoop", "actionOrder", "hotkeyOrder"});
+    p.extra = unknownOf(j);
     return p;
+}
+
+Json ModelProfile::unknownOf(const Json &j) {
+    return unknownMembers(j, {"categories", "hotkey_meta", "pinned", "combos", "exclusive_groups",
+                              "schedules", "permaLoop", "actionOrder", "hotkeyOrder"});
 }
 
 ModelProfile emptyProfile() { return ModelProfile{}; }

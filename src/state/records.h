@@ -231,6 +231,9 @@ struct ModelProfile {
     // Always writes all nine members (permaLoop as null, missing orders as empty lists).
     Json toJson() const;
     static ModelProfile fromJson(const Json &j);
+    // The members of a stored profile that this version does not read (what fromJson keeps in
+    // `extra`), in their stored order.
+    static Json unknownOf(const Json &j);
 };
 
 // The profile of a model that has none stored: everything empty, no orders.

@@ -16,7 +16,8 @@ Item {
     readonly property color bright: Theme.dark ? Theme.text : Theme.surface
     readonly property real padding: 20
 
-    implicitHeight: 216
+    // Taller by the notice line while changes cannot be saved.
+    implicitHeight: 216 + (live.cannotSave ? 24 : 0)
 
     function fade(c: color, a: real): color {
         return Qt.rgba(c.r, c.g, c.b, a)
@@ -159,6 +160,38 @@ Item {
                 font.pixelSize: 13
                 elide: Text.ElideRight
                 Accessible.ignored: true
+            }
+
+            // Shown while changes cannot reach the disk (a full disk, a read-only folder).
+            Row {
+                id: saveNotice
+                objectName: "liveSaveNotice"
+                anchors.top: unit.bottom
+                anchors.topMargin: 6
+                anchors.left: parent.left
+                spacing: 5
+                visible: card.live.cannotSave
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: noticeText.text
+                Accessible.ignored: !visible
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "warn"
+                    size: 13
+                    color: noticeText.color
+                }
+                Text {
+                    id: noticeText
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, front.width - 18)
+                    text: Texts.t("cannotSave", Texts.lang)
+                    color: Theme.dark ? Theme.warn : Theme.warnDeep
+                    font.family: Theme.bodyFont
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
             }
 
             LiveResetButton {

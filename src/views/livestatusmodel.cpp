@@ -1,6 +1,7 @@
 #include "views/livestatusmodel.h"
 
 #include "engine/engine.h"
+#include "state/saveretry.h"
 #include "store/appstore.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
@@ -22,13 +23,24 @@ int activeButtons(const State &state) {
 } // namespace live
 
 LiveStatusModel::LiveStatusModel(QObject *parent)
-    : LiveStatusModel(UiContext::current().store, UiContext::current().engine, parent) {
+    : LiveStatusModel(UiContext::current().store, UiContext::current().engine,
+                      UiContext::current().saves, parent) {
     if (StoreObject *so = UiContext::current().storeObject)
         m_reducedMotion = so->reducedMotion();
 }
 
-LiveStatusModel::LiveStatusModel(AppStore *store, Engine *engine, QObject *parent)
+LiveStatusModel::LiveStatusModel(AppStore *store, Engine *engine, SaveRetry *saves,
+                                 QObject *parent)
     : QObject(parent), m_store(store), m_engine(engine) {
+    if (saves) {
+        m_cannotSave = !saves->writable();
+        connect(saves, &SaveRetry::writableChanged, this, [this](bool writable) {
+            if (m_cannotSave == !writable)
+                return;
+            m_cannotSave = !writable;
+            Q_EMIT cannotSaveChanged();
+        });
+    }
     if (!m_store)
         return;
     m_clock = &m_store->clock();

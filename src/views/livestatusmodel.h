@@ -13,6 +13,7 @@ namespace kumopad {
 
 class AppStore;
 class Engine;
+class SaveRetry;
 struct State;
 
 namespace live {
@@ -46,13 +47,16 @@ class LiveStatusModel : public QObject {
     Q_PROPERTY(bool flipping READ flipping NOTIFY flipChanged)
     Q_PROPERTY(
         bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
+    // Changes cannot be saved (a full disk, a read-only folder): the card says so until they can.
+    Q_PROPERTY(bool cannotSave READ cannotSave NOTIFY cannotSaveChanged)
     Q_PROPERTY(int effectMs READ effectMs CONSTANT)
     Q_PROPERTY(int turnMs READ turnMs CONSTANT)
 
 public:
     // From the UiContext (QML).
     explicit LiveStatusModel(QObject *parent = nullptr);
-    LiveStatusModel(AppStore *store, Engine *engine, QObject *parent = nullptr);
+    LiveStatusModel(AppStore *store, Engine *engine, SaveRetry *saves = nullptr,
+                    QObject *parent = nullptr);
     ~LiveStatusModel() override;
 
     int activeCount() const { return m_activeCount; }
@@ -63,6 +67,7 @@ public:
     bool flipping() const { return !m_flipTimers.isEmpty(); }
     bool reducedMotion() const { return m_reducedMotion; }
     void setReducedMotion(bool on);
+    bool cannotSave() const { return m_cannotSave; }
     int effectMs() const { return int(live::kEffectMs); }
     int turnMs() const { return live::kTurnMs; }
 
@@ -76,6 +81,7 @@ Q_SIGNALS:
     void effectActiveChanged();
     void flipChanged();
     void reducedMotionChanged();
+    void cannotSaveChanged();
 
 private:
     void setFace(bool back, int angle);
@@ -91,6 +97,7 @@ private:
     bool m_backFace = false;
     int m_angle = 0;
     bool m_reducedMotion = false;
+    bool m_cannotSave = false;
     TimerHandle m_effectTimer;
     QList<Clock::TimerId> m_flipTimers;
 };

@@ -9,6 +9,7 @@ class Engine;
 class Host;
 class WindowOps;
 class StoreObject;
+class SaveRetry;
 
 // What the application hands to the views before it loads the QML: the QML singletons and view
 // models find the state container, the engine, the host and the window operations here. Set
@@ -19,6 +20,8 @@ struct UiContext {
     Host *host = nullptr;
     WindowOps *window = nullptr;
     StoreObject *storeObject = nullptr;
+    // Whether changes reach the disk; unset means they always do.
+    SaveRetry *saves = nullptr;
     // Restarts the interface after an import or after clearing a model's settings: sessions,
     // runs and state are rebuilt from the store in the same window. The application may wire
     // its own (e.g. to reload QML as well); unset, the state container restarts in place.

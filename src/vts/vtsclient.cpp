@@ -591,11 +591,11 @@ QString VtsClient::injectionFrame(const QList<ParameterValue> &values, bool face
 
 void VtsClient::startAutoRevert(const QString &hotkeyId, double seconds,
                                 std::function<void()> callback) {
-    if (d->destroyed || !(seconds > 0) || !std::isfinite(seconds))
+    if (d->destroyed || !(seconds > 0))
         return;
     if (auto it = d->revertTimers.find(hotkeyId); it != d->revertTimers.end())
         d->clock.cancel(*it);
-    const qint64 ms = std::llround(seconds * 1000);
+    const qint64 ms = secondsToTimerMs(seconds);
     // The id of this very timer is only known after arming; the callback checks it so that a
     // replaced entry is never removed by its predecessor.
     auto timerId = std::make_shared<Clock::TimerId>(0);

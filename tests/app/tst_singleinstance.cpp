@@ -27,14 +27,15 @@ class SingleInstanceTest : public QObject {
     QString program;
     std::vector<std::unique_ptr<QProcess>> processes;
 
-    QProcess *launch() {
+    QProcess *launch() { return launch(runtimeDir); }
+    QProcess *launch(const QString &runtime) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
                                  "XDG_STATE_HOME", "KUMOPAD_TEST_CHILD"})
             env.remove(name);
         env.insert("HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", runtimeDir);
+        env.insert("XDG_RUNTIME_DIR", runtime);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
@@ -108,6 +109,45 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(output(third, thirdOut, "second start: Showing the main window"),
                                  15000);
         QCOMPARE(third->state(), QProcess::Running);
+    }
+
+    // The same home with another runtime folder is the same store and tokens: the second copy
+    // hands over to the one that runs on it, through the channel noted beside the store.
+    void otherRuntimeFolderSameStoreHandsOver() {
+        const QString otherRuntime = home.filePath("run-other");
+        QVERIFY(QDir().mkpath(otherRuntime));
+        QFile::setPermissions(otherRuntime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner);
+        for (auto &p : processes) { // what earlier tests left running
+            p->kill();
+            p->waitForFinished(5000);
+        }
+        QProcess *first = launch();
+        QByteArray firstOut;
+        // It notes its channel beside the store once it holds the store's lock.
+        const QString channel =
+            home.filePath(".local/share/Tokinoya Studio/Kumopad/kumopad.sqlite3.channel");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(channel), 30000);
+        // Once it has answered a start from its own session, its event loop is running.
+        QProcess *sameSession = launch();
+        QVERIFY(sameSession->waitForFinished(15000));
+        QCOMPARE(sameSession->exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(output(first, firstOut, "second start: Showing the main window"),
+                                 15000);
+        firstOut.clear();
+
+        QProcess *second = launch(otherRuntime);
+        QByteArray secondOut;
+        QVERIFY(second->waitForFinished(15000));
+        secondOut += second->readAll();
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(second->exitCode() == 0, secondOut.constData());
+        QVERIFY(secondOut.contains("already running on these settings"));
+        QTRY_VERIFY_WITH_TIMEOUT(output(first, firstOut, "second start: Showing the main window"),
+                                 15000);
+        QCOMPARE(first->state(), QProcess::Running);
+        first->kill();
+        QVERIFY(first->waitForFinished(5000));
     }
 
     void peerCredentials() {

@@ -362,6 +362,56 @@ private Q_SLOTS:
         QCOMPARE(f.requests(8001), QStringList{"trigger:A"});
     }
 
+    // Durations from an imported or hand-edited file, read as the profile reads them: an absurd
+    // or infinite one waits (practically) forever instead of overflowing into "at once", one that
+    // is not a positive number arms nothing.
+    void storedDurationsStayInRange_data() {
+        QTest::addColumn<QByteArray>("stored"); // the JSON text of both members' value
+        QTest::addColumn<qint64>("endsAfterMs"); // -1: the revert and cooldown never end here
+        QTest::addColumn<bool>("armed");
+        QTest::newRow("ordinary") << QByteArray("2.5") << qint64(2500) << true;
+        QTest::newRow("huge") << QByteArray("1e300") << qint64(-1) << true;
+        QTest::newRow("largest double, infinite in ms")
+            << QByteArray("1.7976931348623157e308") << qint64(-1) << true;
+        QTest::newRow("just past the timer range") << QByteArray("9223372036854776") << qint64(-1)
+                                                   << true;
+        QTest::newRow("negative") << QByteArray("-5") << qint64(0) << false;
+        QTest::newRow("huge negative") << QByteArray("-1e300") << qint64(0) << false;
+        QTest::newRow("not a number") << QByteArray("\"5\"") << qint64(0) << false;
+        QTest::newRow("null") << QByteArray("null") << qint64(0) << false;
+    }
+    void storedDurationsStayInRange() {
+        QFETCH(QByteArray, stored);
+        QFETCH(qint64, endsAfterMs);
+        QFETCH(bool, armed);
+        const auto meta = parseJson(QString::fromLatin1(
+            "{\"enabled\": false, \"cooldown\": " + stored + ", \"autorevert\": " + stored + "}"));
+        QVERIFY(meta);
+        const HotkeyMeta m = HotkeyMeta::fromJson(*meta);
+        DeckFixture f(sampleDeck());
+        HotkeyEngine engine(f.store());
+        f.edit("A", [&](HotkeyEntry &h) {
+            h.cooldown = m.cooldown;
+            h.autorevert = m.autorevert;
+        });
+        Fire r = track(engine.triggerHotkey("A"));
+        f.h.settle();
+        QCOMPARE(**r, std::optional<bool>(true));
+        QCOMPARE(f.hotkey("A").cooldownUntil.has_value(), armed);
+
+        const qint64 watch = endsAfterMs > 0 ? endsAfterMs - 1 : 24 * 3600 * 1000;
+        f.h.settle(watch);
+        QCOMPARE(f.requests(8001), QStringList{"trigger:A"});
+        QCOMPARE(f.onIds(), QStringList{"A"});
+        QCOMPARE(f.hotkey("A").cooldownUntil.has_value(), armed);
+        if (endsAfterMs > 0) {
+            f.h.settle(1);
+            QCOMPARE(f.requests(8001), QStringList({"trigger:A", "trigger:A"}));
+            QCOMPARE(f.onIds(), QStringList());
+            QCOMPARE(f.hotkey("A").cooldownUntil, std::optional<qint64>());
+        }
+    }
+
     void sweepRequestByType_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("file");

@@ -29,7 +29,7 @@ const QStringList kExpectedKeys = {
     "addNeedsModel", "pinEmpty", "comboEmpty", "instances", "reload", "expand", "instHint",
     "compact", "onTop", "snapshot", "toggle", "snapshotCaptured", "avatarChange", "themeToggle",
     "menuT", "winMin", "winMax", "winClose", "removeInst", "bgOpacity", "resetDone", "resetDoneSub",
-    "uncategorized",
+    "uncategorized", "cannotSave",
     // Names of controls that show only an icon
     "viewGrid", "viewList", "loopSettings",
     // Instances card
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QStringList keys;
         for (const TextRow &row : textTable())
             keys << QString::fromUtf8(row.key);
-        QCOMPARE(keys.size(), 217);
+        QCOMPARE(keys.size(), 218);
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()); // no key twice
         QStringList expected = kExpectedKeys;
         expected.sort();

@@ -229,6 +229,62 @@ private Q_SLOTS:
         QCOMPARE(store.raw(), std::optional<QString>(dumpQt(expected)));
     }
 
+    // A profile written by a newer version has members this one does not know; the state saves
+    // the profile from what it knows, and those members are kept, pictures in them too, in
+    // either layout and whether the store reads its rows afresh or from what it kept.
+    void newerProfileMembersSurviveStateSaves_data() {
+        QTest::addColumn<bool>("inRows");
+        QTest::addColumn<bool>("freshReads"); // a new ConfigStore for every save
+        QTest::newRow("whole record") << false << false;
+        QTest::newRow("rows, kept copy") << true << false;
+        QTest::newRow("rows, read afresh") << true << true;
+    }
+    void newerProfileMembersSurviveStateSaves() {
+        QFETCH(bool, inRows);
+        QFETCH(bool, freshReads);
+        const std::string wallpaper = "img:" + std::string(800, 'w');
+        const Json unknown = {{"deckLayout", {{"columns", 4}, {"pages", {1, 2}}}},
+                              {"wallpaper", {{"src", wallpaper}, {"fit", "cover"}}},
+                              {"zzMark", nullptr}};
+        Json profile = ModelProfile{}.toJson();
+        profile["pinned"] = Json::array({"a"});
+        for (auto it = unknown.begin(); it != unknown.end(); ++it)
+            profile[it.key()] = it.value();
+        Json record = ConfigStore::defaults();
+        record["modelProfiles"] = {{"m", profile}};
+
+        TempStore store;
+        QVERIFY(store.kv);
+        if (inRows)
+            QVERIFY(store.config.saveConfig(record));
+        else
+            store.setRaw(dumpQt(record));
+
+        // What the state saves: the typed profile, with nothing of the unknown members.
+        for (const char *pin : {"b", "c"}) {
+            ConfigStore fresh(*store.kv);
+            ConfigStore &config = freshReads ? fresh : store.config;
+            ModelProfile typed = ModelProfile::fromJson(*config.getModelProfile("m"));
+            typed.extra = Json::object();
+            typed.pinned << QString::fromLatin1(pin);
+            QVERIFY(config.putModelProfile("m", typed));
+        }
+
+        Json expected = profile;
+        expected["pinned"] = Json::array({"a", "b", "c"});
+        QCOMPARE(dumpQt(*ConfigStore(*store.kv).getModelProfile("m")), dumpQt(expected));
+        QCOMPARE(dumpQt(store.config.loadConfig()["modelProfiles"]["m"]), dumpQt(expected));
+
+        // A value the profile carries itself wins over the stored one.
+        ModelProfile own = ModelProfile::fromJson(expected);
+        own.extra = Json{{"zzMark", 7}};
+        QVERIFY(store.config.putModelProfile("m", own));
+        const Json got = *ConfigStore(*store.kv).getModelProfile("m");
+        QCOMPARE(dumpQt(got["zzMark"]), QStringLiteral("7"));
+        QCOMPARE(dumpQt(got["wallpaper"]), dumpQt(unknown["wallpaper"]));
+        QCOMPARE(dumpQt(got["deckLayout"]), dumpQt(unknown["deckLayout"]));
+    }
+
     // A refused write changes nothing and is not remembered: the next write stores the whole
     // record as it reads it then.
     void refusedWriteIsIgnoredAndTheNextWriteStoresEverything() {

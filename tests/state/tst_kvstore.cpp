@@ -1,4 +1,6 @@
 #include "state/kvstore.h"
+#include "state/configstore.h"
+#include "state/saveretry.h"
 
 #include "killedwriter.h"
 #include "storefixture.h"
@@ -7,17 +9,89 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
+
+#include <csignal>
 
 using namespace kumopad;
 using kumopad::testing::setGrowthBlocked;
 
 namespace {
+
+using SignalHandler = void (*)(int);
+
+// Makes a store's folder refuse writes, as far as this machine and user allow.
+class FileBlock {
+public:
+    FileBlock(QString kind, QString folder) : m_kind(std::move(kind)), m_folder(std::move(folder)) {}
+    ~FileBlock() { off(); }
+
+    // Whether this kind of block works here: permissions do not stop the superuser.
+    bool armed() const {
+#ifdef Q_OS_UNIX
+        return m_kind != QLatin1String("read-only folder") || ::geteuid() != 0;
+#else
+        return m_kind == QLatin1String("folder cannot be made");
+#endif
+    }
+
+    void on() {
+        if (m_on)
+            return;
+        m_on = true;
+        if (m_kind == QLatin1String("folder cannot be made")) {
+            // A file where the folder should be.
+            QFile f(m_folder);
+            if (f.open(QIODevice::WriteOnly))
+                f.close();
+        } else if (m_kind == QLatin1String("read-only folder")) {
+            QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        } else {
+#ifdef Q_OS_UNIX
+            // No file may grow by a byte: the disk is full. (Output to a regular file is lost
+            // meanwhile, so nothing is checked until off().)
+            ::getrlimit(RLIMIT_FSIZE, &m_limit);
+            m_signal = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit full = m_limit;
+            full.rlim_cur = 0;
+            ::setrlimit(RLIMIT_FSIZE, &full);
+#endif
+        }
+    }
+    void off() {
+        if (!m_on)
+            return;
+        m_on = false;
+        if (m_kind == QLatin1String("folder cannot be made")) {
+            QFile::remove(m_folder);
+        } else if (m_kind == QLatin1String("read-only folder")) {
+            QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner);
+        } else {
+#ifdef Q_OS_UNIX
+            ::setrlimit(RLIMIT_FSIZE, &m_limit);
+            std::signal(SIGXFSZ, m_signal);
+#endif
+        }
+    }
+
+private:
+    QString m_kind;
+    QString m_folder;
+    bool m_on = false;
+#ifdef Q_OS_UNIX
+    rlimit m_limit{};
+    SignalHandler m_signal = SIG_DFL;
+#endif
+};
 
 // The record the torn-write child writes: its sequence number and a payload whose letter and
 // length both follow from that number, so a record mixed from two writes cannot pass as whole.
@@ -97,13 +171,7 @@ private Q_SLOTS:
         QVERIFY(kv->read("k").ok());
     }
 
-    void unusableLocationGivesNoStore() {
-        QTemporaryDir dir;
-        QFile blocker(dir.filePath("file"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot create the folder"));
-        QVERIFY(!KvStore::open(dir.filePath("file/sub/kumopad.sqlite3")));
+    void noLocationGivesNoStore() {
         QTest::ignoreMessage(QtWarningMsg, "no location for the store");
         QVERIFY(!KvStore::open(QString()));
         // The fallback for a caller with nowhere to keep a file.
@@ -111,6 +179,106 @@ private Q_SLOTS:
         QVERIFY(memory);
         QVERIFY(memory->put("k", "v"));
         QCOMPARE(memory->get("k"), std::optional<QString>("v"));
+    }
+
+    // A store whose file cannot take writes at start still gives what it holds, keeps the
+    // changes made meanwhile, and stores them once the file takes writes again.
+    void unwritableStoreKeepsWorkingFromWhatItHolds_data() {
+        QTest::addColumn<QString>("blocker");
+        QTest::addColumn<bool>("seeded");
+        QTest::newRow("full disk") << "full disk" << true;
+        QTest::newRow("read-only folder") << "read-only folder" << true;
+        QTest::newRow("folder cannot be made") << "folder cannot be made" << false;
+    }
+    void unwritableStoreKeepsWorkingFromWhatItHolds() {
+        QFETCH(QString, blocker);
+        QFETCH(bool, seeded);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("data");
+        const QString path = QDir(folder).filePath("kumopad.sqlite3");
+        const QString configKey = QString::fromLatin1(ConfigStore::configKey);
+        const QString accentsKey = QString::fromLatin1(ConfigStore::accentsKey);
+        const QString record = dumpQt(Json{
+            {"instances", Json::array({{{"id", "i1"}, {"port", 8002}, {"label", "Studio"},
+                                        {"authToken", "tok-7"}}})}});
+        const QString accents = QStringLiteral("[\"#123456\"]");
+        if (seeded) {
+            auto kv = KvStore::open(path);
+            QVERIFY(kv);
+            QVERIFY(kv->put(configKey, record));
+            QVERIFY(kv->put("vts-avatar:m", "{}"));
+        }
+        FileBlock block(blocker, folder);
+        if (!block.armed())
+            QSKIP("cannot be arranged here (running as root?)");
+
+        block.on();
+        auto kv = KvStore::open(path);
+        const bool opened = bool(kv);
+        const bool writableAtStart = opened && kv->writable();
+        const auto stored = opened ? kv->get(configKey) : std::nullopt;
+        const Json loaded = opened ? ConfigStore(*kv).loadConfig() : Json();
+        const bool put = opened && kv->put(accentsKey, accents);
+        const bool removed = opened && kv->remove("vts-avatar:m");
+        const bool retriedWhileBlocked = opened && kv->retryWrites();
+        block.off();
+
+        QVERIFY(opened);
+        QVERIFY(!writableAtStart);
+        if (seeded) {
+            QCOMPARE(stored, std::optional<QString>(record));
+            const auto instances = ControllerConfig::fromJson(loaded).instances;
+            QCOMPARE(instances.size(), 1);
+            QCOMPARE(instances.first().port, 8002);
+            QCOMPARE(instances.first().authToken, std::optional<QString>("tok-7"));
+        } else {
+            QCOMPARE(stored, std::optional<QString>());
+        }
+        QVERIFY(put);
+        QVERIFY(removed);
+        QVERIFY(!retriedWhileBlocked);
+        QVERIFY(!kv->writable());
+        QCOMPARE(kv->get(accentsKey), std::optional<QString>(accents));
+
+        QVERIFY(kv->retryWrites());
+        QVERIFY(kv->writable());
+        auto other = KvStore::open(path); // what the file holds now
+        QVERIFY(other && other->writable());
+        QCOMPARE(other->get(accentsKey), std::optional<QString>(accents));
+        QCOMPARE(other->get("vts-avatar:m"), std::optional<QString>());
+        QCOMPARE(other->get(configKey), seeded ? std::optional<QString>(record) : std::nullopt);
+        // From now on writes go to the file.
+        QVERIFY(kv->put("k", "v"));
+        QCOMPARE(other->get("k"), std::optional<QString>("v"));
+    }
+
+    // Retried on the clock until the file takes the writes; then the retries stop.
+    void saveRetryStoresOnceTheFileTakesWrites() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("data");
+        FileBlock block(QStringLiteral("folder cannot be made"), folder);
+        QVERIFY(block.armed());
+        block.on();
+        auto kv = KvStore::open(QDir(folder).filePath("kumopad.sqlite3"));
+        QVERIFY(kv && !kv->writable());
+        QVERIFY(kv->put("k", "v"));
+        ManualClock clock;
+        SaveRetry retry(*kv, clock);
+        QSignalSpy changed(&retry, &SaveRetry::writableChanged);
+        QVERIFY(!retry.writable());
+        clock.advance(3 * SaveRetry::retryMs);
+        QCOMPARE(changed.size(), 0);
+
+        block.off();
+        clock.advance(SaveRetry::retryMs - 1);
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(!kv->writable());
+        clock.advance(1);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(retry.writable());
+        QCOMPARE(KvStore::open(QDir(folder).filePath("kumopad.sqlite3"))->get("k"),
+                 std::optional<QString>("v"));
+        QCOMPARE(clock.pendingTimers(), std::size_t(0));
     }
 
     void fileIsPrivateToItsUser() {

@@ -4,11 +4,14 @@
 #include "views/instancesmodel.h"
 #include "views/livestatusmodel.h"
 #include "views/uicontext.h"
+#include "state/saveretry.h"
 
 #include "testmain.h"
 #include "viewharness.h"
 
+#include <QAccessible>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QSignalSpy>
@@ -657,6 +660,42 @@ private Q_SLOTS:
     }
 
     // ---- the views ---------------------------------------------------------------------------
+
+    // While changes cannot reach the disk the live card says so, readable by assistive
+    // technology too, and the notice goes once a retry has stored them.
+    void liveCardSaysWhenChangesCannotBeSaved() {
+        UiHarness ui;
+        ui.configure(Json{{"language", "English"}});
+        ui.start();
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath("data"); // a file where the folder should be
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        auto kv = KvStore::open(QDir(blocker).filePath("kumopad.sqlite3"));
+        QVERIFY(kv && !kv->writable());
+        SaveRetry saves(*kv, ui.clock);
+        UiContext::current().saves = &saves;
+
+        QAccessible::setActive(true);
+        QuickSnippet aside;
+        QVERIFY2(aside.load(QStringLiteral("LiveAside { anchors.fill: parent }"), QSize(264, 720)),
+                 qPrintable(aside.errors().join(u'\n')));
+        QQuickItem *notice = aside.find(QStringLiteral("liveSaveNotice"));
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(notice);
+        QVERIFY(a11y);
+        QCOMPARE(a11y->text(QAccessible::Name), QStringLiteral("Changes can't be saved right now"));
+        aside.saveRendering(QStringLiteral("aside-cannot-save"));
+
+        ui.clock.advance(SaveRetry::retryMs);
+        QVERIFY(notice->isVisible()); // still blocked
+        QVERIFY(QFile::remove(blocker));
+        ui.clock.advance(SaveRetry::retryMs);
+        QVERIFY(!notice->isVisible());
+        UiContext::current().saves = nullptr;
+    }
 
     void asideAndAvatarRenderInBothThemes_data() {
         QTest::addColumn<QString>("theme");

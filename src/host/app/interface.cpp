@@ -5,6 +5,7 @@
 #include "resources/texts.h"
 #include "state/configstore.h"
 #include "state/kvstore.h"
+#include "state/saveretry.h"
 #include "store/appstore.h"
 #include "store/runtime.h"
 #include "views/storeobject.h"
@@ -14,7 +15,7 @@ namespace kumopad {
 
 Interface::Interface(KvStore &kv, Clock &clock, Host &host, WindowOps *window, QObject *parent)
     : QObject(parent), m_config(std::make_unique<ConfigStore>(kv)),
-      m_runtime(std::make_unique<Runtime>()) {
+      m_saves(std::make_unique<SaveRetry>(kv, clock)), m_runtime(std::make_unique<Runtime>()) {
     // The QML Texts singleton reads the process's translator, so the store drives that one.
     m_store = std::make_unique<AppStore>(AppStore::Deps{*m_config, clock, webSocketFactory(), host,
                                                         Translator::instance(), *m_runtime});
@@ -27,6 +28,7 @@ Interface::Interface(KvStore &kv, Clock &clock, Host &host, WindowOps *window, Q
     ui.host = &host;
     ui.window = window;
     ui.storeObject = m_storeObject.get();
+    ui.saves = m_saves.get();
 }
 
 Interface::~Interface() {

@@ -12,6 +12,7 @@ class ConfigStore;
 class Engine;
 class Host;
 class KvStore;
+class SaveRetry;
 class StoreObject;
 class Translator;
 class WindowOps;
@@ -32,6 +33,7 @@ public:
 
 private:
     std::unique_ptr<ConfigStore> m_config;
+    std::unique_ptr<SaveRetry> m_saves;
     std::unique_ptr<Runtime> m_runtime;
     std::unique_ptr<AppStore> m_store;
     std::unique_ptr<Engine> m_engine;

@@ -44,6 +44,26 @@ int main(int argc, char **argv) {
     case SingleInstance::Role::Primary:
         break;
     }
+    // The runtime folder only tells apart the copies of one session: one started with another
+    // would run on the same settings and tokens.
+    switch (instance.claimStore(KvStore::defaultPath())) {
+    case SingleInstance::Role::Secondary:
+        if (instance.notifyStoreOwner()) {
+            qInfo() << "Kumopad is already running on these settings; it was asked to show its "
+                       "window";
+            return 0;
+        }
+        qCritical() << "Kumopad is already running on these settings but did not answer";
+        QMessageBox::critical(nullptr, QStringLiteral("Kumopad"),
+                              QStringLiteral("Kumopad is already running with these settings, "
+                                             "in another session. Close it there first."));
+        return 1;
+    case SingleInstance::Role::Failed:
+        qWarning() << "[instance] running without the check for another copy on the store";
+        break;
+    case SingleInstance::Role::Primary:
+        break;
+    }
 
     int code = 0;
     {

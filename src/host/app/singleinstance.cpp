@@ -6,7 +6,10 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -54,6 +57,10 @@ SingleInstance::SingleInstance(QString folder, QObject *parent)
 
 SingleInstance::~SingleInstance() {
     m_server.close();
+    if (m_storeLock) {
+        QFile::remove(m_channelPath);
+        m_storeLock->unlock();
+    }
     if (m_lock)
         m_lock->unlock();
 }
@@ -82,11 +89,58 @@ bool SingleInstance::listen() {
 }
 
 bool SingleInstance::notifyRunning(int timeoutMs) {
+    const QString name = m_serverName;
+    return notify([name] { return name; }, timeoutMs);
+}
+
+SingleInstance::Role SingleInstance::claimStore(const QString &storePath) {
+    const QFileInfo store(storePath);
+    if (!QDir().mkpath(store.absolutePath())) {
+        qWarning().noquote() << "[instance] cannot make the folder of" << storePath;
+        return Role::Failed;
+    }
+    m_storeLock = std::make_unique<QLockFile>(storePath + QStringLiteral(".lock"));
+    m_storeLock->setStaleLockTime(0); // only a dead owner makes the lock stale, never its age
+    m_channelPath = storePath + QStringLiteral(".channel");
+    if (m_storeLock->tryLock(0)) {
+        if (m_server.isListening()) {
+            QSaveFile channel(m_channelPath);
+            if (!channel.open(QIODevice::WriteOnly) || channel.write(m_serverName.toUtf8()) < 0 ||
+                !channel.commit())
+                qWarning().noquote() << "[instance] cannot note the channel beside the store";
+        }
+        return Role::Primary;
+    }
+    const bool taken = m_storeLock->error() == QLockFile::LockFailedError;
+    m_storeLock.reset();
+    if (taken)
+        return Role::Secondary;
+    qWarning().noquote() << "[instance] cannot use the lock file beside" << storePath;
+    return Role::Failed;
+}
+
+bool SingleInstance::notifyStoreOwner(int timeoutMs) {
+    // Read at every attempt: the owner notes its channel a moment after it takes the lock.
+    const QString path = m_channelPath;
+    return notify(
+        [path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.read(4096)) : QString();
+        },
+        timeoutMs);
+}
+
+bool SingleInstance::notify(const std::function<QString()> &serverName, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     // The first process may hold the lock a moment before it listens.
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
-        socket.connectToServer(m_serverName);
+        const QString name = serverName();
+        if (name.isEmpty()) {
+            QThread::msleep(50);
+            continue;
+        }
+        socket.connectToServer(name);
         if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
             socket.write(notice);
             if (!socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace kumopad {
@@ -30,6 +31,15 @@ public:
     // acknowledgement. False when it could not be reached.
     bool notifyRunning(int timeoutMs = 3000);
 
+    // One copy per store as well: a start with another runtime folder (another session, or an
+    // XDG_RUNTIME_DIR of its own) would otherwise run on the same settings and tokens. Takes the
+    // lock beside the store at `storePath` and notes there how this instance is reached.
+    // Secondary: another live process holds it.
+    Role claimStore(const QString &storePath);
+    // From a start that found the store taken: tells the copy that holds it, through the way it
+    // noted; false when it could not be reached.
+    bool notifyStoreOwner(int timeoutMs = 3000);
+
     QString serverName() const { return m_serverName; }
 
 Q_SIGNALS:
@@ -39,10 +49,13 @@ Q_SIGNALS:
 private:
     void onNewConnection();
     bool listen();
+    static bool notify(const std::function<QString()> &serverName, int timeoutMs);
 
     QString m_folder;
     QString m_serverName;
     std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLockFile> m_storeLock;
+    QString m_channelPath;
     QLocalServer m_server;
 };
 
