@@ -122,11 +122,13 @@ private Q_SLOTS:
             p->kill();
             p->waitForFinished(5000);
         }
+        // The note a killed copy left behind must not pass for the new one's.
+        const QString channel =
+            home.filePath(".local/share/Tokinoya Studio/Kumopad/kumopad.sqlite3.channel");
+        QFile::remove(channel);
         QProcess *first = launch();
         QByteArray firstOut;
         // It notes its channel beside the store once it holds the store's lock.
-        const QString channel =
-            home.filePath(".local/share/Tokinoya Studio/Kumopad/kumopad.sqlite3.channel");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(channel), 30000);
         // Once it has answered a start from its own session, its event loop is running.
         QProcess *sameSession = launch();

@@ -122,10 +122,15 @@ SingleInstance::Role SingleInstance::claimStore(const QString &storePath) {
 bool SingleInstance::notifyStoreOwner(int timeoutMs) {
     // Read at every attempt: the owner notes its channel a moment after it takes the lock.
     const QString path = m_channelPath;
+    const QString own = m_server.isListening() ? m_serverName : QString();
     return notify(
-        [path] {
+        [path, own] {
             QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.read(4096)) : QString();
+            const QString name =
+                f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.read(4096)) : QString();
+            // A note left by a copy that died on our own channel would have us wait on
+            // ourselves: until the owner writes its own, there is nothing to reach.
+            return name == own ? QString() : name;
         },
         timeoutMs);
 }
