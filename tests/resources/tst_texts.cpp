@@ -33,7 +33,7 @@ const QStringList kExpectedKeys = {
     // Instances card
     "portPlaceholder", "portLabel", "noModelLoaded", "hkEmpty", "hkNoMatch",
     // Connection status words
-    "stConnected", "stConnecting", "stAuth", "stLost", "stError",
+    "stConnected", "stConnecting", "stAuth", "stLost", "stError", "stDenied",
     // Common dialog words
     "cancel", "close", "save", "apply", "delete", "deleteLabel", "rename", "nameLabel",
     // Icon editing
@@ -279,6 +279,8 @@ private Q_SLOTS:
                                       << "認証中";
         QTest::newRow("status lost") << "status" << en << "disconnected"
                                      << "Disconnected";
+        QTest::newRow("status denied") << "status" << en << "denied"
+                                       << "Access denied";
         QTest::newRow("status unknown stays raw") << "status" << zh << "paused"
                                                   << "paused";
     }
