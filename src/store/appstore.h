@@ -239,6 +239,11 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     int m_generation = 0;
     int m_importsInFlight = 0;
+    // The model whose hotkey list the deck was built from; saves store the deck's settings only
+    // for that model.
+    std::optional<QString> m_deckModelId;
+    // Port -> the model whose hotkey list that instance holds.
+    QHash<int, QString> m_listModelByPort;
 };
 
 } // namespace kumopad
