@@ -115,7 +115,7 @@ AppStore::AppStore(Deps deps, QObject *parent) : QObject(parent), m_deps(std::mo
 
 void AppStore::initialize() {
     m_generation = ++m_deps.runtime.storeGeneration;
-    m_deckModelId.reset();
+    m_deckAwaitsListOf.reset();
     m_listModelByPort.clear();
 
     const ControllerConfig config = ControllerConfig::fromJson(m_deps.config.loadConfig());
@@ -404,7 +404,7 @@ void AppStore::_loadModelProfile(const QString &modelId) {
                 list = inst.hotkeys;
                 break;
             }
-    m_deckModelId = listOfModel ? std::optional(modelId) : std::nullopt;
+    m_deckAwaitsListOf = listOfModel ? std::nullopt : std::optional(modelId);
 
     if (m_stopPermaLoop)
         m_stopPermaLoop();
@@ -446,7 +446,7 @@ void AppStore::_onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> &hotkey
         current->modelId != m_state.currentModelId)
         return;
     const QString modelId = *m_state.currentModelId;
-    m_deckModelId = modelId;
+    m_deckAwaitsListOf.reset();
 
     const std::optional<Json> stored = m_deps.config.getModelProfile(modelId);
     const ModelProfile profile = stored ? ModelProfile::fromJson(*stored) : emptyProfile();
@@ -572,7 +572,7 @@ void AppStore::saveCurrentProfile() {
         return;
     const QString &modelId = *m_state.currentModelId;
     ModelProfile profile = buildProfile(m_state);
-    if (m_deckModelId != modelId) {
+    if (m_deckAwaitsListOf == modelId) {
         // The deck on screen was not built from this model's hotkey list (not read yet, or
         // the request failed): its settings would replace the model's own. Keep the stored ones.
         const std::optional<Json> stored = m_deps.config.getModelProfile(modelId);
