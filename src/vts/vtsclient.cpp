@@ -307,9 +307,9 @@ struct VtsClient::Private {
             const QString why =
                 nonEmptyString(dataOf(*message), "message").value_or(it->messageType);
             const Json *errorId = member(dataOf(*message), "errorID");
-            const std::optional<int> code =
-                errorId && errorId->is_number_integer() ? std::optional(errorId->get<int>())
-                                                        : std::nullopt;
+            const std::optional<int> code = errorId && errorId->is_number_integer()
+                                                ? std::optional(errorId->get<int>())
+                                                : std::nullopt;
             complete(id, Result<Json>::failure(QStringLiteral("VTS API error: ") + why), code);
             if (code == errorRequiresAuthentication)
                 onAuthenticationLost(gen);
@@ -346,12 +346,13 @@ struct VtsClient::Private {
         pending.messageType = messageType;
         pending.completion = completion;
         if (timed)
-            pending.timer = clock.singleShot(requestTimeoutMs, [w = weak(), requestId, messageType] {
-                if (auto s = w.lock())
-                    s->d->complete(requestId,
-                                   Result<Json>::failure(QStringLiteral("VTS request timeout: ") +
-                                                         messageType));
-            });
+            pending.timer =
+                clock.singleShot(requestTimeoutMs, [w = weak(), requestId, messageType] {
+                    if (auto s = w.lock())
+                        s->d->complete(requestId,
+                                       Result<Json>::failure(
+                                           QStringLiteral("VTS request timeout: ") + messageType));
+                });
         pendingRequests.insert(requestId, std::move(pending));
         socket->sendText(dumpQt(vtsrequest::envelope(requestId, messageType, std::move(data))));
         return completion;

@@ -115,7 +115,7 @@ private Q_SLOTS:
         QStringList keys;
         for (const TextRow &row : textTable())
             keys << QString::fromUtf8(row.key);
-        QCOMPARE(keys.size(), 212);
+        QCOMPARE(keys.size(), 213);
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()); // no key twice
         QStringList expected = kExpectedKeys;
         expected.sort();

@@ -271,7 +271,8 @@ private Q_SLOTS:
         p.on("HotkeysInCurrentModelRequest", [&](const Json &req) {
             if (req["data"]["modelID"] == "m1")
                 return FakePeer::Reply::with(
-                    {{"availableHotkeys", Json::array({hotkey("h1", "One"), hotkey("h2", "Two")})}});
+                    {{"availableHotkeys",
+                      Json::array({hotkey("h1", "One"), hotkey("h2", "Two")})}});
             if (failing)
                 return FakePeer::Reply::apiError(152, "Model not found");
             return FakePeer::Reply::with(

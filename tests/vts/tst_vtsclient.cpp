@@ -147,9 +147,9 @@ private Q_SLOTS:
         QFETCH(QStringList, statuses);
         SessionHarness h;
         const qint64 userTakesMs = 60000;
-        h.peer.on(tokenReq, ending == "allow" ? Reply::with({{"authenticationToken", "tok-late"}},
-                                                            userTakesMs)
-                                              : Reply::never());
+        h.peer.on(tokenReq, ending == "allow"
+                                ? Reply::with({{"authenticationToken", "tok-late"}}, userTakesMs)
+                                : Reply::never());
         h.peer.validTokens.insert("tok-late");
         h.connectAndSettle();
         h.clock.advance(userTakesMs - 1);
