@@ -86,6 +86,7 @@ constexpr TextRow kRows[] = {
     {"stAuth",           "授權中",                 "Authorizing",           "認証中"},
     {"stLost",           "已斷線",                 "Disconnected",          "切断"},
     {"stError",          "錯誤",                   "Error",                 "エラー"},
+    {"stDenied",         "已拒絕授權",             "Access denied",         "アクセス拒否"},
 
     // Common dialog words
     {"cancel",           "取消",                   "Cancel",                "キャンセル"},
@@ -374,7 +375,7 @@ QString sessionStatusLabel(QStringView language, QStringView status) {
     } kStatusKeys[] = {
         {u"connected", u"stConnected"}, {u"connecting", u"stConnecting"},
         {u"awaitingAuth", u"stAuth"},   {u"disconnected", u"stLost"},
-        {u"error", u"stError"},
+        {u"error", u"stError"},         {u"denied", u"stDenied"},
     };
     for (const auto &entry : kStatusKeys) {
         if (status == entry.status)

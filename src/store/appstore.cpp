@@ -116,6 +116,8 @@ AppStore::AppStore(Deps deps, QObject *parent) : QObject(parent), m_deps(std::mo
 
 void AppStore::initialize() {
     m_generation = ++m_deps.runtime.storeGeneration;
+    m_deckAwaitsListOf.reset();
+    m_listModelByPort.clear();
 
     const ControllerConfig config = ControllerConfig::fromJson(m_deps.config.loadConfig());
     m_deps.translator.use(config.language);
@@ -322,9 +324,11 @@ void AppStore::removeInstance(const QString &id) {
     for (const auto &inst : m_state.instances)
         if (inst.config.id == id)
             port = inst.config.port;
-    if (port)
+    if (port) {
         if (auto client = m_sessions.take(*port))
             client->disconnect();
+        m_listModelByPort.remove(*port);
+    }
     setState([&](State &s) {
         s.instances.removeIf([&](const InstanceState &i) { return i.config.id == id; });
     });
@@ -380,12 +384,23 @@ void AppStore::_loadModelProfile(const QString &modelId) {
     const std::optional<Json> stored = m_deps.config.getModelProfile(modelId);
     const ModelProfile profile = stored ? ModelProfile::fromJson(*stored) : emptyProfile();
 
+    // The list an instance holds for this model; until one is reported, the deck goes on
+    // showing the list it had, with this model's settings, and does not count as this model's.
     QList<VtsHotkey> list;
+    bool listOfModel = false;
     for (const auto &inst : m_state.instances)
-        if (inst.modelId == modelId) {
+        if (inst.modelId == modelId && m_listModelByPort.value(inst.config.port) == modelId) {
             list = inst.hotkeys;
+            listOfModel = true;
             break;
         }
+    if (!listOfModel)
+        for (const auto &inst : m_state.instances)
+            if (inst.modelId == modelId) {
+                list = inst.hotkeys;
+                break;
+            }
+    m_deckAwaitsListOf = listOfModel ? std::nullopt : std::optional(modelId);
 
     if (m_stopPermaLoop)
         m_stopPermaLoop();
@@ -420,10 +435,15 @@ void AppStore::_onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> &hotkey
             if (inst.config.port == port)
                 inst.hotkeys = hotkeys;
     });
+    // The session reports a list only for the model it reported last.
+    if (const InstanceState *inst = m_state.instanceByPort(port); inst && inst->modelId)
+        m_listModelByPort.insert(port, *inst->modelId);
     const InstanceState *current = m_state.currentInstance();
-    if (!current || current->config.port != port || !m_state.currentModelId)
+    if (!current || current->config.port != port || !m_state.currentModelId ||
+        current->modelId != m_state.currentModelId)
         return;
     const QString modelId = *m_state.currentModelId;
+    m_deckAwaitsListOf.reset();
 
     const std::optional<Json> stored = m_deps.config.getModelProfile(modelId);
     const ModelProfile profile = stored ? ModelProfile::fromJson(*stored) : emptyProfile();
@@ -569,7 +589,19 @@ ModelProfile buildProfile(const State &state) {
 void AppStore::saveCurrentProfile() {
     if (!m_state.currentModelId)
         return;
-    m_deps.config.putModelProfile(*m_state.currentModelId, buildProfile(m_state));
+    const QString &modelId = *m_state.currentModelId;
+    ModelProfile profile = buildProfile(m_state);
+    if (m_deckAwaitsListOf == modelId) {
+        // The deck on screen was not built from this model's hotkey list (not read yet, or
+        // the request failed): its settings would replace the model's own. Keep the stored ones.
+        const std::optional<Json> stored = m_deps.config.getModelProfile(modelId);
+        const ModelProfile kept = stored ? ModelProfile::fromJson(*stored) : emptyProfile();
+        profile.categories = kept.categories;
+        profile.hotkeyMeta = kept.hotkeyMeta;
+        profile.pinned = kept.pinned;
+        profile.hotkeyOrder = kept.hotkeyOrder;
+    }
+    m_deps.config.putModelProfile(modelId, profile);
 }
 
 void AppStore::togglePin(const QString &hotkeyId) {

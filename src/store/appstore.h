@@ -242,6 +242,11 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     int m_generation = 0;
     int m_importsInFlight = 0;
+    // The model whose profile is loaded while the deck does not hold its hotkey list yet (the
+    // list has not come, or its request failed): saves keep that model's stored deck settings.
+    std::optional<QString> m_deckAwaitsListOf;
+    // Port -> the model whose hotkey list that instance holds.
+    QHash<int, QString> m_listModelByPort;
 };
 
 } // namespace kumopad

@@ -52,7 +52,7 @@ QString statusDot(QStringView status) {
         return QStringLiteral("on");
     if (status == u"awaitingAuth")
         return QStringLiteral("warning");
-    if (status == u"disconnected" || status == u"error")
+    if (status == u"disconnected" || status == u"error" || status == u"denied")
         return QStringLiteral("error");
     return QStringLiteral("plain");
 }

@@ -22,14 +22,32 @@ namespace {
 constexpr qint64 requestTimeoutMs = 12000;
 constexpr qint64 reconnectDelayMs = 5000;
 constexpr qint64 modelWatchPeriodMs = 2500;
+// A port that accepts the TCP connection but never completes the WebSocket handshake.
+constexpr qint64 handshakeTimeoutMs = 10000;
+// A hotkey list that could not be read is asked again this often, this many times.
+constexpr qint64 hotkeyRetryDelayMs = 3000;
+constexpr int hotkeyRetryLimit = 5;
+
+// errorID values of VTube Studio's APIError answers.
+constexpr int errorRequiresAuthentication = 8;
+constexpr int errorTokenRequestDenied = 50;
 
 const QString notOpenText = QStringLiteral("WebSocket not open");
+const QString closedText = QStringLiteral("WebSocket closed");
 const QString tokenRefusedText = QStringLiteral("VTS token request rejected or timed out");
+const QString notAuthenticatedText = QStringLiteral("VTS session no longer authenticated");
 const QString invalidTokenText = QStringLiteral("VTS authentication failed \u2014 invalid token");
+
+// What a request ended with: the answer or the failure, and the errorID of an APIError answer.
+struct Answer {
+    Result<Json> result;
+    std::optional<int> errorId;
+};
 
 // Where a request's answer (or its failure) lands; the coroutine in send() waits on it.
 struct Completion {
     std::optional<Result<Json>> result;
+    std::optional<int> errorId;
     std::coroutine_handle<> waiter;
 };
 
@@ -39,7 +57,7 @@ struct CompletionAwaiter {
     std::shared_ptr<Completion> completion;
     bool await_ready() const noexcept { return completion->result.has_value(); }
     void await_suspend(std::coroutine_handle<> h) noexcept { completion->waiter = h; }
-    Result<Json> await_resume() { return std::move(*completion->result); }
+    Answer await_resume() { return Answer{std::move(*completion->result), completion->errorId}; }
 };
 
 Status toStatus(const Result<Json> &r) { return r ? succeeded() : failed(r.error()); }
@@ -78,6 +96,8 @@ QString sessionStatusName(SessionStatus status) {
         return QStringLiteral("connected");
     case SessionStatus::Error:
         return QStringLiteral("error");
+    case SessionStatus::Denied:
+        return QStringLiteral("denied");
     }
     return QStringLiteral("disconnected");
 }
@@ -85,7 +105,7 @@ QString sessionStatusName(SessionStatus status) {
 struct VtsClient::Private {
     struct Pending {
         QString messageType;
-        Clock::TimerId timer = 0;
+        Clock::TimerId timer = 0; // 0: waits until answered or the socket goes
         std::shared_ptr<Completion> completion;
     };
 
@@ -105,6 +125,13 @@ struct VtsClient::Private {
     QHash<QString, Pending> pendingRequests;
     TimerHandle reconnectTimer;
     TimerHandle modelPollTimer;
+    TimerHandle handshakeTimer;
+    TimerHandle hotkeyRetryTimer;
+    // Bumped by every model read that reports a model, so that a hotkey list asked for an
+    // earlier model is never reported for a later one.
+    quint64 modelRead = 0;
+    int hotkeyRetries = 0;
+    quint64 reauthenticatedGen = 0; // the socket that last authenticated again after a loss
     QHash<QString, Clock::TimerId> revertTimers;
     std::vector<Listener> listeners;
 
@@ -117,7 +144,8 @@ struct VtsClient::Private {
 
     Private(VtsClient *q, int port, std::optional<QString> token, Clock &clock, VtsSocketFactory f)
         : q(q), port(port), authToken(std::move(token)), clock(clock), factory(std::move(f)),
-          reconnectTimer(&clock), modelPollTimer(&clock) {}
+          reconnectTimer(&clock), modelPollTimer(&clock), handshakeTimer(&clock),
+          hotkeyRetryTimer(&clock) {}
 
     ~Private() {
         for (const auto &p : std::as_const(pendingRequests))
@@ -155,11 +183,24 @@ struct VtsClient::Private {
     // later turn, because this may run inside one of the socket's own callbacks.
     void retireSocket() {
         ++socketGen;
+        handshakeTimer.cancel();
+        hotkeyRetryTimer.cancel();
+        failUntimedRequests();
         if (!socket)
             return;
         std::shared_ptr<VtsSocket> old(std::move(socket));
         old->close();
         clock.singleShot(0, [old] { old->setHandlers({}); });
+    }
+
+    // Requests without a time-out (the token prompt) end with their socket.
+    void failUntimedRequests() {
+        QStringList ids;
+        for (auto it = pendingRequests.cbegin(); it != pendingRequests.cend(); ++it)
+            if (it->timer == 0)
+                ids << it.key();
+        for (const auto &id : std::as_const(ids))
+            complete(id, Result<Json>::failure(closedText));
     }
 
     void cancelReverts() {
@@ -220,25 +261,68 @@ struct VtsClient::Private {
         scheduleReconnect();
     }
 
+    // The user clicked Deny in VTube Studio: nothing is asked again until the user reloads.
+    void denied(quint64 gen) {
+        if (stale(gen))
+            return;
+        qCInfo(lcVts) << "port" << port << "plugin access denied by the user";
+        retireSocket();
+        setStatus(SessionStatus::Denied);
+    }
+
     void onOpen(quint64 gen) {
         if (stale(gen))
             return;
+        handshakeTimer.cancel();
         authenticate(q->shared_from_this(), gen);
     }
 
     void onClose(quint64 gen) {
         if (stale(gen))
             return;
+        handshakeTimer.cancel();
         setStatus(SessionStatus::Disconnected);
         scheduleReconnect();
+        if (!stale(gen))
+            failUntimedRequests();
     }
 
     void onError(quint64 gen, const QString &error) {
         if (stale(gen))
             return;
+        handshakeTimer.cancel();
         qCDebug(lcVts) << "port" << port << "socket error:" << error; // every 5 s while VTS is away
         setStatus(SessionStatus::Error);
         scheduleReconnect();
+        if (!stale(gen))
+            failUntimedRequests();
+    }
+
+    void onHandshakeTimeout(quint64 gen) {
+        if (stale(gen) || (socket && socket->isOpen()))
+            return;
+        qCInfo(lcVts) << "port" << port << "WebSocket handshake timed out";
+        retireSocket();
+        setStatus(SessionStatus::Error);
+        scheduleReconnect();
+    }
+
+    // Every request answered "requires authentication" while connected: the token was revoked
+    // in VTube Studio. Authenticate again on this socket (a refused token leads to one new
+    // prompt through the usual path).
+    void onAuthenticationLost(quint64 gen) {
+        if (stale(gen) || status != SessionStatus::Connected)
+            return;
+        qCInfo(lcVts) << "port" << port << "session no longer authenticated";
+        if (std::exchange(reauthenticatedGen, gen) == gen) {
+            // Lost again on the same socket: start over on a fresh one.
+            authFailed(gen, notAuthenticatedText);
+            return;
+        }
+        setStatus(SessionStatus::Connecting);
+        if (stale(gen))
+            return;
+        authenticate(q->shared_from_this(), gen);
     }
 
     void onMessage(quint64 gen, const QString &text) {
@@ -257,22 +341,59 @@ struct VtsClient::Private {
         if (stringMember(*message, "messageType").value_or("") == "APIError") {
             const QString why =
                 nonEmptyString(dataOf(*message), "message").value_or(it->messageType);
-            complete(id, Result<Json>::failure(QStringLiteral("VTS API error: ") + why));
+            const Json *errorId = member(dataOf(*message), "errorID");
+            const std::optional<int> code = errorId && errorId->is_number_integer()
+                                                ? std::optional(errorId->get<int>())
+                                                : std::nullopt;
+            complete(id, Result<Json>::failure(QStringLiteral("VTS API error: ") + why), code);
+            if (code == errorRequiresAuthentication)
+                onAuthenticationLost(gen);
         } else {
             complete(id, Result<Json>::success(*message));
         }
     }
 
-    void complete(const QString &requestId, Result<Json> result) {
+    void complete(const QString &requestId, Result<Json> result,
+                  std::optional<int> errorId = std::nullopt) {
         auto it = pendingRequests.find(requestId);
         if (it == pendingRequests.end())
             return;
         Pending p = std::move(*it);
         pendingRequests.erase(it);
-        clock.cancel(p.timer);
+        if (p.timer)
+            clock.cancel(p.timer);
         p.completion->result.emplace(std::move(result));
+        p.completion->errorId = errorId;
         if (auto h = std::exchange(p.completion->waiter, {}))
             h.resume();
+    }
+
+    // Puts one request on the wire; its completion is already settled when the socket is not
+    // open. Without `timed` it waits until it is answered or the socket goes.
+    std::shared_ptr<Completion> issue(const QString &messageType, Json data, bool timed) {
+        auto completion = std::make_shared<Completion>();
+        if (!socket || !socket->isOpen()) {
+            completion->result.emplace(Result<Json>::failure(notOpenText));
+            return completion;
+        }
+        const QString requestId = makeUuid4();
+        Pending pending;
+        pending.messageType = messageType;
+        pending.completion = completion;
+        if (timed)
+            pending.timer =
+                clock.singleShot(
+                    requestTimeoutMs,
+                    [w = weak(), requestId, messageType] {
+                        if (auto s = w.lock())
+                            s->d->complete(requestId, Result<Json>::failure(
+                                                          QStringLiteral("VTS request timeout: ") +
+                                                          messageType));
+                    },
+                    Clock::Precision::Coarse); // a give-up after 12 s, not a step anyone sees
+        pendingRequests.insert(requestId, std::move(pending));
+        socket->sendText(dumpQt(vtsrequest::envelope(requestId, messageType, std::move(data))));
+        return completion;
     }
 
     void startModelWatch() {
@@ -301,14 +422,22 @@ struct VtsClient::Private {
                 d->setStatus(SessionStatus::AwaitingAuth);
                 if (d->stale(gen))
                     co_return;
-                // Shows VTube Studio's prompt; the answer comes when the user decides.
-                const auto granted = co_await self->send(
-                    QStringLiteral("AuthenticationTokenRequest"), vtsrequest::tokenRequest());
+                // Shows VTube Studio's prompt; the answer comes when the user decides, however
+                // long that takes, so the wait has no time-out: it ends with the socket.
+                const Answer granted = co_await CompletionAwaiter(
+                    d->issue(QStringLiteral("AuthenticationTokenRequest"),
+                             vtsrequest::tokenRequest(), false));
                 if (d->stale(gen))
                     co_return;
-                const auto token =
-                    granted ? nonEmptyString(dataOf(granted.value()), "authenticationToken")
-                            : std::nullopt;
+                if (!granted.result && granted.result.error() == closedText)
+                    co_return; // the close or error of the socket has been reported
+                if (granted.errorId == errorTokenRequestDenied) {
+                    d->denied(gen);
+                    co_return;
+                }
+                const auto token = granted.result ? nonEmptyString(dataOf(granted.result.value()),
+                                                                   "authenticationToken")
+                                                  : std::nullopt;
                 if (!token) {
                     d->authFailed(gen, tokenRefusedText);
                     co_return;
@@ -356,18 +485,45 @@ struct VtsClient::Private {
             co_await self->loadModelData();
     }
 
-    // The reported list as VTube Studio sent it (objects only); empty on any failure.
-    static QCoro::Task<Json> fetchHotkeys(std::shared_ptr<VtsClient> self) {
+    // The reported list as VTube Studio sent it (objects only; a missing list is an empty one),
+    // or none when the request failed.
+    static QCoro::Task<std::optional<Json>> fetchHotkeys(std::shared_ptr<VtsClient> self) {
         const auto r = co_await self->send(QStringLiteral("HotkeysInCurrentModelRequest"),
                                            vtsrequest::hotkeysInCurrentModel(self->d->modelId));
+        if (!r)
+            co_return std::nullopt;
         Json list = Json::array();
-        if (r)
-            if (const Json *hk = member(dataOf(r.value()), "availableHotkeys");
-                hk && hk->is_array())
-                for (const auto &h : *hk)
-                    if (h.is_object())
-                        list.push_back(h);
+        if (const Json *hk = member(dataOf(r.value()), "availableHotkeys"); hk && hk->is_array())
+            for (const auto &h : *hk)
+                if (h.is_object())
+                    list.push_back(h);
         co_return list;
+    }
+
+    // Reads the hotkeys of the model read as `read` and reports them. A failed list is never
+    // reported (it would read as a model without hotkeys); it is asked again a few times while
+    // this socket and this model last.
+    static QCoro::Task<> loadHotkeys(std::shared_ptr<VtsClient> self, quint64 read, quint64 gen) {
+        Private *d = self->d.get();
+        const std::optional<Json> hotkeys = co_await fetchHotkeys(self);
+        if (d->stale(gen) || read != d->modelRead)
+            co_return;
+        if (hotkeys) {
+            d->report(QStringLiteral("hotkeysLoaded"), *hotkeys);
+            co_return;
+        }
+        if (d->hotkeyRetries >= hotkeyRetryLimit) {
+            qCInfo(lcVts) << "port" << d->port << "hotkey list unavailable; keeping the last one";
+            co_return;
+        }
+        ++d->hotkeyRetries;
+        d->hotkeyRetryTimer.singleShot(hotkeyRetryDelayMs, [w = d->weak(), read, gen] {
+            auto s = w.lock();
+            if (!s || s->d->stale(gen) || read != s->d->modelRead ||
+                s->d->status != SessionStatus::Connected)
+                return;
+            loadHotkeys(s, read, gen);
+        }, Clock::Precision::Coarse); // a retry: a little later is as good
     }
 };
 
@@ -433,6 +589,10 @@ void VtsClient::connect() {
                     self->d->onError(gen, error);
             },
     });
+    d->handshakeTimer.singleShot(handshakeTimeoutMs, [w, gen] {
+        if (auto self = w.lock())
+            self->d->onHandshakeTimeout(gen);
+    }, Clock::Precision::Coarse); // a give-up, not a step anyone sees
     d->socket->open(QUrl(QStringLiteral("ws://localhost:%1").arg(d->port)));
 }
 
@@ -459,32 +619,14 @@ void VtsClient::flush() {
 
 QCoro::Task<Result<Json>> VtsClient::send(QString messageType, Json data) {
     auto self = shared_from_this(); // the session outlives every request it waits on
-    if (!d->socket || !d->socket->isOpen())
-        co_return Result<Json>::failure(notOpenText);
-
-    const QString requestId = makeUuid4();
-    auto completion = std::make_shared<Completion>();
-    Private::Pending pending;
-    pending.messageType = messageType;
-    pending.completion = completion;
-    pending.timer = d->clock.singleShot(
-        requestTimeoutMs,
-        [w = d->weak(), requestId, messageType] {
-            if (auto s = w.lock())
-                s->d->complete(requestId, Result<Json>::failure(
-                                              QStringLiteral("VTS request timeout: ") + messageType));
-        },
-        Clock::Precision::Coarse); // a give-up after 12 s, not a step anyone sees
-    d->pendingRequests.insert(requestId, std::move(pending));
-    d->socket->sendText(dumpQt(vtsrequest::envelope(requestId, messageType, std::move(data))));
-
-    co_return co_await CompletionAwaiter(std::move(completion));
+    co_return (co_await CompletionAwaiter(d->issue(messageType, std::move(data), true))).result;
 }
 
 QCoro::Task<> VtsClient::loadModelData() {
     auto self = shared_from_this();
+    const quint64 gen = d->socketGen;
     const auto r = co_await send(QStringLiteral("CurrentModelRequest"), Json::object());
-    if (!r || d->destroyed)
+    if (!r || d->stale(gen))
         co_return;
     const Json &data = dataOf(r.value());
     if (!boolMember(data, "modelLoaded"))
@@ -496,16 +638,19 @@ QCoro::Task<> VtsClient::loadModelData() {
     Json model = Json::object();
     model["modelId"] = nullableString(d->modelId);
     model["modelName"] = nullableString(d->modelName);
+    const quint64 read = ++d->modelRead;
+    d->hotkeyRetryTimer.cancel();
+    d->hotkeyRetries = 0;
     d->report(QStringLiteral("modelChanged"), model);
-    if (d->destroyed)
+    if (d->stale(gen))
         co_return;
-    const Json hotkeys = co_await Private::fetchHotkeys(self);
-    d->report(QStringLiteral("hotkeysLoaded"), hotkeys);
+    co_await Private::loadHotkeys(self, read, gen);
 }
 
 QCoro::Task<QList<VtsHotkey>> VtsClient::getHotkeys() {
     auto self = shared_from_this();
-    co_return VtsHotkey::listFromJson(co_await Private::fetchHotkeys(self));
+    const std::optional<Json> list = co_await Private::fetchHotkeys(self);
+    co_return list ? VtsHotkey::listFromJson(*list) : QList<VtsHotkey>{};
 }
 
 QCoro::Task<Status> VtsClient::triggerHotkey(QString hotkeyId) {

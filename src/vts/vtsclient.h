@@ -18,8 +18,9 @@
 
 namespace kumopad {
 
-enum class SessionStatus { Disconnected, Connecting, AwaitingAuth, Connected, Error };
-// "disconnected", "connecting", "awaitingAuth", "connected", "error"
+enum class SessionStatus { Disconnected, Connecting, AwaitingAuth, Connected, Error, Denied };
+// "disconnected", "connecting", "awaitingAuth", "connected", "error", "denied" (the user refused
+// the plugin in VTube Studio; the session waits for reconnect() before it asks again)
 QString sessionStatusName(SessionStatus status);
 
 // One session with one VTube Studio instance. Always owned through std::shared_ptr (create()):
@@ -27,7 +28,9 @@ QString sessionStatusName(SessionStatus status);
 class VtsClient : public std::enable_shared_from_this<VtsClient> {
 public:
     // Events: "statusChange" (status name), "token" (string or null), "modelChanged"
-    // ({"modelId", "modelName"}), "hotkeysLoaded" (array of hotkey objects as reported).
+    // ({"modelId", "modelName"}), "hotkeysLoaded" (array of hotkey objects as reported; only
+    // ever a list VTube Studio gave for the model last reported, never one made up for a
+    // failed request).
     using Listener = std::function<void(const QString &event, const Json &payload)>;
 
     using ParameterValue = vtsrequest::ParameterValue; // {id, value}
@@ -49,6 +52,7 @@ public:
     void flush();
 
     QCoro::Task<> loadModelData();
+    // The model's hotkeys afresh; an empty list when the request fails.
     QCoro::Task<QList<VtsHotkey>> getHotkeys();
     QCoro::Task<Status> triggerHotkey(QString hotkeyId);
     QCoro::Task<Status> setExpressionActive(QString file, bool active, double fadeTime = 0);

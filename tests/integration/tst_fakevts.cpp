@@ -380,6 +380,22 @@ private Q_SLOTS:
                  authenticated ? -1 : 8);
     }
 
+    // "revoke" is the user taking every plugin's access away in VTube Studio.
+    void revokeEndsEveryAuthentication() {
+        QVERIFY(m_vts.start());
+        RawPeer peer;
+        QVERIFY(peer.open(url(m_vts.port())));
+        const QString token = peer.authenticate();
+        QCOMPARE(errorIdOf(peer.request(QStringLiteral("CurrentModelRequest"))), -1);
+        QCOMPARE(m_vts.command(QStringLiteral("revoke")), QStringLiteral("ok"));
+        QCOMPARE(errorIdOf(peer.request(QStringLiteral("CurrentModelRequest"))), 8);
+        const Json again = peer.request(QStringLiteral("AuthenticationRequest"),
+                                        {{"pluginName", "Raw Peer"},
+                                         {"pluginDeveloper", "Kumopad Tests"},
+                                         {"authenticationToken", toStd(token)}});
+        QCOMPARE(boolMember(dataOf(again), "authenticated", true), false);
+    }
+
     void hotkeysDriveTheExpressionStates() {
         QVERIFY(m_vts.start());
         RawPeer peer;
@@ -512,6 +528,8 @@ private Q_SLOTS:
                                << "error";
             *row("delay") << socket << "delay 20"
                           << "ok";
+            *row("revoke") << socket << "revoke"
+                           << "ok";
             *row("negative delay") << socket << "delay -5"
                                    << "error";
             *row("effects window") << socket << "effects-window closed"

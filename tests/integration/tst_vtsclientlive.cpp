@@ -9,6 +9,8 @@
 #include "vts/vtsclient.h"
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -254,6 +256,72 @@ private Q_SLOTS:
                                     {{"details", false}, {"expressionFile", "Smile.exp3.json"}}));
         QVERIFY(state.ok());
         QCOMPARE(boolMember(dataOf(state.value()).at("expressions").at(0), "active"), smileAfter);
+    }
+
+    // Deny clicked in the simulator: the session says so; Reload asks again.
+    void denialIsShownAndReloadAsksAgain() {
+        QVERIFY(m_vts.start(0, {QStringLiteral("--token-policy"), QStringLiteral("deny")}));
+        startClient();
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->status(), SessionStatus::Denied, kConnectMs);
+        QCOMPARE(m_recorder->statuses(), QStringList({"connecting", "awaitingAuth", "denied"}));
+        QCOMPARE(m_vts.received(QStringLiteral("AuthenticationTokenRequest")).size(), 1);
+        QCOMPARE(m_vts.command(QStringLiteral("policy allow")), QStringLiteral("ok"));
+        m_client->reconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(connected(), kConnectMs);
+        QCOMPARE(m_vts.received(QStringLiteral("AuthenticationTokenRequest")).size(), 2);
+    }
+
+    // Access revoked in the simulator while connected: the model watch's next request is refused,
+    // the session leaves "connected", and one new prompt brings it back.
+    void revokedAccessIsNoticedAndAskedOnce() {
+        QVERIFY(m_vts.start());
+        startClient();
+        QTRY_VERIFY_WITH_TIMEOUT(connected(), kConnectMs);
+        const std::optional<QString> first = m_client->authToken();
+        const qsizetype from = m_recorder->events.size();
+        QCOMPARE(m_vts.command(QStringLiteral("revoke")), QStringLiteral("ok"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_recorder->statuses(from).isEmpty() && connected(),
+                                 kWatchMs + kReconnectMs);
+        QCOMPARE(m_recorder->statuses(from),
+                 QStringList({"connecting", "error", "connecting", "awaitingAuth", "connected"}));
+        QCOMPARE(m_vts.received(QStringLiteral("AuthenticationTokenRequest")).size(), 2);
+        QVERIFY(m_client->authToken() && m_client->authToken() != first);
+    }
+
+    // Something on the port accepts the TCP connection and never answers the WebSocket handshake.
+    // Real sockets, virtual time for the session's timers.
+    void silentListenerTimesOutAndIsTriedAgain() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress(QHostAddress::LocalHost)));
+        QList<QTcpSocket *> accepted; // held open, never read from or written to
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket *s = server.nextPendingConnection())
+                accepted << s;
+        });
+        ManualClock clock;
+        auto client = VtsClient::create(server.serverPort(), QStringLiteral("tok"), clock,
+                                        webSocketFactory());
+        QStringList statuses;
+        client->on([&statuses](const QString &event, const Json &payload) {
+            if (event == QLatin1String("statusChange"))
+                statuses << toQt(payload.get<std::string>());
+        });
+        client->connect();
+        QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 1, kConnectMs);
+        QCOMPARE(statuses, QStringList{"connecting"});
+
+        clock.advance(10000);
+        QCOMPARE(statuses, QStringList({"connecting", "error"}));
+        QTRY_VERIFY_WITH_TIMEOUT(accepted.first()->state() == QAbstractSocket::UnconnectedState,
+                                 kConnectMs); // the attempt's connection is given up
+        clock.advance(5000);
+        QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 2, kConnectMs);
+        QCOMPARE(statuses, QStringList({"connecting", "error", "connecting"}));
+
+        client->disconnect();
+        clock.advance(13000);
+        client.reset();
+        clock.runDue();
     }
 
     // The reset and motion requests as the client builds them are all accepted.

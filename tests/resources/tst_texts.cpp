@@ -35,7 +35,7 @@ const QStringList kExpectedKeys = {
     // Instances card
     "portPlaceholder", "portLabel", "noModelLoaded", "hkEmpty", "hkNoMatch",
     // Connection status words
-    "stConnected", "stConnecting", "stAuth", "stLost", "stError",
+    "stConnected", "stConnecting", "stAuth", "stLost", "stError", "stDenied",
     // Common dialog words
     "cancel", "close", "save", "apply", "delete", "deleteLabel", "rename", "nameLabel",
     // Icon editing
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QStringList keys;
         for (const TextRow &row : textTable())
             keys << QString::fromUtf8(row.key);
-        QCOMPARE(keys.size(), 218);
+        QCOMPARE(keys.size(), 219);
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()); // no key twice
         QStringList expected = kExpectedKeys;
         expected.sort();
@@ -281,6 +281,8 @@ private Q_SLOTS:
                                       << "認証中";
         QTest::newRow("status lost") << "status" << en << "disconnected"
                                      << "Disconnected";
+        QTest::newRow("status denied") << "status" << en << "denied"
+                                       << "Access denied";
         QTest::newRow("status unknown stays raw") << "status" << zh << "paused"
                                                   << "paused";
     }

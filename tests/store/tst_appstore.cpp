@@ -25,6 +25,42 @@ QStringList ids(const QList<HotkeyEntry> &deck) {
     return out;
 }
 
+// A stored profile with settings of every kind for hotkeys `a` and `b`: an uploaded picture, a
+// category, a cooldown, a lock, an auto-revert, a pin, an order and a combo of the two.
+ModelProfile settingsFor(const QString &a, const QString &b) {
+    ModelProfile p = emptyProfile();
+    Category face;
+    face.id = face.name = QStringLiteral("Face");
+    p.categories = {face};
+    HotkeyMeta ma;
+    ma.cooldown = 2;
+    ma.icon = QStringLiteral("img:data:image/png;base64,") + QString(600, QLatin1Char('A'));
+    ma.cat = QStringLiteral("Face");
+    HotkeyMeta mb;
+    mb.locked = true;
+    mb.pinned = true;
+    mb.autorevert = 3;
+    p.hotkeyMeta.insert(a, ma);
+    p.hotkeyMeta.insert(b, mb);
+    p.pinned = {b};
+    p.hotkeyOrder = QStringList{b, a};
+    Combo c;
+    c.id = QStringLiteral("c1");
+    c.name = QStringLiteral("Both");
+    c.members = {a, b};
+    p.combos = {c};
+    p.actionOrder = QStringList{c.id};
+    return p;
+}
+
+// The members of a stored profile that the deck's hotkey list decides.
+Json deckPart(const Json &profile) {
+    Json out = Json::object();
+    for (const char *key : {"categories", "hotkey_meta", "pinned", "hotkeyOrder"})
+        out[key] = profile.value(key, Json());
+    return out;
+}
+
 } // namespace
 
 class AppStoreTest : public QObject {
@@ -143,6 +179,134 @@ private Q_SLOTS:
         h.settle(2500);
         QCOMPARE(h.store->state().currentModelId, std::optional<QString>("mC"));
         QCOMPARE(ids(h.store->state().hotkeys), QStringList({"c1"}));
+    }
+
+    // A hotkey list that VTube Studio fails to give is not "a model without hotkeys": the deck
+    // stays as it was, a save keeps every stored setting of the model's hotkeys, and the list
+    // asked again rebuilds the deck.
+    void failedHotkeyListKeepsTheModelsSettings_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("afterReconnect");
+        QTest::addColumn<QString>("save");
+        QTest::newRow("first connection, APIError, combo lock") << "apiError" << false << "combo";
+        QTest::newRow("first connection, time-out, reorder") << "timeout" << false << "reorder";
+        QTest::newRow("reconnect, APIError, lock a hotkey") << "apiError" << true << "lock";
+        QTest::newRow("reconnect, time-out, plain save") << "timeout" << true << "save";
+    }
+
+    void failedHotkeyListKeepsTheModelsSettings() {
+        QFETCH(QString, failure);
+        QFETCH(bool, afterReconnect);
+        QFETCH(QString, save);
+        Harness h;
+        const ModelProfile stored = settingsFor("h1", "h2");
+        h.config.putModelProfile("m1", stored.toJson());
+        const Json storedDeck = deckPart(*h.config.getModelProfile("m1"));
+        FakePeer &p = h.peer(8001);
+        p.hotkeys = Json::array({hotkey("h1", "One"), hotkey("h2", "Two")});
+        const auto fail = [&] {
+            p.on("HotkeysInCurrentModelRequest",
+                 failure == "timeout" ? FakePeer::Reply::never()
+                                      : FakePeer::Reply::apiError(152, "Model not found"));
+        };
+        if (!afterReconnect)
+            fail();
+        h.start();
+        h.settle();
+        if (afterReconnect) {
+            QCOMPARE(ids(h.store->state().hotkeys), QStringList({"h1", "h2"}));
+            fail();
+            p.closeFromPeer();
+            h.settle(5000);
+            QCOMPARE(h.store->state().instances[0].status, QStringLiteral("connected"));
+            h.settle(12000); // the list request fails
+            QCOMPARE(ids(h.store->state().hotkeys), QStringList({"h1", "h2"}));
+            QVERIFY(h.store->state().hotkeys[1].locked);
+        }
+        QCOMPARE(h.store->state().currentModelId, std::optional<QString>("m1"));
+
+        if (save == "combo")
+            h.store->toggleComboLock("c1");
+        else if (save == "reorder")
+            h.store->reorderActions("c1", "c1");
+        else if (save == "lock")
+            h.store->toggleLock("h1");
+        else
+            h.store->saveCurrentProfile();
+        Json expected = storedDeck;
+        if (save == "lock")
+            expected["hotkey_meta"]["h1"]["locked"] = true;
+        QCOMPARE_JSON(deckPart(*h.config.getModelProfile("m1")), expected);
+        if (save == "combo")
+            QCOMPARE_JSON((*h.config.getModelProfile("m1"))["combos"][0]["locked"], Json(true));
+
+        // VTube Studio answers again: the next request rebuilds the deck from the stored settings.
+        p.clearScript("HotkeysInCurrentModelRequest");
+        h.settle(15000);
+        const State &s = h.store->state();
+        QCOMPARE(ids(s.hotkeys), QStringList({"h1", "h2"}));
+        QCOMPARE(s.hotkeys[0].icon, stored.hotkeyMeta.find("h1")->icon);
+        QVERIFY(s.hotkeys[1].locked);
+        QCOMPARE(s.pinnedIds, QStringList({"h2"}));
+        QCOMPARE(s.hotkeyOrder, QStringList({"h2", "h1"}));
+    }
+
+    // Between a model change and the new model's hotkey list the deck still holds the previous
+    // model's hotkeys: a save then (an auto-revert, a lock, a new combo) stores the new model's
+    // other settings but nothing of that deck, and leaves the previous model's profile alone.
+    void saveBeforeTheNewModelsListKeepsItsSettings_data() {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("list slow to come") << "slow";
+        QTest::newRow("list request fails") << "fails";
+    }
+
+    void saveBeforeTheNewModelsListKeepsItsSettings() {
+        QFETCH(QString, list);
+        Harness h;
+        h.config.putModelProfile("m1", settingsFor("h1", "h2").toJson());
+        h.config.putModelProfile("m2", settingsFor("k1", "k2").toJson());
+        const Json m2Deck = deckPart(*h.config.getModelProfile("m2"));
+        FakePeer &p = h.peer(8001);
+        bool failing = list == "fails";
+        p.on("HotkeysInCurrentModelRequest", [&](const Json &req) {
+            if (req["data"]["modelID"] == "m1")
+                return FakePeer::Reply::with(
+                    {{"availableHotkeys",
+                      Json::array({hotkey("h1", "One"), hotkey("h2", "Two")})}});
+            if (failing)
+                return FakePeer::Reply::apiError(152, "Model not found");
+            return FakePeer::Reply::with(
+                {{"availableHotkeys", Json::array({hotkey("k1", "Ka"), hotkey("k2", "Ke")})}},
+                list == "slow" ? 8000 : 0);
+        });
+        h.start();
+        h.settle();
+        const Json m1Before = *h.config.getModelProfile("m1");
+
+        p.model = FakePeer::makeModel("m2", "Other");
+        h.settle(2500);
+        QCOMPARE(h.store->state().currentModelId, std::optional<QString>("m2"));
+        QCOMPARE(ids(h.store->state().hotkeys), QStringList({"h1", "h2"})); // still the old list
+        h.store->saveCurrentProfile(); // what an auto-revert firing now does
+        h.store->toggleLock("h1");
+        Combo c;
+        c.id = QStringLiteral("c2");
+        h.store->addCombo(c);
+        const Json m2 = *h.config.getModelProfile("m2");
+        QCOMPARE_JSON(deckPart(m2), m2Deck);
+        QCOMPARE(m2["combos"].size(), std::size_t(2));
+        QCOMPARE_JSON(*h.config.getModelProfile("m1"), m1Before);
+
+        // The new model's own list replaces the deck; from then on saves store it.
+        failing = false;
+        h.settle(8000);
+        QCOMPARE(ids(h.store->state().hotkeys), QStringList({"k1", "k2"}));
+        QVERIFY(h.store->state().hotkeys[1].locked);
+        h.store->toggleLock("k1");
+        const Json after = *h.config.getModelProfile("m2");
+        QCOMPARE_JSON(after["hotkey_meta"]["k1"]["locked"], Json(true));
+        QCOMPARE_JSON(after["hotkey_meta"]["k2"], m2Deck["hotkey_meta"]["k2"]);
+        QCOMPARE_JSON(after["pinned"], Json::array({"k2"}));
     }
 
     void addAndRemoveInstances() {

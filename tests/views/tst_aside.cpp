@@ -569,6 +569,8 @@ private Q_SLOTS:
                                       << "error";
         QTest::newRow("error") << "error"
                                << "error";
+        QTest::newRow("denied") << "denied"
+                                << "error";
         QTest::newRow("unknown") << "sleeping"
                                  << "plain";
     }

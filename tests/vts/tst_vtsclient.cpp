@@ -65,17 +65,9 @@ private Q_SLOTS:
             << "tok-old"
             << "refuse token" << qint64(0) << QStringList{connecting, error}
             << QStringList{stateReq, authReq} << QStringList{"null"} << "";
-        QTest::newRow("user denies (APIError 50)")
-            << ""
-            << "deny" << qint64(0) << QStringList{connecting, awaiting, error}
-            << QStringList{stateReq, tokenReq} << QStringList{} << "";
         QTest::newRow("token answer without token")
             << ""
             << "empty grant" << qint64(0) << QStringList{connecting, awaiting, error}
-            << QStringList{stateReq, tokenReq} << QStringList{} << "";
-        QTest::newRow("token prompt never answered")
-            << ""
-            << "ignore prompt" << qint64(12000) << QStringList{connecting, awaiting, error}
             << QStringList{stateReq, tokenReq} << QStringList{} << "";
         // A transient failure says nothing about the token, so it is kept.
         QTest::newRow("authentication request times out")
@@ -102,12 +94,8 @@ private Q_SLOTS:
             h.peer.sessionAuthenticated = true;
         else if (scenario == "refuse token")
             h.peer.validTokens.clear();
-        else if (scenario == "deny")
-            h.peer.on(tokenReq, Reply::apiError(50, QStringLiteral("User has denied API access")));
         else if (scenario == "empty grant")
             h.peer.on(tokenReq, Reply::with({{"authenticationToken", ""}}));
-        else if (scenario == "ignore prompt")
-            h.peer.on(tokenReq, Reply::never());
         else if (scenario == "auth timeout")
             h.peer.on(authReq, Reply::never());
         else if (scenario == "state error")
@@ -141,20 +129,116 @@ private Q_SLOTS:
                  (sent.contains(tokenReq) ? 1 : 0) + (asks ? 1 : 0));
     }
 
-    void tokenPromptTimesOutThenAsksAgainAfterFiveSeconds() {
+    // The prompt stays up in VTube Studio until the user clicks; the session waits as long, on
+    // the same socket, and only the socket going ends the wait.
+    void tokenPromptWaitsForTheUser_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::newRow("allowed after a minute")
+            << "allow" << QStringList{"connecting", "awaitingAuth", "connected"};
+        QTest::newRow("socket closes while waiting")
+            << "close" << QStringList{"connecting", "awaitingAuth", "disconnected"};
+        QTest::newRow("socket fails while waiting")
+            << "error" << QStringList{"connecting", "awaitingAuth", "error", "disconnected"};
+    }
+
+    void tokenPromptWaitsForTheUser() {
+        QFETCH(QString, ending);
+        QFETCH(QStringList, statuses);
         SessionHarness h;
-        h.peer.on(tokenReq, Reply::never());
+        const qint64 userTakesMs = 60000;
+        h.peer.on(tokenReq, ending == "allow"
+                                ? Reply::with({{"authenticationToken", "tok-late"}}, userTakesMs)
+                                : Reply::never());
+        h.peer.validTokens.insert("tok-late");
         h.connectAndSettle();
-        h.clock.advance(11999);
+        h.clock.advance(userTakesMs - 1);
         QCOMPARE(h.client->status(), SessionStatus::AwaitingAuth);
-        h.clock.advance(1);
-        QCOMPARE(h.client->status(), SessionStatus::Error);
-        h.clock.advance(4999);
+        QCOMPARE(h.peer.socketsCreated(), 1);
+        QCOMPARE(h.peer.openSockets(), 1);
         QCOMPARE(h.peer.sentOf(tokenReq).size(), 1);
+        if (ending == "close")
+            h.peer.closeFromPeer();
+        else if (ending == "error")
+            h.peer.errorFromPeer(QStringLiteral("Remote host closed"), true);
         h.clock.advance(1);
+        if (ending != "allow")
+            h.clock.advance(100);
+        QCOMPARE(h.statuses(), statuses);
+        QCOMPARE(h.client->pendingRequestCount(), std::size_t(0));
+        if (ending == "allow") {
+            QCOMPARE(h.client->authToken().value_or(""), QStringLiteral("tok-late"));
+            return;
+        }
+        // A socket that went takes its prompt with it; the next one asks once more.
+        h.clock.advance(4900);
+        QCOMPARE(h.peer.socketsCreated(), 2);
         QCOMPARE(h.peer.sentOf(tokenReq).size(), 2);
-        QCOMPARE(h.peer.sentOf(tokenReq).last().socket, 1);
         QCOMPARE(h.client->status(), SessionStatus::AwaitingAuth);
+    }
+
+    // Deny in VTube Studio: the session shows it and asks again only when the user reloads.
+    void deniedPromptIsAskedAgainOnlyOnReload() {
+        SessionHarness h;
+        h.peer.on(tokenReq, Reply::apiError(50, QStringLiteral("User has denied API access")));
+        h.connectAndSettle();
+        QCOMPARE(h.statuses(), QStringList({"connecting", "awaitingAuth", "denied"}));
+        QCOMPARE(h.payloadsOf("token").size(), 0);
+        h.clock.advance(120000);
+        QCOMPARE(h.statuses().size(), 3);
+        QCOMPARE(h.peer.sentOf(tokenReq).size(), 1);
+        QCOMPARE(h.peer.socketsCreated(), 1);
+        QCOMPARE(h.peer.openSockets(), 0);
+
+        h.peer.clearScript(tokenReq);
+        h.client->reconnect();
+        h.settle();
+        QCOMPARE(h.peer.sentOf(tokenReq).size(), 2);
+        QCOMPARE(h.client->status(), SessionStatus::Connected);
+    }
+
+    // A token revoked in VTube Studio while connected: its requests come back "requires
+    // authentication" (errorID 8). The session leaves "connected" at the first one and
+    // authenticates again on the same socket; a token that no longer works leads to one prompt.
+    void revokedTokenIsNoticed_data() {
+        QTest::addColumn<bool>("tokenStillValid");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<int>("prompts");
+        QTest::newRow("token revoked")
+            << false
+            << QStringList{"connecting", "error", "connecting", "awaitingAuth", "connected"} << 1;
+        QTest::newRow("token still accepted")
+            << true << QStringList{"connecting", "connected"} << 0;
+    }
+
+    void revokedTokenIsNoticed() {
+        QFETCH(bool, tokenStillValid);
+        QFETCH(QStringList, statuses);
+        QFETCH(int, prompts);
+        SessionHarness h(QStringLiteral("tok"));
+        connectWithToken(h);
+        if (!tokenStillValid)
+            h.peer.validTokens.clear();
+        h.peer.on(triggerReq,
+                  Reply::apiError(8, QStringLiteral("This request requires authentication.")));
+        // A burst of refused requests (the deck, the motion) starts one authentication.
+        auto first = track(h.client->triggerHotkey("h1"));
+        track(h.client->triggerHotkey("h2"));
+        track(h.client->triggerHotkey("h3"));
+        h.peer.clearScript(triggerReq);
+        h.settle();
+        QCOMPARE(first->value().error(),
+                 QStringLiteral("VTS API error: This request requires authentication."));
+        QCOMPARE(h.peer.sentOf(stateReq).size(), 1);
+        QCOMPARE(h.peer.sentOf(authReq).size(), 1);
+        QCOMPARE(h.peer.sentOf(authReq).first().socket, 0);
+        h.clock.advance(5000);
+        QCOMPARE(h.statuses(), statuses);
+        QCOMPARE(h.peer.sentOf(tokenReq).size(), prompts);
+        h.clock.advance(60000);
+        QCOMPARE(h.peer.sentOf(tokenReq).size(), prompts);
+        QCOMPARE(h.client->status(), SessionStatus::Connected);
+        QCOMPARE(h.peer.openSockets(), 1);
     }
 
     // -- the wire --------------------------------------------------------------------------------
@@ -388,6 +472,34 @@ private Q_SLOTS:
         }
     }
 
+    // A port that accepts the connection but never completes the WebSocket handshake: after
+    // 10 s the attempt counts as failed and the usual retry follows.
+    void handshakeThatNeverCompletesTimesOut() {
+        SessionHarness h(QStringLiteral("tok"));
+        h.peer.setOpenMode(FakePeer::OpenMode::Hang);
+        h.connectAndSettle();
+        QStringList expected{"connecting"};
+        for (int round = 1; round <= 3; ++round) {
+            h.clock.advance(9999);
+            QCOMPARE(h.statuses(), expected);
+            h.clock.advance(1);
+            expected << "error";
+            QCOMPARE(h.statuses(), expected);
+            QCOMPARE(h.peer.socketsCreated(), round);
+            h.clock.advance(5000);
+            expected << "connecting";
+            QCOMPARE(h.statuses(), expected);
+            QCOMPARE(h.peer.socketsCreated(), round + 1);
+        }
+        // A handshake that completes in time is not cut short.
+        h.peer.setOpenMode(FakePeer::OpenMode::Accept);
+        h.client->reconnect();
+        h.settle();
+        h.clock.advance(30000);
+        QCOMPARE(h.client->status(), SessionStatus::Connected);
+        QCOMPARE(h.peer.openSockets(), 1);
+    }
+
     void droppedConnectionReconnectsOnce_data() {
         QTest::addColumn<bool>("withError");
         QTest::addColumn<QStringList>("onDrop");
@@ -459,8 +571,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("hotkeyCount");
         QTest::newRow("model with hotkeys")
             << "" << QStringList{"modelChanged", "hotkeysLoaded"} << 2;
-        QTest::newRow("hotkey list fails")
-            << "hotkeys fail" << QStringList{"modelChanged", "hotkeysLoaded"} << 0;
+        QTest::newRow("hotkey list fails") << "hotkeys fail" << QStringList{"modelChanged"} << 0;
         QTest::newRow("answer without a list")
             << "no list" << QStringList{"modelChanged", "hotkeysLoaded"} << 0;
         QTest::newRow("no model loaded") << "no model" << QStringList{} << 0;
@@ -482,7 +593,7 @@ private Q_SLOTS:
               {"onScreenButtonID", 1}},
              {{"name", "Wave"}, {"type", "TriggerAnimation"}, {"file", ""}, {"hotkeyID", "h2"}}});
         if (scenario == "hotkeys fail")
-            h.peer.on(hotkeysReq, Reply::apiError(8, "Model not loaded"));
+            h.peer.on(hotkeysReq, Reply::apiError(152, "Model not found"));
         else if (scenario == "no list")
             h.peer.on(hotkeysReq, Reply::with({{"modelLoaded", true}}));
         else if (scenario == "no model")
@@ -499,10 +610,12 @@ private Q_SLOTS:
         }
         QCOMPARE(dumpQt(h.payloadsOf("modelChanged").first()),
                  R"({"modelId":"m1","modelName":"Alpha"})");
-        const Json list = h.payloadsOf("hotkeysLoaded").first();
-        QCOMPARE(int(list.size()), hotkeyCount);
-        if (hotkeyCount > 0)
-            QCOMPARE(dumpQt(list), dumpQt(h.peer.hotkeys)); // as reported, unknown members included
+        if (events.contains("hotkeysLoaded")) {
+            const Json list = h.payloadsOf("hotkeysLoaded").first();
+            QCOMPARE(int(list.size()), hotkeyCount);
+            if (hotkeyCount > 0) // as reported, unknown members included
+                QCOMPARE(dumpQt(list), dumpQt(h.peer.hotkeys));
+        }
         QCOMPARE(h.client->modelName().value_or(""), QStringLiteral("Alpha"));
         QCOMPARE(h.client->vtsModelName().value_or(""), QStringLiteral("Alpha.vtube.json"));
         QVERIFY(!h.client->vtsModelIconName()); // empty reads as none
@@ -557,6 +670,94 @@ private Q_SLOTS:
         for (const Json &hk : loaded.first())
             got << toQt(hk.value("name", ""));
         QCOMPARE(got, names);
+    }
+
+    // A hotkey list that could not be read is never reported (it would read as a model without
+    // hotkeys); it is asked again every 3 s, five times at most, while the model and the socket
+    // last, and the first list that comes is reported.
+    void failedHotkeyListIsAskedAgain_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("failures"); // before the peer answers; -1: never
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("listsReported");
+        QTest::newRow("APIError, then a list") << "apiError" << 2 << "" << 3 << 1;
+        QTest::newRow("time-out, then a list") << "timeout" << 1 << "" << 2 << 1;
+        QTest::newRow("always failing: bounded") << "apiError" << -1 << "" << 6 << 0;
+        QTest::newRow("an empty list is a list") << "empty" << 0 << "" << 1 << 1;
+        QTest::newRow("model change cancels") << "apiError" << -1 << "model change" << 1 << 1;
+        QTest::newRow("disconnect cancels") << "apiError" << -1 << "disconnect" << 1 << 0;
+        QTest::newRow("dropped connection cancels") << "apiError" << -1 << "drop" << 1 << 0;
+    }
+
+    void failedHotkeyListIsAskedAgain() {
+        QFETCH(QString, failure);
+        QFETCH(int, failures);
+        QFETCH(QString, then);
+        QFETCH(int, requests);
+        QFETCH(int, listsReported);
+        SessionHarness h(QStringLiteral("tok"));
+        h.peer.model = FakePeer::makeModel("m1", "Alpha");
+        h.peer.hotkeys = Json::array({{{"name", "Smile"}, {"hotkeyID", "h1"}}});
+        int asked = 0;
+        h.peer.on(hotkeysReq, [&](const Json &req) {
+            if (req["data"]["modelID"] != "m1" || failure == "empty")
+                return Reply::with({{"availableHotkeys", Json::array()}});
+            if (failures >= 0 && asked++ >= failures)
+                return Reply::with({{"availableHotkeys", h.peer.hotkeys}});
+            if (failure == "timeout")
+                return Reply::never();
+            if (failure == "empty")
+                return Reply::with({{"availableHotkeys", Json::array()}});
+            return Reply::apiError(152, QStringLiteral("Model not found"));
+        });
+        h.connectAndSettle();
+        QCOMPARE(h.payloadsOf("modelChanged").size(), 1);
+        if (then == "model change") {
+            h.peer.model = FakePeer::makeModel("m2", "Beta");
+            h.clock.advance(2500);
+        } else if (then == "disconnect") {
+            h.client->disconnect();
+        } else if (then == "drop") {
+            h.peer.setOpenMode(FakePeer::OpenMode::Hang);
+            h.peer.closeFromPeer();
+        }
+        h.clock.advance(60000);
+        QStringList hotkeyRequests;
+        for (const auto &sent : h.peer.sentOf(hotkeysReq))
+            if (sent.data()["modelID"] == "m1")
+                hotkeyRequests << QString::number(sent.socket);
+        QCOMPARE(hotkeyRequests.size(), requests);
+        const QList<Json> lists = h.payloadsOf("hotkeysLoaded");
+        QCOMPARE(lists.size(), listsReported);
+        if (then.isEmpty() && listsReported > 0)
+            QCOMPARE(dumpQt(lists.first()), failure == "empty" ? "[]" : dumpQt(h.peer.hotkeys));
+        if (then == "model change")
+            QCOMPARE(dumpQt(lists.first()), "[]"); // the one of m2
+    }
+
+    // A list asked for a model that has been replaced meanwhile is not the new model's list.
+    void lateListOfAnEarlierModelIsDropped() {
+        SessionHarness h(QStringLiteral("tok"));
+        h.peer.model = FakePeer::makeModel("m1", "Alpha");
+        h.peer.on(hotkeysReq, [](const Json &req) {
+            const std::string id = req["data"]["modelID"];
+            Json list = Json::array({{{"name", id}, {"hotkeyID", id + "-h"}}});
+            return Reply::with({{"availableHotkeys", list}}, id == "m2" ? 9000 : 0);
+        });
+        h.connectAndSettle();
+        h.peer.model = FakePeer::makeModel("m2", "Beta");
+        h.clock.advance(2500); // m2 read; its list is slow
+        QCOMPARE(h.payloadsOf("modelChanged").size(), 2);
+        h.client->loadModelData(); // as after a third model: read again while m2's list is out
+        h.peer.model = FakePeer::makeModel("m3", "Gamma");
+        h.clock.advance(0);
+        h.client->loadModelData();
+        h.clock.advance(10000);
+        QStringList lists;
+        for (const auto &l : h.payloadsOf("hotkeysLoaded"))
+            lists << toQt(l[0]["hotkeyID"].get<std::string>());
+        QCOMPARE(lists, QStringList({"m1-h", "m3-h"}));
     }
 
     void modelWatchReportsOnlyANewModel() {

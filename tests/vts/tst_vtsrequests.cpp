@@ -167,7 +167,7 @@ private Q_SLOTS:
         else if (scenario == "not array")
             h.peer.on("HotkeysInCurrentModelRequest", Reply::with({{"availableHotkeys", "x"}}));
         else if (scenario == "error")
-            h.peer.on("HotkeysInCurrentModelRequest", Reply::apiError(8, "no model"));
+            h.peer.on("HotkeysInCurrentModelRequest", Reply::apiError(152, "no such model"));
         auto list = track(h.client->getHotkeys());
         h.settle();
         QVERIFY(list->has_value());
@@ -244,7 +244,7 @@ private Q_SLOTS:
                                             hotkey("c2", "Red", "ArtMeshColorPreset"),
                                             hotkey("c3", "还 原", "ArtMeshColorPreset")});
         if (scenario == "list fails")
-            h.peer.on("HotkeysInCurrentModelRequest", Reply::apiError(8, "no model"));
+            h.peer.on("HotkeysInCurrentModelRequest", Reply::apiError(152, "no such model"));
         h.peer.on("HotkeyTriggerRequest", [&](const Json &req) {
             const bool first = req["data"]["hotkeyID"] == "c1";
             if (first && scenario == "one fails")

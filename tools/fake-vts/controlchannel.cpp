@@ -46,6 +46,10 @@ QString ControlChannel::execute(const QString &line) {
         m_simulator.setTokenPolicy(*policy);
         return ok;
     }
+    if (command == QLatin1String("revoke") && arity(0)) {
+        m_simulator.revokeTokens();
+        return ok;
+    }
     if (command == QLatin1String("delay") && arity(1)) {
         bool isNumber = false;
         const int ms = words.at(1).toInt(&isNumber);

@@ -14,7 +14,7 @@ namespace fakevts {
 class Simulator;
 
 // Text commands that steer the simulator, one per line, each answered with "ok" or
-// "error <text>": load <modelID>, unload, drop, policy allow|deny|never, delay <ms>,
+// "error <text>": load <modelID>, unload, drop, policy allow|deny|never, revoke, delay <ms>,
 // effects-window open|closed, faults <seed>|off, quit. They come on stdin (answers on stdout) and,
 // when asked for, on a local socket that only the same user may open.
 class ControlChannel : public QObject {

@@ -269,6 +269,14 @@ void Simulator::setTokenPolicy(TokenPolicy policy) {
     resolvePrompt(); // the user now clicks the popup that was waiting
 }
 
+void Simulator::revokeTokens() {
+    m_tokens.clear();
+    saveTokens();
+    for (auto &[id, session] : m_sessions)
+        session.authenticated = false;
+    m_log.event(0, QStringLiteral("tokensRevoked"));
+}
+
 void Simulator::setReplyDelay(int ms) { m_delayMs = std::max(0, ms); }
 
 void Simulator::setEffectsWindowOpen(bool open) { m_effectsWindowOpen = open; }

@@ -48,6 +48,9 @@ public:
     void unloadModel();
     void dropClients();
     void setTokenPolicy(TokenPolicy policy);
+    // The user revokes every plugin's access: issued tokens are forgotten and connected plugins
+    // lose their authentication, so their requests are refused until they authenticate again.
+    void revokeTokens();
     void setReplyDelay(int ms);
     // While the effect windows are open, post-processing updates are refused.
     void setEffectsWindowOpen(bool open);

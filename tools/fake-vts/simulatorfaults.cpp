@@ -45,6 +45,11 @@ bool Simulator::deliverWithFault(int sessionId, const Request &request, const Js
     const FaultPlan::Decision d = m_faults->nextReply();
     if (d.kind == FaultPlan::Reply::Normal)
         return false;
+    // The answer to a token prompt is the user's: allowing or denying is not a fault of the
+    // server (an unanswered prompt has a fault of its own).
+    if (d.kind == FaultPlan::Reply::ApiError &&
+        request.messageType == QLatin1String("AuthenticationTokenRequest"))
+        return false;
     m_log.event(sessionId, QStringLiteral("fault"),
                 {{"kind", toStd(FaultPlan::name(d.kind))},
                  {"messageType", toStd(request.messageType)},
