@@ -66,14 +66,11 @@ Timeline cycle(LiveDeck &deck, int passes) {
         QString action, target;
     };
     const QString a = deck.hotkeyId(1), r = deck.hotkeyId(11), b = deck.hotkeyId(6);
-    const std::vector<Step> steps{{0, QStringLiteral("hotkey"), a},
-                                  {0.5, QStringLiteral("gap"), {}},
-                                  {0, QStringLiteral("hotkey"), r},
-                                  {4.5, QStringLiteral("gap"), {}},
-                                  {0, QStringLiteral("hotkey"), b},
-                                  {2, QStringLiteral("gap"), {}},
-                                  {0, QStringLiteral("combo"), kCombo},
-                                  {1, QStringLiteral("gap"), {}}};
+    const std::vector<Step> steps{
+        {0, QStringLiteral("hotkey"), a},     {0.5, QStringLiteral("gap"), {}},
+        {0, QStringLiteral("hotkey"), r},     {4.5, QStringLiteral("gap"), {}},
+        {0, QStringLiteral("hotkey"), b},     {2, QStringLiteral("gap"), {}},
+        {0, QStringLiteral("combo"), kCombo}, {1, QStringLiteral("gap"), {}}};
     // The combo's members as it sends them: a ToggleExpression hotkey with a file switches the
     // expression, the others are triggered.
     const State &state = deck.store().state();
@@ -265,20 +262,19 @@ void BM_CycleTimeline(benchmark::State &state) {
     state.counters["worst_ms"] = received.worst;
     state.counters["requests"] = received.matched;
     const QString what =
-        QStringLiteral("cycle timeline on the real clock, %1 passes of hotkey / 0.5 s / hotkey with "
-                       "a 5 s auto-revert / 4.5 s / hotkey / 2 s / combo of 3 / 1 s, %2 requests")
+        QStringLiteral(
+            "cycle timeline on the real clock, %1 passes of hotkey / 0.5 s / hotkey with "
+            "a 5 s auto-revert / 4.5 s / hotkey / 2 s / combo of 3 / 1 s, %2 requests")
             .arg(passes)
             .arg(n);
     reportFigure(QStringLiteral("7a"),
                  what + QStringLiteral(": worst |received - planned| at the simulator"),
                  ms(received.worst), QStringLiteral("<= 5 ms"),
                  received.matched == n && received.worst <= 5.0);
-    reportFigure(QStringLiteral("7ao"),
-                 what + QStringLiteral(": received in the planned order"),
-                 received.inOrder ? QStringLiteral("yes, %1 of %2").arg(received.matched).arg(n)
-                                  : QStringLiteral("no (%1 of %2 matched)")
-                                        .arg(received.matched)
-                                        .arg(n),
+    reportFigure(QStringLiteral("7ao"), what + QStringLiteral(": received in the planned order"),
+                 received.inOrder
+                     ? QStringLiteral("yes, %1 of %2").arg(received.matched).arg(n)
+                     : QStringLiteral("no (%1 of %2 matched)").arg(received.matched).arg(n),
                  QStringLiteral("the planned order"), received.inOrder);
     reportFigure(QStringLiteral("7ab"),
                  QStringLiteral("cycle timeline: |received - planned| at the simulator, median / "

@@ -19,18 +19,18 @@
 #include "state/configstore.h"
 #include "state/kvstore.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QProcess>
 #include <QRect>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <cmath>
@@ -53,12 +53,12 @@ namespace {
 
 constexpr double kTick = 33.0;
 const QString kModel = QStringLiteral("window-bench");
-const QString kLongName = QStringLiteral(
-    "【Cat 00】 Sparkling eyes with a slow blush, the hair flowing in the wind");
+const QString kLongName =
+    QStringLiteral("【Cat 00】 Sparkling eyes with a slow blush, the hair flowing in the wind");
 
 // Where the pointer goes, from the window's top-left corner (the full window at 1440 x 880).
 constexpr int kScanButtonX = 52, kScanButtonFromBottom = 163; // the rail's scan button
-constexpr int kFirstTileX = 443, kFirstTileY = 424;          // the deck's first tile
+constexpr int kFirstTileX = 443, kFirstTileY = 424;           // the deck's first tile
 
 // An X server of our own on a free display; it ends with this object.
 class VirtualDisplay {
@@ -76,9 +76,10 @@ public:
         // Xvfb takes the first free display number and writes it to the descriptor it is told.
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QStringLiteral("Xvfb"),
-                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1600x1000x24"),
-                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                         QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
         if (!m_process.waitForStarted(5000))
             return false;
         QByteArray out;
@@ -115,15 +116,15 @@ QByteArray xdotool(const QString &display, const QStringList &args) {
 // The main window's position and size (the program also has 1 x 1 helper windows of that name).
 std::optional<QRect> mainWindow(const QString &display) {
     const QList<QByteArray> ids =
-        xdotool(display, {QStringLiteral("search"), QStringLiteral("--name"),
-                          QStringLiteral("^Kumopad$")})
+        xdotool(display,
+                {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Kumopad$")})
             .split('\n');
     for (const QByteArray &id : ids) {
         if (id.trimmed().isEmpty())
             continue;
-        const QByteArray shell = xdotool(display, {QStringLiteral("getwindowgeometry"),
-                                                   QStringLiteral("--shell"),
-                                                   QString::fromLatin1(id.trimmed())});
+        const QByteArray shell =
+            xdotool(display, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                              QString::fromLatin1(id.trimmed())});
         QHash<QByteArray, int> v;
         for (const QByteArray &line : shell.split('\n')) {
             const int eq = line.indexOf('=');
@@ -195,7 +196,8 @@ struct Home {
         if (!f.open(QIODevice::ReadOnly))
             return out;
         for (const QByteArray &line : f.readAll().split('\n')) {
-            if (!line.contains("InjectParameterDataRequest") || !line.contains("\"faceFound\":true"))
+            if (!line.contains("InjectParameterDataRequest") ||
+                !line.contains("\"faceFound\":true"))
                 continue;
             const auto entry = parseJson(QString::fromUtf8(line));
             if (!entry || stringMember(*entry, "dir").value_or("") != "in")
@@ -332,8 +334,9 @@ void BM_MotionUnderAnimatingWindow(benchmark::State &state) {
             else if (line.contains("Using QRhi with backend"))
                 renderer = QString::fromUtf8(line.mid(line.indexOf("backend") + 8)).trimmed();
             else if (const qsizetype r = line.indexOf("RENDERER: "); r >= 0)
-                renderer += QStringLiteral(" on ") +
-                            QString::fromUtf8(line.mid(r + 10)).section(QStringLiteral(" VERSION"), 0, 0);
+                renderer +=
+                    QStringLiteral(" on ") +
+                    QString::fromUtf8(line.mid(r + 10)).section(QStringLiteral(" VERSION"), 0, 0);
             else if (line.contains("software") && line.contains("backend"))
                 renderer = QStringLiteral("Qt Quick software renderer");
             else if (line.contains("precise timers:"))
@@ -414,8 +417,9 @@ void BM_MotionUnderAnimatingWindow(benchmark::State &state) {
     state.counters["limit_p99_ms"] = limit.p99;
     state.counters["window_fps"] = framesPerSecond;
     if (framesPerSecond < 10)
-        std::fprintf(stderr, "bench_window: the window drew only %.1f frames a second; is the "
-                             "pointer on a tile with a scrolling name?\n",
+        std::fprintf(stderr,
+                     "bench_window: the window drew only %.1f frames a second; is the "
+                     "pointer on a tile with a scrolling name?\n",
                      framesPerSecond);
     const QString what =
         QStringLiteral("motion frames under the real window (Xvfb, a tile's name scrolling under "
@@ -431,15 +435,15 @@ void BM_MotionUnderAnimatingWindow(benchmark::State &state) {
                                        "limit beside it (33 ms clock_nanosleep loop, normal "
                                        "policy, same run)")
                             .arg(program.count),
-                 ms(program.p99) + QStringLiteral(" (limit ") + ms(limit.p99) +
-                     QStringLiteral(")"),
+                 ms(program.p99) + QStringLiteral(" (limit ") + ms(limit.p99) + QStringLiteral(")"),
                  QStringLiteral("<= 8 ms"), program.count > 0 && program.p99 <= 8.0);
-    reportFigure(QStringLiteral("3fs"),
-                 QStringLiteral("motion clock scheduling and renderer the program took under the window"),
-                 (clockLine.isEmpty() ? QStringLiteral("(not logged)") : clockLine) +
-                     QStringLiteral("; renderer: ") +
-                     (renderer.isEmpty() ? QStringLiteral("(not logged)") : renderer),
-                 QStringLiteral("(info)"), std::nullopt);
+    reportFigure(
+        QStringLiteral("3fs"),
+        QStringLiteral("motion clock scheduling and renderer the program took under the window"),
+        (clockLine.isEmpty() ? QStringLiteral("(not logged)") : clockLine) +
+            QStringLiteral("; renderer: ") +
+            (renderer.isEmpty() ? QStringLiteral("(not logged)") : renderer),
+        QStringLiteral("(info)"), std::nullopt);
 #endif
 }
 

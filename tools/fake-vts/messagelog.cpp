@@ -73,9 +73,9 @@ void MessageLog::sent(int session, const Json &message) {
 void MessageLog::event(int session, const QString &what, Json detail) {
     const double mono = monotonicMs();
     write(mono, {{"dir", "event"},
-           {"session", session},
-           {"event", kumopad::toStd(what)},
-           {"detail", std::move(detail)}});
+                 {"session", session},
+                 {"event", kumopad::toStd(what)},
+                 {"detail", std::move(detail)}});
 }
 
 void MessageLog::write(double mono, Json line) {
