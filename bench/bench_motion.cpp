@@ -19,7 +19,6 @@
 #include "motion/idlemotion.h"
 #include "store/appstore.h"
 
-#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
@@ -86,7 +85,7 @@ Run runOn(Clock &clock, double seconds) {
                         QStringLiteral("FaceAngleZ")};
     options.eye = EyeOptions{true};
     deck.log().clear();
-    const qint64 since = QDateTime::currentMSecsSinceEpoch();
+    const double since = nowMs();
     motion.startIdleMotion(options);
     runEventLoopFor(int(seconds * 1000));
     motion.stopIdleMotion();
@@ -94,7 +93,7 @@ Run runOn(Clock &clock, double seconds) {
     if (precise)
         precise->setDeliveryObserver({});
     motion.setTickClock(deck.store().clock().preciseClock());
-    // As the peers saw them: each simulator notes the time it read a message (whole ms).
+    // As the peers saw them: each simulator notes the time it read a message (steady clock).
     for (const QString &path : deck.simulatorLogs()) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
@@ -106,8 +105,8 @@ Run runOn(Clock &clock, double seconds) {
             const auto entry = parseJson(QString::fromUtf8(line));
             if (!entry || stringMember(*entry, "dir").value_or("") != "in")
                 continue;
-            const double ts = double(entry->value("ts", qint64(0)));
-            if (ts < double(since))
+            const double ts = entry->value("mono", 0.0);
+            if (ts < since)
                 continue; // an earlier case's
             if (last >= 0)
                 run.received.push_back(ts - last);
@@ -181,16 +180,16 @@ void report(benchmark::State &state, const Run &run, const QString &key, const Q
     for (double v : run.received)
         rdev.push_back(std::abs(v - kTick));
     const double rm = median(run.received), rp99 = percentile(rdev, 99);
-    reportFigure(key + QStringLiteral("r"),
-                 QStringLiteral("motion tick, 4 instances, %1, %2 s, as received by the simulators "
-                                "(whole ms): median period / p99 of the deviation from 33 ms "
-                                "(%3 periods)")
-                     .arg(what)
-                     .arg(seconds)
-                     .arg(run.received.size()),
-                 ms(rm) + QStringLiteral(" / ") + ms(rp99),
-                 QStringLiteral("33 +/- 1 ms / <= %1 ms").arg(p99Limit),
-                 !run.received.empty() && std::abs(rm - kTick) <= 1.0 && rp99 <= p99Limit);
+    reportFigure(
+        key + QStringLiteral("r"),
+        QStringLiteral("motion tick, 4 instances, %1, %2 s, as received by the simulators: "
+                       "median period / p99 of the deviation from 33 ms (%3 periods)")
+            .arg(what)
+            .arg(seconds)
+            .arg(run.received.size()),
+        ms(rm) + QStringLiteral(" / ") + ms(rp99),
+        QStringLiteral("33 +/- 1 ms / <= %1 ms").arg(p99Limit),
+        !run.received.empty() && std::abs(rm - kTick) <= 1.0 && rp99 <= p99Limit);
     if (!run.ticks.empty())
         reportFigure(key + QStringLiteral("w"),
                      QStringLiteral("motion tick, %1: after the due time, p99: timing thread "

@@ -5,6 +5,8 @@
 # Usage: bench/run.sh [build-folder]        (default: build)
 # Long runs are shortened by default; for the full figures set e.g.
 #   KUMOPAD_BENCH_MOTION_SECONDS=60 KUMOPAD_BENCH_SOAK_SECONDS=600 make bench
+# bench_window runs the program's real window on an X server of its own: it needs Xvfb and
+# xdotool, and reports no figures without them.
 set -uo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -94,8 +94,15 @@ Clock::TimerId SystemClock::start(qint64 ms, bool repeat, Callback fn, Precision
     // QTimer takes an int interval (about 24.8 days at most); longer waits (a 999-hour gap) are
     // armed in pieces against the monotonic deadline.
     auto deadline = std::make_shared<qint64>(monotonicMs() + period);
-    auto arm = [this, timer, deadline] {
-        const qint64 left = std::max<qint64>(*deadline - monotonicMs(), 0);
+    // The kernel lets the event loop's poll run past its timeout by 0.1 % of the wait (0.5 % at a
+    // positive nice value), whatever the timer type: 5 ms late on a 5 s auto-revert, and a cycle
+    // adds it up pass after pass. A precise wait of more than 100 ms therefore wakes that much
+    // early and ends with a short wait, whose slack is a fraction of a millisecond.
+    const bool precise = precision == Precision::Precise;
+    auto arm = [this, timer, deadline, precise] {
+        qint64 left = std::max<qint64>(*deadline - monotonicMs(), 0);
+        if (precise && left > 100)
+            left -= left / 200 + 1;
         timer->start(static_cast<int>(std::min<qint64>(left, INT_MAX)));
     };
     QObject::connect(timer, &QTimer::timeout, this,

@@ -9,8 +9,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 
 #ifdef __linux__
 #include <sched.h>
@@ -174,6 +176,49 @@ private Q_SLOTS:
         const auto viaHandle = clock.findChildren<QTimer *>();
         QCOMPARE(viaHandle.size(), 1);
         QCOMPARE(viaHandle.front()->timerType(), Qt::PreciseTimer);
+    }
+
+    // The kernel may let a poll run 0.1 % past its timeout (0.5 % at a positive nice value): a
+    // precise wait of a few seconds must be armed to end that much before its due time (it then
+    // finishes with a short wait), while short and coarse ones are armed as asked. Read off the
+    // QTimer the clock armed, not timed.
+    void systemPreciseLongWaitLeavesRoomForTheKernelsSlack_data() {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<bool>("periodic");
+        QTest::addColumn<bool>("coarse");
+        QTest::addColumn<bool>("early");
+        QTest::newRow("motion tick") << qint64(33) << true << false << false;
+        QTest::newRow("end of a cycle's pass") << qint64(60) << false << false << false;
+        QTest::newRow("half a second") << qint64(500) << false << false << true;
+        QTest::newRow("5 s auto-revert") << qint64(5000) << false << false << true;
+        QTest::newRow("8.06 s pass, periodic") << qint64(8060) << true << false << true;
+        QTest::newRow("999 h, armed in pieces")
+            << qint64(999) * 3600 * 1000 << false << false << false;
+        QTest::newRow("poll asked coarse") << qint64(2500) << true << true << false;
+    }
+    void systemPreciseLongWaitLeavesRoomForTheKernelsSlack() {
+        QFETCH(qint64, ms);
+        QFETCH(bool, periodic);
+        QFETCH(bool, coarse);
+        QFETCH(bool, early);
+        SystemClock clock;
+        const auto precision = coarse ? Clock::Precision::Coarse : Clock::Precision::Precise;
+        const Clock::Callback nothing = [] {};
+        if (periodic)
+            clock.periodic(ms, nothing, precision);
+        else
+            clock.singleShot(ms, nothing, precision);
+        const auto timers = clock.findChildren<QTimer *>();
+        QCOMPARE(timers.size(), 1);
+        const qint64 armed = timers.front()->interval();
+        const qint64 wanted = std::min<qint64>(ms, INT_MAX);
+        if (!early) {
+            QCOMPARE(armed, wanted);
+            return;
+        }
+        QVERIFY2(armed + armed / 200 < wanted,
+                 qPrintable(QStringLiteral("armed %1 ms for %2 ms").arg(armed).arg(wanted)));
+        QVERIFY(armed >= wanted * 99 / 100); // one short wait after it, not many
     }
 
     void preciseClockIsHandedOutByRealTimeOnly() {

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 
 using kumopad::Json;
@@ -48,30 +50,39 @@ QString MessageLog::maskedText(QString text) {
     return text.replace(token, QStringLiteral("\\1\"%1\"").arg(QLatin1String(kMasked)));
 }
 
+double MessageLog::monotonicMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
 void MessageLog::received(int session, const QString &text) {
+    const double mono = monotonicMs(); // before the parse and the masking
     Json line = {{"dir", "in"}, {"session", session}};
     if (auto parsed = kumopad::parseJson(text))
         line["message"] = masked(std::move(*parsed));
     else
         line["raw"] = kumopad::toStd(maskedText(text));
-    write(std::move(line));
+    write(mono, std::move(line));
 }
 
 void MessageLog::sent(int session, const Json &message) {
-    write({{"dir", "out"}, {"session", session}, {"message", masked(message)}});
+    const double mono = monotonicMs();
+    write(mono, {{"dir", "out"}, {"session", session}, {"message", masked(message)}});
 }
 
 void MessageLog::event(int session, const QString &what, Json detail) {
-    write({{"dir", "event"},
-           {"session", session},
-           {"event", kumopad::toStd(what)},
-           {"detail", std::move(detail)}});
+    const double mono = monotonicMs();
+    write(mono, {{"dir", "event"},
+                 {"session", session},
+                 {"event", kumopad::toStd(what)},
+                 {"detail", std::move(detail)}});
 }
 
-void MessageLog::write(Json line) {
+void MessageLog::write(double mono, Json line) {
     if (!m_file.isOpen())
         return;
-    Json out = {{"ts", QDateTime::currentMSecsSinceEpoch()}};
+    Json out = {{"ts", QDateTime::currentMSecsSinceEpoch()},
+                {"mono", std::round(mono * 1000.0) / 1000.0}};
     for (auto it = line.begin(); it != line.end(); ++it)
         out[it.key()] = std::move(it.value());
     m_file.write(QByteArray::fromStdString(kumopad::dumpCompact(out) + "\n"));

@@ -7,7 +7,11 @@
 
 namespace fakevts {
 
-// One JSON object per line: {"ts": <ms>, "dir": "in"|"out"|"event", "session": <n>, ...}.
+// One JSON object per line: {"ts": <ms>, "mono": <ms>, "dir": "in"|"out"|"event", "session": <n>,
+// ...}. "ts" is the wall-clock time in whole milliseconds since the Unix epoch; "mono" the time on
+// the machine's steady clock (CLOCK_MONOTONIC on Linux, so comparable with other processes on the
+// same machine) in milliseconds to the microsecond, taken when the message reached the log: for a
+// received message, as soon as the socket handed it over.
 // Received and sent messages are kept whole except for token values, which are masked, so a
 // log can be shared without handing out a working plugin token.
 class MessageLog {
@@ -26,7 +30,8 @@ public:
     static constexpr const char *kMasked = "***";
 
 private:
-    void write(kumopad::Json line);
+    static double monotonicMs();
+    void write(double mono, kumopad::Json line);
     QFile m_file;
 };
 
