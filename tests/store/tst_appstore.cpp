@@ -201,7 +201,7 @@ private Q_SLOTS:
         Harness h;
         const ModelProfile stored = settingsFor("h1", "h2");
         h.config.putModelProfile("m1", stored.toJson());
-        const Json storedDeck = deckPart(*h.config.getModelProfile("m1"));
+        Json storedDeck = deckPart(*h.config.getModelProfile("m1"));
         FakePeer &p = h.peer(8001);
         p.hotkeys = Json::array({hotkey("h1", "One"), hotkey("h2", "Two")});
         const auto fail = [&] {
@@ -215,6 +215,10 @@ private Q_SLOTS:
         h.settle();
         if (afterReconnect) {
             QCOMPARE(ids(h.store->state().hotkeys), QStringList({"h1", "h2"}));
+            // The deck as the first connection saves it (in the current stored form) is what a
+            // failed list must keep.
+            h.store->saveCurrentProfile();
+            storedDeck = deckPart(*h.config.getModelProfile("m1"));
             fail();
             p.closeFromPeer();
             h.settle(5000);

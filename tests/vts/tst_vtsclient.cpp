@@ -623,7 +623,7 @@ private Q_SLOTS:
 
     // The hotkey list answered as raw text: `hotkeys` goes in as the list's text. `names` are the
     // names of the hotkeys reported; none at all when the answer is dropped (the request then
-    // runs into its time-out and reports an empty list).
+    // runs into its time-out and is asked again).
     void hotkeyReplyText_data() {
         QTest::addColumn<QString>("hotkeys");
         QTest::addColumn<QStringList>("names");
@@ -662,7 +662,11 @@ private Q_SLOTS:
         if (names.isEmpty()) {
             QVERIFY(h.payloadsOf("hotkeysLoaded").isEmpty()); // still waiting
             QCOMPARE(h.client->status(), SessionStatus::Connected);
-            h.clock.advance(12000);
+            // The request runs into its time-out: nothing is reported, the list is asked again.
+            h.clock.advance(12000 + 3000);
+            QVERIFY(h.payloadsOf("hotkeysLoaded").isEmpty());
+            QCOMPARE(h.peer.sentOf(hotkeysReq).size(), 2);
+            return;
         }
         const QList<Json> loaded = h.payloadsOf("hotkeysLoaded");
         QCOMPARE(loaded.size(), 1);
