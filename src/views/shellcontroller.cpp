@@ -177,8 +177,6 @@ ShellController::~ShellController() {
     m_subscription.reset();
     if (m_deps.window && m_resizeListener)
         m_deps.window->removeResizeListener(m_resizeListener);
-    if (m_deps.host && m_expandListener)
-        m_deps.host->unlisten(m_expandListener);
 }
 
 bool ShellController::reducedMotion() const {
@@ -216,14 +214,10 @@ void ShellController::start() {
             readMaximized();
         });
     }
-    if (m_deps.host) {
-        QPointer<ShellController> self(this);
-        m_expandListener =
-            m_deps.host->listen(QStringLiteral("vts-expand-full"), [self](const Json &) {
-                if (self && self->m_deps.store)
-                    self->m_deps.store->setCompactOpen(false);
-            });
-    }
+    // Connected to this object, so the connection ends with it.
+    if (m_deps.host)
+        connect(m_deps.host, &WindowHost::expandRequested, this,
+                [this] { m_deps.store->setCompactOpen(false); });
 }
 
 void ShellController::onCompactOpen(bool compact) {
@@ -297,10 +291,7 @@ void ShellController::applyAlwaysOnTop() {
 void ShellController::hideToTray() {
     if (!m_deps.host)
         return;
-    // Fire and forget: a failure leaves the window where it is.
-    [](Host *host) -> QCoro::Task<> {
-        co_await host->invoke(QStringLiteral("hide_to_tray"), Json::object());
-    }(m_deps.host);
+    (void)m_deps.host->hideToTray(); // a failure leaves the window where it is
 }
 
 void ShellController::toggleMaximize() {

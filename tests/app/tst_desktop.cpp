@@ -41,12 +41,6 @@ QUrl writeQml(const QTemporaryDir &dir, const QString &name, const QByteArray &t
     return QUrl::fromLocalFile(f.fileName());
 }
 
-std::optional<Result<Json>> invokeNow(Host &host, const QString &command, const Json &args) {
-    std::optional<Result<Json>> out;
-    host.invoke(command, args).then([&out](Result<Json> r) { out = std::move(r); });
-    return out; // every desktop command but read_vts_model answers at once
-}
-
 int ticks(QQuickWindow *w) { return w->property("ticks").toInt(); }
 
 // Quit from the tray while a QML Timer and a clock-like QTimer keep working: exit code 0.
@@ -103,15 +97,12 @@ private Q_SLOTS:
 
     void hideToTrayKeepsTheSceneRunning() {
         DesktopApp early;
-        auto r = invokeNow(early.host(), "hide_to_tray", nullptr);
-        QVERIFY(r && !r->ok()); // nothing to hide before the window exists
+        QVERIFY(!early.host().hideToTray().ok()); // nothing to hide before the window exists
 
         QQuickWindow *w = startApp();
         QVERIFY(w);
         w->setFramePosition(QPoint(33, 44));
-        r = invokeNow(app->host(), "hide_to_tray", nullptr);
-        QVERIFY(r && r->ok());
-        QVERIFY(r->value().is_null());
+        QVERIFY(app->host().hideToTray().ok());
         QVERIFY(app->mainWindow()->isHiddenToTray());
         QVERIFY(!w->isVisible());
 
@@ -151,8 +142,7 @@ private Q_SLOTS:
         QVERIFY(w);
         app->mainWindow()->setTrayAvailable(false);
         QSignalSpy quit(app.get(), &DesktopApp::quitRequested);
-        auto r = invokeNow(app->host(), "hide_to_tray", nullptr);
-        QVERIFY(r && r->ok());
+        QVERIFY(app->host().hideToTray().ok());
         QVERIFY(!app->mainWindow()->isHiddenToTray());
         QTRY_VERIFY(w->windowStates().testFlag(Qt::WindowMinimized));
         QVERIFY(w->isVisible()); // still in the taskbar, the only way back
@@ -182,38 +172,26 @@ private Q_SLOTS:
         QFETCH(int, expandEvents);
         QQuickWindow *w = startApp();
         QVERIFY(w);
-        QList<Json> payloads;
-        app->host().listen("vts-expand-full", [&payloads](const Json &p) { payloads << p; });
+        QSignalSpy expands(&app->host(), &WindowHost::expandRequested);
         app->mainWindow()->hideToTray();
         Q_EMIT app->tray()->icon()->activated(QSystemTrayIcon::ActivationReason(reason));
         QCOMPARE(w->isVisible(), shows);
-        QCOMPARE(payloads.size(), expandEvents);
-        for (const Json &p : payloads)
-            QVERIFY(p.is_null());
+        QCOMPARE(expands.count(), expandEvents);
     }
 
     void updateTrayRelabelsAndKeepsTheItems() {
         QQuickWindow *w = startApp();
         QVERIFY(w);
         QPointer<QMenu> old = app->tray()->menu();
-        auto r =
-            invokeNow(app->host(), "update_tray",
-                      Json{{"show", "Show window"}, {"expand", "Expand window"}, {"quit", "Quit"}});
-        QVERIFY(r && r->ok());
-        QVERIFY(r->value().is_null());
+        QVERIFY(app->host().setTrayLabels("Show window", "Expand window", "Quit").ok());
         QCOMPARE(app->tray()->labels(), QStringList({"Show window", "Expand window", "Quit"}));
         QCOMPARE(app->tray()->itemIds(), QStringList({"show", "expand", "quit"}));
         QCOMPARE(app->tray()->icon()->contextMenu(), app->tray()->menu());
         QTRY_VERIFY(!old); // the replaced menu is gone
 
-        // A mistyped call changes nothing.
-        r = invokeNow(app->host(), "update_tray", Json{{"show", "A"}, {"expand", "B"}});
-        QVERIFY(r && !r->ok());
-        QCOMPARE(app->tray()->labels(), QStringList({"Show window", "Expand window", "Quit"}));
-
-        // The new items act by id: show, expand (show + event), quit.
+        // The new items act by id: show, expand (show + expand request), quit.
         int expands = 0, quits = 0;
-        app->host().listen("vts-expand-full", [&expands](const Json &) { ++expands; });
+        connect(&app->host(), &WindowHost::expandRequested, this, [&expands] { ++expands; });
         connect(app.get(), &DesktopApp::quitRequested, this, [&quits] { ++quits; });
         const QList<QAction *> items = app->tray()->menu()->actions();
         app->mainWindow()->hideToTray();
@@ -237,25 +215,22 @@ private Q_SLOTS:
         model.close();
 
         DesktopApp desktop;
-        auto ask = [&](const char *name) {
-            auto slot = std::make_shared<std::optional<Result<Json>>>();
+        auto ask = [&](const QString &name) {
+            auto slot = std::make_shared<std::optional<ModelLookupResult>>();
             desktop.host()
-                .invoke("read_vts_model", Json{{"vtsModelName", name},
-                                               {"vtsModelIconName", ""},
-                                               {"hint", toStd(dir.filePath("Live2D"))}})
-                .then([slot](Result<Json> r) { *slot = std::move(r); });
+                .readVtsModel(name, QString(), dir.filePath("Live2D"))
+                .then([slot](ModelLookupResult r) { *slot = std::move(r); });
             return slot;
         };
-        auto found = ask("Cloud.vtube.json");
+        auto found = ask(QStringLiteral("Cloud.vtube.json"));
         QTRY_VERIFY(found->has_value());
-        QVERIFY((*found)->ok());
-        QCOMPARE((*found)->value().value("found", false), true);
-        QCOMPARE(toQt((*found)->value().value("json", "")), QStringLiteral(R"({"Name":"Cloud"})"));
+        QVERIFY((*found)->found);
+        QCOMPARE((*found)->json, QStringLiteral(R"({"Name":"Cloud"})"));
 
-        auto unsafe = ask("../Cloud/Cloud.vtube.json"); // a path, not a plain name
+        // A path, not a plain name.
+        auto unsafe = ask(QStringLiteral("../Cloud/Cloud.vtube.json"));
         QTRY_VERIFY(unsafe->has_value());
-        QVERIFY((*unsafe)->ok());
-        QCOMPARE((*unsafe)->value().value("found", true), false);
+        QVERIFY(!(*unsafe)->found);
     }
 
     void interfaceLoadsNothingFromTheNetwork() {

@@ -182,10 +182,9 @@ private Q_SLOTS:
                            {"Triggers",
                             {{"Trigger1", "LeftControl"}, {"Trigger2", "N1"}, {"Trigger3", ""}}}},
                           {{"HotkeyID", "h2"}, {"Folder", ""}}})}};
-        h.host.modelLookup = Json{{"found", true},
-                                  {"model_path", "/m/Hiyori.vtube.json"},
-                                  {"json", dumpCompact(file)},
-                                  {"icon_data_url", "data:image/png;base64,AAAA"}};
+        h.host.modelLookup =
+            ModelLookupResult{true, QStringLiteral("/m/Hiyori.vtube.json"), dumpQt(file),
+                              QStringLiteral("data:image/png;base64,AAAA")};
         // h2's stored category wins over the file.
         ModelProfile profile = emptyProfile();
         HotkeyMeta meta;
