@@ -9,7 +9,6 @@
 #include "views/uicontext.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
