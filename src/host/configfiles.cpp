@@ -1,10 +1,10 @@
 #include "host/configfiles.h"
 
+#include "base/logging.h"
 #include "state/configstore.h"
 #include "state/kvstore.h"
 
 #include <QDateTime>
-#include <QDebug>
 
 namespace kumopad {
 
@@ -125,7 +125,7 @@ QCoro::Task<bool> exportConfig(Host &host, ConfigStore &config, qint64 nowMs,
         error = written.error();
     if (error.isEmpty())
         co_return true;
-    qWarning().noquote() << "[export] failed:" << error;
+    qCWarning(lcHost).noquote() << "export failed:" << error;
     co_await host.showMessage(failureMessage);
     co_return false;
 }
@@ -140,7 +140,7 @@ QCoro::Task<bool> importConfig(Host &host, ConfigStore &config, ImportMessages m
              : ImportOutcome{ImportOutcome::Kind::InvalidFile, read.error()};
     if (applied)
         co_return true;
-    qWarning().noquote() << "[import] failed:" << applied.error;
+    qCWarning(lcHost).noquote() << "import failed:" << applied.error;
     co_await host.showMessage(
         applied.kind == ImportOutcome::Kind::NotStored ? messages.notStored : messages.invalidFile);
     co_return false;

@@ -61,7 +61,7 @@ struct ImportMessages {
 };
 
 // The export flow: save dialog, export text, writing the file. Cancelling stops quietly; any
-// failure is logged as "[export] failed" and shown as `failureMessage` in a message box.
+// failure is logged as "export failed" and shown as `failureMessage` in a message box.
 // True when the file was written.
 QCoro::Task<bool> exportConfig(Host &host, ConfigStore &config, qint64 nowMs,
                                QString failureMessage);

@@ -1,10 +1,11 @@
 #include "state/kvstore.h"
 
+#include "base/logging.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -12,8 +13,6 @@
 namespace kumopad {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcStore, "kumopad.store")
 
 constexpr auto kFileName = "kumopad.sqlite3";
 constexpr auto kMemory = ":memory:";
@@ -133,14 +132,14 @@ bool ensureUserOnlyFile(const QString &path) {
     QFile f(path);
     if (!f.exists()) {
         if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kUserOnlyFile)) {
-            qCWarning(lcStore) << "cannot create" << path << ":" << f.errorString();
+            qCWarning(lcStorage) << "cannot create" << path << ":" << f.errorString();
             return false;
         }
         return true;
     }
     for (const QString &p : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
         if (QFile::exists(p) && !QFile::setPermissions(p, kUserOnlyFile))
-            qCWarning(lcStore) << "cannot restrict the permissions of" << p;
+            qCWarning(lcStorage) << "cannot restrict the permissions of" << p;
     return true;
 }
 
@@ -155,14 +154,14 @@ bool moveAside(const QString &path) {
             break;
     }
     if (!QFile::rename(path, target)) {
-        qCWarning(lcStore) << "cannot move the unusable store" << path << "aside";
+        qCWarning(lcStorage) << "cannot move the unusable store" << path << "aside";
         return false;
     }
     for (const char *suffix : {"-wal", "-shm"})
         if (QFile::exists(path + QLatin1String(suffix)))
             QFile::rename(path + QLatin1String(suffix), target + QLatin1String(suffix));
-    qCWarning(lcStore) << "the store could not be read; it was kept as" << target
-                       << "and a new one was started";
+    qCWarning(lcStorage) << "the store could not be read; it was kept as" << target
+                         << "and a new one was started";
     return true;
 }
 
@@ -176,14 +175,14 @@ QString KvStore::defaultPath() {
 std::unique_ptr<KvStore> KvStore::open(const QString &path) {
     const bool inMemory = path == QLatin1String(kMemory);
     if (path.isEmpty()) {
-        qCWarning(lcStore) << "no location for the store";
+        qCWarning(lcStorage) << "no location for the store";
         return nullptr;
     }
     if (!inMemory) {
         const QString dir = QFileInfo(path).absolutePath();
         if (!QDir(dir).exists()) {
             if (!QDir().mkpath(dir)) {
-                qCWarning(lcStore) << "cannot create the folder" << dir;
+                qCWarning(lcStorage) << "cannot create the folder" << dir;
                 return nullptr;
             }
             QFile::setPermissions(dir, kUserOnlyDir);
@@ -206,7 +205,7 @@ std::unique_ptr<KvStore> KvStore::open(const QString &path) {
                 return std::unique_ptr<KvStore>(new KvStore(path, connection));
             dropConnection(connection);
         }
-        qCWarning(lcStore) << "cannot use the store" << path << ":" << check.reason;
+        qCWarning(lcStorage) << "cannot use the store" << path << ":" << check.reason;
         if (check.verdict == Verdict::Failed || inMemory || attempt > 0 || !moveAside(path))
             return nullptr;
     }
@@ -228,7 +227,7 @@ Result<std::optional<QString>> KvStore::read(const QString &key) {
     q.prepare(QStringLiteral("SELECT value FROM kv WHERE key = ?"));
     q.addBindValue(key);
     if (!q.exec()) {
-        qCWarning(lcStore) << "reading" << key << "failed:" << describe(q.lastError());
+        qCWarning(lcStorage) << "reading" << key << "failed:" << describe(q.lastError());
         return Result<std::optional<QString>>::failure(q.lastError().text());
     }
     if (!q.next())
@@ -246,8 +245,8 @@ bool KvStore::apply(const QList<KvChange> &changes) {
         return true;
     // The key is logged, never the value: values may hold tokens.
     auto refused = [](const KvChange &c, const QSqlError &e) {
-        qCWarning(lcStore) << (c.value ? "writing" : "removing") << c.key
-                           << "refused:" << describe(e);
+        qCWarning(lcStorage) << (c.value ? "writing" : "removing") << c.key
+                             << "refused:" << describe(e);
     };
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
@@ -307,7 +306,7 @@ QStringList KvStore::keys(const QString &prefix) {
     q.addBindValue(p);
     QStringList out;
     if (!q.exec()) {
-        qCWarning(lcStore) << "listing keys failed:" << describe(q.lastError());
+        qCWarning(lcStorage) << "listing keys failed:" << describe(q.lastError());
         return out;
     }
     while (q.next())
@@ -324,8 +323,8 @@ Result<QList<std::pair<QString, QString>>> KvStore::entries(const QString &prefi
     q.prepare(QStringLiteral("SELECT key, value FROM kv WHERE key >= ? ORDER BY key"));
     q.addBindValue(prefix.isNull() ? QStringLiteral("") : prefix);
     if (!q.exec()) {
-        qCWarning(lcStore) << "reading the keys under" << prefix
-                           << "failed:" << describe(q.lastError());
+        qCWarning(lcStorage) << "reading the keys under" << prefix
+                             << "failed:" << describe(q.lastError());
         return Result<Entries>::failure(q.lastError().text());
     }
     Entries out;
@@ -336,8 +335,8 @@ Result<QList<std::pair<QString, QString>>> KvStore::entries(const QString &prefi
         out.push_back({std::move(key), q.value(1).toString()});
     }
     if (q.lastError().isValid()) {
-        qCWarning(lcStore) << "reading the keys under" << prefix
-                           << "failed:" << describe(q.lastError());
+        qCWarning(lcStorage) << "reading the keys under" << prefix
+                             << "failed:" << describe(q.lastError());
         return Result<Entries>::failure(q.lastError().text());
     }
     return Result<Entries>::success(std::move(out));

@@ -8,11 +8,7 @@
 #include "state/profile.h"
 #include "vts/vtsclient.h"
 
-#include <QLoggingCategory>
-
 namespace kumopad {
-
-Q_LOGGING_CATEGORY(lcStore, "kumopad.store")
 
 namespace {
 // The stored "hotkey_meta" object of a profile; an empty object when there is none.

@@ -1,6 +1,7 @@
 #include "views/shellcontroller.h"
 
 #include "base/host.h"
+#include "base/logging.h"
 #include "engine/engine.h"
 #include "resources/texts.h"
 #include "store/appstore.h"
@@ -28,7 +29,7 @@ const QLatin1String permaId("__perma");
 // A failed request is written to the log and skipped; the next one still runs.
 void attempt(const char *what, const Status &status) {
     if (!status)
-        qWarning().noquote() << "[win]" << what << "failed:" << status.error();
+        qCWarning(lcWin).noquote() << what << "failed:" << status.error();
 }
 
 } // namespace
@@ -74,10 +75,10 @@ std::optional<SavedBounds> enterCompactWindow(WindowOps &window) {
     const Result<double> scale = window.scaleFactor();
     const Result<bool> maximized = window.isMaximized();
     if (!size || !position || !scale) {
-        qWarning().noquote() << "[win] enter compact failed:"
-                             << (!size       ? size.error()
-                                 : !position ? position.error()
-                                             : scale.error());
+        qCWarning(lcWin).noquote() << "enter compact failed:"
+                                   << (!size       ? size.error()
+                                       : !position ? position.error()
+                                                   : scale.error());
         return std::nullopt;
     }
     const SavedBounds saved = savedBoundsFrom(size.value(), position.value(), scale.value(),

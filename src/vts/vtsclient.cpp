@@ -1,17 +1,15 @@
 #include "vts/vtsclient.h"
 
 #include "base/ids.h"
+#include "base/logging.h"
 
 #include <QHash>
-#include <QLoggingCategory>
 #include <QUrl>
 
 #include <cmath>
 #include <coroutine>
 #include <exception>
 #include <vector>
-
-Q_LOGGING_CATEGORY(lcVts, "kumopad.vts")
 
 namespace kumopad {
 

@@ -1,6 +1,8 @@
+#include "base/logging.h"
 #include "host/app/desktopapp.h"
 #include "host/app/diagnosticlog.h"
 #include "host/app/mainwindow.h"
+#include "host/app/qtwindowops.h"
 #include "host/app/tray.h"
 
 #include "testmain.h"
@@ -284,16 +286,20 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("logs/kumopad.log");
         QVERIFY(installDiagnosticLog(path));
-        qWarning().noquote() << "[win] set size: size must be positive";
-        qInfo() << "second line";
+        // Lines of our categories start with their area; others have none.
+        QtWindowOps ops; // no window yet: every operation fails
+        QVERIFY(!ops.setSize(QSize(10, 10)).ok());
+        qCInfo(lcVts) << "port" << 8001 << "authentication failed";
+        qInfo() << "third line";
         uninstallDiagnosticLog();
 
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = f.readAll().split('\n');
-        QCOMPARE(lines.size(), 3); // two lines and the empty rest
-        QVERIFY2(lines[0].endsWith(" WARN [win] set size: size must be positive"), lines[0]);
-        QVERIFY2(lines[1].endsWith(" INFO second line"), lines[1]);
+        QCOMPARE(lines.size(), 4); // three lines and the empty rest
+        QVERIFY2(lines[0].endsWith(" WARN [win] set size: there is no main window"), lines[0]);
+        QVERIFY2(lines[1].endsWith(" INFO [vts] port 8001 authentication failed"), lines[1]);
+        QVERIFY2(lines[2].endsWith(" INFO third line"), lines[2]);
         QCOMPARE(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
         f.close();

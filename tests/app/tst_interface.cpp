@@ -194,7 +194,7 @@ private Q_SLOTS:
             file["config"]["pad"] = std::string(400'000, 'p');
             testing::setGrowthBlocked(*p.kv, true);
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^writing .* refused"));
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[import\\] failed"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^import failed"));
         }
         p.importFile(dumpQt(file));
         testing::setGrowthBlocked(*p.kv, false);

@@ -354,7 +354,7 @@ private Q_SLOTS:
         // The host refuses a name that is not *.json: logged and shown.
         host.savePath = out.filePath(QStringLiteral("backup.txt"));
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^\\[export\\] failed: Only "
+                             QRegularExpression(QStringLiteral("^export failed: Only "
                                                                "\\.json files are allowed")));
         QVERIFY(!finish(exportConfig(host, s.config, kExportTime, QStringLiteral("failed"))));
         QCOMPARE(host.messages, QStringList{QStringLiteral("failed")});
@@ -405,7 +405,7 @@ private Q_SLOTS:
         }
         if (!message.isEmpty())
             QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("^\\[import\\] failed")));
+                                 QRegularExpression(QStringLiteral("^import failed")));
         const ImportMessages messages{QStringLiteral("bad file"), QStringLiteral("not stored")};
         QCOMPARE(finish(importConfig(host, s.config, messages)), imported);
         QCOMPARE(host.messages, message.isEmpty() ? QStringList() : QStringList{message});

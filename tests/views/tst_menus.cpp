@@ -441,7 +441,7 @@ private Q_SLOTS:
 
         // A failed export says so in the current language.
         desktop.savePath = dir.filePath(QStringLiteral("vts-config.txt"));
-        QTest::ignoreMessage(QtWarningMsg, "[export] failed: Only .json files are allowed");
+        QTest::ignoreMessage(QtWarningMsg, "export failed: Only .json files are allowed");
         gear.activate(QStringLiteral("export"));
         QCOMPARE(desktop.messages, QStringList{menus::exportFailedText(QStringLiteral("English"))});
 
@@ -471,7 +471,7 @@ private Q_SLOTS:
         in.write("[1,2,3]");
         in.close();
         desktop.messages.clear();
-        QTest::ignoreMessage(QtWarningMsg, "[import] failed: the file is not a JSON object");
+        QTest::ignoreMessage(QtWarningMsg, "import failed: the file is not a JSON object");
         gear.activate(QStringLiteral("import"));
         QCOMPARE(restarts, 1);
         QCOMPARE(desktop.messages, QStringList{QStringLiteral("匯入失敗:檔案格式不正確")});

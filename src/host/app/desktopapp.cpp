@@ -1,10 +1,10 @@
 #include "host/app/desktopapp.h"
 
+#include "base/logging.h"
 #include "host/app/mainwindow.h"
 #include "host/app/tray.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QQuickWindow>
 
 namespace kumopad {
@@ -42,7 +42,7 @@ bool DesktopApp::start(const QUrl &qml) {
     const QList<QObject *> roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_window) {
-        qCritical().noquote() << "the interface did not load:" << qml.toString();
+        qCCritical(lcHost).noquote() << "the interface did not load:" << qml.toString();
         return false;
     }
     MainWindow::applyStartConfiguration(m_window);

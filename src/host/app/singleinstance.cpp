@@ -1,10 +1,10 @@
 #include "host/app/singleinstance.h"
 
+#include "base/logging.h"
 #include "host/app/platformwindow.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QDebug>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -66,7 +66,7 @@ SingleInstance::Role SingleInstance::claim() {
         return listen() ? Role::Primary : Role::Failed;
     if (m_lock->error() == QLockFile::LockFailedError)
         return Role::Secondary;
-    qWarning().noquote() << "[instance] cannot use the lock file in" << m_folder;
+    qCWarning(lcHost).noquote() << "cannot use the single-instance lock file in" << m_folder;
     m_lock.reset();
     return Role::Failed;
 }
@@ -75,7 +75,8 @@ bool SingleInstance::listen() {
     // We hold the lock, so a socket file still there was left by a process that died.
     QLocalServer::removeServer(m_serverName);
     if (!m_server.listen(m_serverName)) {
-        qWarning().noquote() << "[instance] cannot listen:" << m_server.errorString();
+        qCWarning(lcHost).noquote()
+            << "the single-instance check cannot listen:" << m_server.errorString();
         return false;
     }
     return true;
@@ -106,7 +107,7 @@ void SingleInstance::onNewConnection() {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!platform::localPeerIsSameUser(socket->socketDescriptor())) {
-            qWarning().noquote() << "[instance] refused a connection from another user";
+            qCWarning(lcHost).noquote() << "refused a second-start connection from another user";
             socket->abort();
             socket->deleteLater();
             continue;
