@@ -126,9 +126,9 @@ Run startOnce(Home &home) {
         while ((nl = err.indexOf('\n')) >= 0) {
             const QByteArray line = err.left(nl);
             err.remove(0, nl + 1);
-            if (line.contains("[frame] first frame shown"))
+            if (line.contains("[frames] first frame shown"))
                 first = lineTime(line);
-            else if (line.contains("[frame]"))
+            else if (line.contains("[frames]"))
                 frames << lineTime(line);
         }
     };

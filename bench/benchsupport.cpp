@@ -161,14 +161,6 @@ bool Simulator::start(const QString &catalogue, const QString &logFile) {
     return false;
 }
 
-QCoro::Task<Result<Json>> QuietHost::invoke(QString command, Json args) {
-    Q_UNUSED(args);
-    if (command == QLatin1String("read_vts_model"))
-        co_return Result<Json>::success(
-            Json{{"found", false}, {"model_path", ""}, {"json", ""}, {"icon_data_url", ""}});
-    co_return Result<Json>::success(Json());
-}
-
 namespace {
 
 class LoggedWriter : public VtsTextWriter {

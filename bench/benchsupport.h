@@ -72,13 +72,8 @@ private:
     int m_port = 0;
 };
 
-// Answers read_vts_model with "not found" and every other command with success.
-class QuietHost : public Host {
-public:
-    QCoro::Task<Result<Json>> invoke(QString command, Json args) override;
-    int listen(const QString &, EventHandler) override { return 0; }
-    void unlisten(int) override {}
-};
+// No model files on this machine and nothing else of a desktop: the idle Host as it is.
+using QuietHost = Host;
 
 // Times of every frame sent and received on the sockets of one factory, by socket, in ms
 // (nowMs()).

@@ -1,5 +1,5 @@
-// The model settings import on arbitrary text: the file as read_vts_model would hand it over,
-// through the parser alone and through the whole import with a host that answers at once.
+// The model settings import on arbitrary text: the file as the model search would hand it over,
+// through the parser alone and through the whole import with a search that answers at once.
 
 #include "base/host.h"
 #include "fuzzsupport.h"
@@ -15,18 +15,17 @@ using namespace kumopad;
 
 namespace {
 
-// Answers read_vts_model with the given lookup, inside invoke().
-class AnsweringHost final : public Host {
+// Answers every search with the given lookup, at once.
+class AnsweringFiles final : public ModelFiles {
 public:
-    explicit AnsweringHost(Json answer) : m_answer(std::move(answer)) {}
-    QCoro::Task<Result<Json>> invoke(QString, Json) override {
-        co_return Result<Json>::success(m_answer);
+    explicit AnsweringFiles(ModelLookupResult answer) : m_answer(std::move(answer)) {}
+    QCoro::Task<ModelLookupResult> readVtsModel(QString, QString, QString) override {
+        ModelLookupResult answer = m_answer; // a copy: g++ 12 moves a member in co_return
+        co_return answer;
     }
-    int listen(const QString &, EventHandler) override { return 0; }
-    void unlisten(int) override {}
 
 private:
-    Json m_answer;
+    ModelLookupResult m_answer;
 };
 
 void checkShape(const ModelMetadata &m, const QString &iconDataUrl) {
@@ -69,25 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const ModelMetadata direct = modelMetadataFromLookup(lookup);
     checkShape(direct, icon);
 
-    // The same text through the host command's answer; it must give the same record.
-    AnsweringHost host(toJson(lookup));
-    std::optional<ModelMetadata> viaHost;
-    [](Host &h, std::optional<ModelMetadata> &out) -> QCoro::Task<> {
-        out = co_await importModelMetadata(h, QStringLiteral("m.vtube.json"),
+    // The same text through the search's answer; it must give the same record.
+    AnsweringFiles files(lookup);
+    std::optional<ModelMetadata> viaSearch;
+    [](ModelFiles &f, std::optional<ModelMetadata> &out) -> QCoro::Task<> {
+        out = co_await importModelMetadata(f, QStringLiteral("m.vtube.json"),
                                            QStringLiteral("i.png"));
-    }(host, viaHost);
-    FUZZ_CHECK(viaHost.has_value());
-    FUZZ_CHECK(*viaHost == direct);
-
-    // An answer of the wrong shape (the text itself as the answer) never fails the import.
-    if (auto parsed = parseJson(text)) {
-        AnsweringHost odd(*parsed);
-        std::optional<ModelMetadata> fromOdd;
-        [](Host &h, std::optional<ModelMetadata> &out) -> QCoro::Task<> {
-            out = co_await importModelMetadata(h, QStringLiteral("m.vtube.json"), QString());
-        }(odd, fromOdd);
-        FUZZ_CHECK(fromOdd.has_value());
-        checkShape(*fromOdd, fromOdd->iconDataUrl);
-    }
+    }(files, viaSearch);
+    FUZZ_CHECK(viaSearch.has_value());
+    FUZZ_CHECK(*viaSearch == direct);
     return 0;
 }

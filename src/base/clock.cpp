@@ -1,10 +1,11 @@
 #include "base/clock.h"
 
+#include "base/logging.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QLoggingCategory>
 #include <QTimer>
 
 #include <algorithm>
@@ -137,8 +138,6 @@ void SystemClock::cancel(TimerId id) {
 }
 
 bool SystemClock::isActive(TimerId id) const { return m_timers.count(id) != 0; }
-
-Q_LOGGING_CATEGORY(lcClock, "kumopad.clock")
 
 Clock &SystemClock::preciseClock() {
     if (!m_preciseChosen) {

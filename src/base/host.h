@@ -1,9 +1,9 @@
 #pragma once
 
-#include "base/json.h"
 #include "base/result.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -15,46 +15,131 @@
 
 namespace kumopad {
 
-// Everything the interface layer asks of the desktop goes through a Host: the named host
-// commands (read_vts_model, read_text_file, write_text_file, update_tray, hide_to_tray), host
-// events (vts-expand-full) and the platform operations. The desktop implementation lives in
-// src/host/app; tests use a fake.
-class Host {
-public:
-    using EventHandler = std::function<void(const Json &payload)>;
-    using ColourListener = std::function<void(const QString &colour)>;
+// What the search for a model's settings file found. All strings are always present;
+// iconDataUrl is only ever non-empty when found is true.
+struct ModelLookupResult {
+    bool found = false;
+    QString modelPath;
+    QString json;        // the settings file's text
+    QString iconDataUrl; // the model icon as a data URL
 
+    bool operator==(const ModelLookupResult &) const = default;
+};
+
+// The model settings files VTube Studio keeps on this machine.
+class ModelFiles {
+public:
+    virtual ~ModelFiles() = default;
+    // Finds the settings file `vtsModelName` (and the icon `vtsModelIconName` beside it), looking
+    // in `hint` first. Never fails: anything that cannot be found or read answers found = false.
+    virtual QCoro::Task<ModelLookupResult> readVtsModel(QString vtsModelName,
+                                                        QString vtsModelIconName, QString hint) = 0;
+};
+
+// Whole-file text access for the settings export and import, restricted to *.json files.
+// Errors are short texts; file contents never appear in them.
+class TextFiles {
+public:
+    virtual ~TextFiles() = default;
+    virtual Result<QString> readTextFile(const QString &path) = 0;
+    // Replaces the whole file, or leaves it as it was.
+    virtual Status writeTextFile(const QString &path, const QString &contents) = 0;
+};
+
+// The native file choosers.
+class FileDialogs {
+public:
     // One filter of a file dialog: its label and the extensions it lists, without dots.
     struct FileFilter {
         QString name;
         QStringList extensions;
     };
 
-    virtual ~Host() = default;
-
-    // Runs a command by name with its JSON arguments. Unknown names and missing or mistyped
-    // arguments fail with an error text before anything runs.
-    virtual QCoro::Task<Result<Json>> invoke(QString command, Json args) = 0;
-
-    // Subscribes to a host event; returns an id for unlisten().
-    virtual int listen(const QString &event, EventHandler handler) = 0;
-    virtual void unlisten(int id) = 0;
-
-    // Platform operations. The defaults behave like a desktop that offers none of them: no file
-    // is chosen, no message shown, no address opened, no picker; the desktop host provides them.
-
+    virtual ~FileDialogs() = default;
     // The save dialog with a proposed file name; the chosen path, or nullopt when cancelled.
     virtual QCoro::Task<std::optional<QString>> chooseSaveFile(QString defaultName,
-                                                               QList<FileFilter> filters) {
+                                                               QList<FileFilter> filters) = 0;
+    // The open dialog for one file; the chosen path, or nullopt when cancelled.
+    virtual QCoro::Task<std::optional<QString>> chooseOpenFile(QList<FileFilter> filters) = 0;
+};
+
+// The tray icon's menu, as far as the interface drives it: the labels of its three items
+// (show, expand, quit), in the interface language.
+class TrayMenu {
+public:
+    virtual ~TrayMenu() = default;
+    // A failure leaves the previous labels.
+    virtual Status setTrayLabels(const QString &show, const QString &expand,
+                                 const QString &quit) = 0;
+};
+
+// The main window as the desktop manages it: hiding it to the tray, and the tray's request to
+// bring back the full window.
+class WindowHost : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Hides the main window (and its taskbar entry); fails when there is no main window.
+    virtual Status hideToTray() = 0;
+
+Q_SIGNALS:
+    // The tray's expand action showed the window; the interface leaves compact mode.
+    void expandRequested();
+};
+
+// Everything the interface layer asks of the desktop: the services above and the remaining
+// platform operations. The desktop implementation lives in src/host/app; tests use fakes.
+//
+// Every operation has a default that behaves like a desktop offering none of it: no model file
+// is found, no file read or written, no file chosen, no message shown, no address opened, no
+// picker, no tray and no window to hide.
+class Host : public WindowHost,
+             public ModelFiles,
+             public TextFiles,
+             public FileDialogs,
+             public TrayMenu {
+    Q_OBJECT
+public:
+    using ColourListener = std::function<void(const QString &colour)>;
+
+    using WindowHost::WindowHost;
+
+    QCoro::Task<ModelLookupResult> readVtsModel(QString vtsModelName, QString vtsModelIconName,
+                                                QString hint) override {
+        Q_UNUSED(vtsModelName);
+        Q_UNUSED(vtsModelIconName);
+        Q_UNUSED(hint);
+        co_return ModelLookupResult{};
+    }
+    Result<QString> readTextFile(const QString &path) override {
+        Q_UNUSED(path);
+        return Result<QString>::failure(QStringLiteral("reading files is not available"));
+    }
+    Status writeTextFile(const QString &path, const QString &contents) override {
+        Q_UNUSED(path);
+        Q_UNUSED(contents);
+        return failed(QStringLiteral("writing files is not available"));
+    }
+    QCoro::Task<std::optional<QString>> chooseSaveFile(QString defaultName,
+                                                       QList<FileFilter> filters) override {
         Q_UNUSED(defaultName);
         Q_UNUSED(filters);
         co_return std::nullopt;
     }
-    // The open dialog for one file; the chosen path, or nullopt when cancelled.
-    virtual QCoro::Task<std::optional<QString>> chooseOpenFile(QList<FileFilter> filters) {
+    QCoro::Task<std::optional<QString>> chooseOpenFile(QList<FileFilter> filters) override {
         Q_UNUSED(filters);
         co_return std::nullopt;
     }
+    Status setTrayLabels(const QString &show, const QString &expand, const QString &quit) override {
+        Q_UNUSED(show);
+        Q_UNUSED(expand);
+        Q_UNUSED(quit);
+        return failed(QStringLiteral("there is no tray"));
+    }
+    Status hideToTray() override {
+        return failed(QStringLiteral("there is no main window to hide"));
+    }
+
     // A native message box with `text` and an OK button; completes when it is dismissed.
     virtual QCoro::Task<> showMessage(QString text) {
         Q_UNUSED(text);

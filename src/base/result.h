@@ -8,7 +8,7 @@
 namespace kumopad {
 
 // The outcome of an operation that can fail with a short error text
-// (a request to VTube Studio, a host command, a window operation).
+// (a request to VTube Studio, a host service, a window operation).
 template <typename T> class Result {
 public:
     static Result success(T value) { return Result(std::move(value)); }

@@ -1,10 +1,10 @@
 #include "host/configfiles.h"
 
+#include "base/logging.h"
 #include "state/configstore.h"
 #include "state/kvstore.h"
 
 #include <QDateTime>
-#include <QDebug>
 
 namespace kumopad {
 
@@ -122,21 +122,13 @@ QCoro::Task<bool> exportConfig(Host &host, ConfigStore &config, qint64 nowMs,
         co_return false;
     QString error;
     const Result<QString> text = buildExport(config, nowMs);
-    if (!text) {
+    if (!text)
         error = text.error();
-    } else {
-        // Built outside the co_await: g++ 12 miscompiles brace lists inside one.
-        Json args = Json::object();
-        args["path"] = toStd(*path);
-        args["contents"] = toStd(text.value());
-        const Result<Json> written =
-            co_await host.invoke(QStringLiteral("write_text_file"), std::move(args));
-        if (!written)
-            error = written.error();
-    }
+    else if (const Status written = host.writeTextFile(*path, text.value()); !written)
+        error = written.error();
     if (error.isEmpty())
         co_return true;
-    qWarning().noquote() << "[export] failed:" << error;
+    qCWarning(lcHost).noquote() << "export failed:" << error;
     co_await host.showMessage(failureMessage);
     co_return false;
 }
@@ -145,16 +137,13 @@ QCoro::Task<bool> importConfig(Host &host, ConfigStore &config, ImportMessages m
     const std::optional<QString> path = co_await host.chooseOpenFile(configFileFilters());
     if (!path)
         co_return false;
-    Json args = Json::object();
-    args["path"] = toStd(*path);
-    const Result<Json> read =
-        co_await host.invoke(QStringLiteral("read_text_file"), std::move(args));
-    ImportOutcome applied{ImportOutcome::Kind::InvalidFile, read.ok() ? QString() : read.error()};
-    if (read && read.value().is_string())
-        applied = applyImport(config, toQt(read.value().get<std::string>()));
+    const Result<QString> read = host.readTextFile(*path);
+    const ImportOutcome applied =
+        read ? applyImport(config, read.value())
+             : ImportOutcome{ImportOutcome::Kind::InvalidFile, read.error()};
     if (applied)
         co_return true;
-    qWarning().noquote() << "[import] failed:" << applied.error;
+    qCWarning(lcHost).noquote() << "import failed:" << applied.error;
     co_await host.showMessage(
         applied.kind == ImportOutcome::Kind::NotStored ? messages.notStored : messages.invalidFile);
     co_return false;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Saving all settings to a file and loading them again: the export file, the checks an import
-// makes, and the two flows the gear menu starts (file dialog, then the host's file command).
+// makes, and the two flows the gear menu starts (file dialog, then reading or writing the file).
 
 #include "base/host.h"
 #include "base/json.h"
@@ -60,13 +60,13 @@ struct ImportMessages {
     QString notStored;   // the store refused the imported settings
 };
 
-// The export flow: save dialog, export text, write_text_file. Cancelling stops quietly; any
-// failure is logged as "[export] failed" and shown as `failureMessage` in a message box.
+// The export flow: save dialog, export text, writing the file. Cancelling stops quietly; any
+// failure is logged as "export failed" and shown as `failureMessage` in a message box.
 // True when the file was written.
 QCoro::Task<bool> exportConfig(Host &host, ConfigStore &config, qint64 nowMs,
                                QString failureMessage);
 
-// The import flow: open dialog, read_text_file, applyImport. Cancelling stops quietly; a failure
+// The import flow: open dialog, reading the file, applyImport. Cancelling stops quietly; a failure
 // shows the matching message and changes nothing. True only when the configuration was stored
 // (the caller then restarts the interface).
 QCoro::Task<bool> importConfig(Host &host, ConfigStore &config, ImportMessages messages);

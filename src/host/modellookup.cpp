@@ -98,27 +98,6 @@ void addLibraryFolders(QStringList &out, const Environment &env, const QString &
 
 } // namespace
 
-Json toJson(const ModelLookupResult &result) {
-    Json j = Json::object();
-    j["found"] = result.found;
-    j["model_path"] = toStd(result.modelPath);
-    j["json"] = toStd(result.json);
-    j["icon_data_url"] = toStd(result.iconDataUrl);
-    return j;
-}
-
-std::optional<ModelLookupResult> modelLookupFromJson(const Json &value) {
-    const Json *found = member(value, "found");
-    if (!found || !found->is_boolean())
-        return std::nullopt;
-    const auto path = stringMember(value, "model_path");
-    const auto json = stringMember(value, "json");
-    const auto icon = stringMember(value, "icon_data_url");
-    if (!path || !json || !icon)
-        return std::nullopt;
-    return ModelLookupResult{found->get<bool>(), toQt(*path), toQt(*json), toQt(*icon)};
-}
-
 std::optional<QString> SystemEnvironment::variable(const QString &name) const {
     const QByteArray key = name.toLocal8Bit();
     if (!qEnvironmentVariableIsSet(key.constData()))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/host.h"
 #include "base/json.h"
 
 #include <QByteArray>
@@ -12,22 +13,6 @@
 #include <optional>
 
 namespace kumopad {
-
-// The answer of read_vts_model. All strings are always present; iconDataUrl is only ever
-// non-empty when found is true.
-struct ModelLookupResult {
-    bool found = false;
-    QString modelPath;
-    QString json;
-    QString iconDataUrl;
-
-    bool operator==(const ModelLookupResult &) const = default;
-};
-
-// Wire form: {"found", "model_path", "json", "icon_data_url"} in this order.
-Json toJson(const ModelLookupResult &result);
-// nullopt when the value is not an object of that shape.
-std::optional<ModelLookupResult> modelLookupFromJson(const Json &value);
 
 // What the model search may ask of the machine: environment variables and a read-only view of
 // the file system. Tests fake it to stand in for drives and files. Implementations must be safe
@@ -84,7 +69,7 @@ QStringList candidateFolders(const QString &hint, const Environment &env);
 ModelLookupResult findModel(const QStringList &candidates, const QString &modelName,
                             const QString &iconName, const Environment &env, QChar separator);
 
-// read_vts_model: blocking. An unsafe model name gives the not-found value without any disk
+// The model search, blocking. An unsafe model name gives the not-found value without any disk
 // access; an unsafe icon name is searched as no icon at all.
 ModelLookupResult readVtsModel(const QString &vtsModelName, const QString &vtsModelIconName,
                                const QString &hint, const Environment &env);

@@ -377,20 +377,13 @@ ModelMetadata modelMetadataFromLookup(const ModelLookupResult &lookup) {
     }
 }
 
-QCoro::Task<ModelMetadata> importModelMetadata(Host &host, QString name, QString iconName,
+QCoro::Task<ModelMetadata> importModelMetadata(ModelFiles &files, QString name, QString iconName,
                                                QString hint) {
     if (name.isEmpty())
         co_return ModelMetadata{};
-    Json args = Json::object();
-    args["vtsModelName"] = toStd(name);
-    args["vtsModelIconName"] = toStd(iconName);
-    args["hint"] = toStd(hint);
     std::optional<ModelLookupResult> lookup;
     try {
-        const Result<Json> reply =
-            co_await host.invoke(QStringLiteral("read_vts_model"), std::move(args));
-        if (reply.ok())
-            lookup = modelLookupFromJson(reply.value());
+        lookup = co_await files.readVtsModel(std::move(name), std::move(iconName), std::move(hint));
     } catch (...) {
         lookup.reset();
     }

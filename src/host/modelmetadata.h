@@ -14,8 +14,6 @@
 
 namespace kumopad {
 
-class Host;
-
 // One of the model's hotkey folders; color is "#rrggbb" when the file gives one.
 struct HotkeyFolder {
     QString name;
@@ -53,10 +51,9 @@ bool isResetColorValue(const Json &value);
 // Parses a lookup answer. Never fails: anything that cannot be walked gives the empty metadata.
 ModelMetadata modelMetadataFromLookup(const ModelLookupResult &lookup);
 
-// Asks the host for the model's settings file (read_vts_model) and parses it. Always completes
-// with a record; an empty name gives the empty metadata without asking the host. The host must
-// outlive the returned task.
-QCoro::Task<ModelMetadata> importModelMetadata(Host &host, QString name, QString iconName,
+// Reads the model's settings file and parses it. Always completes with a record; an empty name
+// gives the empty metadata without searching. `files` must outlive the returned task.
+QCoro::Task<ModelMetadata> importModelMetadata(ModelFiles &files, QString name, QString iconName,
                                                QString hint = {});
 
 } // namespace kumopad

@@ -1,10 +1,11 @@
 #include "state/kvstore.h"
 
+#include "base/logging.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSet>
@@ -14,8 +15,6 @@
 namespace kumopad {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcStore, "kumopad.store")
 
 constexpr auto kFileName = "kumopad.sqlite3";
 constexpr auto kMemory = ":memory:";
@@ -141,14 +140,14 @@ bool ensureUserOnlyFile(const QString &path) {
     QFile f(path);
     if (!f.exists()) {
         if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kUserOnlyFile)) {
-            qCWarning(lcStore) << "cannot create" << path << ":" << f.errorString();
+            qCWarning(lcStorage) << "cannot create" << path << ":" << f.errorString();
             return false;
         }
         return true;
     }
     for (const QString &p : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
         if (QFile::exists(p) && !QFile::setPermissions(p, kUserOnlyFile))
-            qCWarning(lcStore) << "cannot restrict the permissions of" << p;
+            qCWarning(lcStorage) << "cannot restrict the permissions of" << p;
     return true;
 }
 
@@ -163,14 +162,14 @@ bool moveAside(const QString &path) {
             break;
     }
     if (!QFile::rename(path, target)) {
-        qCWarning(lcStore) << "cannot move the unusable store" << path << "aside";
+        qCWarning(lcStorage) << "cannot move the unusable store" << path << "aside";
         return false;
     }
     for (const char *suffix : {"-wal", "-shm"})
         if (QFile::exists(path + QLatin1String(suffix)))
             QFile::rename(path + QLatin1String(suffix), target + QLatin1String(suffix));
-    qCWarning(lcStore) << "the store could not be read; it was kept as" << target
-                       << "and a new one was started";
+    qCWarning(lcStorage) << "the store could not be read; it was kept as" << target
+                         << "and a new one was started";
     return true;
 }
 
@@ -181,7 +180,7 @@ std::optional<QString> openWritable(const QString &path) {
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir(dir).exists()) {
         if (!QDir().mkpath(dir)) {
-            qCWarning(lcStore) << "cannot create the folder" << dir;
+            qCWarning(lcStorage) << "cannot create the folder" << dir;
             return std::nullopt;
         }
         QFile::setPermissions(dir, kUserOnlyDir);
@@ -199,7 +198,7 @@ std::optional<QString> openWritable(const QString &path) {
                 return connection;
             dropConnection(connection);
         }
-        qCWarning(lcStore) << "cannot use the store" << path << ":" << check.reason;
+        qCWarning(lcStorage) << "cannot use the store" << path << ":" << check.reason;
         if (check.verdict == Verdict::Failed || attempt > 0 || !moveAside(path))
             return std::nullopt;
     }
@@ -239,7 +238,7 @@ std::optional<Rows> readOnlyCopy(const QString &path) {
                         rows = std::move(out);
                 }
                 if (!rows)
-                    qCWarning(lcStore) << "reading the store" << path
+                    qCWarning(lcStorage) << "reading the store" << path
                                        << (immutable ? "as an immutable file" : "read-only")
                                        << "failed:" << describe(q.lastError());
             }
@@ -260,7 +259,7 @@ QString KvStore::defaultPath() {
 
 std::unique_ptr<KvStore> KvStore::open(const QString &path) {
     if (path.isEmpty()) {
-        qCWarning(lcStore) << "no location for the store";
+        qCWarning(lcStorage) << "no location for the store";
         return nullptr;
     }
     if (path == QLatin1String(kMemory)) {
@@ -269,7 +268,7 @@ std::unique_ptr<KvStore> KvStore::open(const QString &path) {
         if (check.verdict == Verdict::Usable)
             return std::unique_ptr<KvStore>(new KvStore(path, connection));
         dropConnection(connection);
-        qCWarning(lcStore) << "cannot use a store in memory:" << check.reason;
+        qCWarning(lcStorage) << "cannot use a store in memory:" << check.reason;
         return nullptr;
     }
     if (const auto connection = openWritable(path))
@@ -281,7 +280,7 @@ std::unique_ptr<KvStore> KvStore::open(const QString &path) {
     const Check check = prepare(connection, QLatin1String(kMemory), true);
     if (check.verdict != Verdict::Usable) {
         dropConnection(connection);
-        qCWarning(lcStore) << "cannot use a store in memory:" << check.reason;
+        qCWarning(lcStorage) << "cannot use a store in memory:" << check.reason;
         return nullptr;
     }
     std::unique_ptr<KvStore> store(new KvStore(path, connection));
@@ -295,7 +294,7 @@ std::unique_ptr<KvStore> KvStore::open(const QString &path) {
         return nullptr;
     store->m_pending.clear(); // the copy itself is already stored
     store->m_writes = 0;
-    qCWarning(lcStore).nospace() << "the store " << path << " cannot be written; "
+    qCWarning(lcStorage).nospace() << "the store " << path << " cannot be written; "
                                  << (rows ? qsizetype(rows->size()) : 0)
                                  << " stored values are used from memory and changes are kept "
                                     "there until it can";
@@ -317,7 +316,7 @@ bool KvStore::retryWrites() {
         QSqlQuery q(file);
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT key FROM kv"))) {
-            qCWarning(lcStore) << "reading the store failed:" << describe(q.lastError());
+            qCWarning(lcStorage) << "reading the store failed:" << describe(q.lastError());
             dropConnection(*connection);
             return false;
         }
@@ -358,7 +357,7 @@ bool KvStore::retryWrites() {
     m_pending.clear();
     // Another connection from here on: whatever a caller kept of what it read is checked again.
     ++m_writes;
-    qCInfo(lcStore) << "the store" << m_path << "takes writes again;" << changes.size()
+    qCInfo(lcStorage) << "the store" << m_path << "takes writes again;" << changes.size()
                     << "changes were stored";
     return true;
 }
@@ -378,7 +377,7 @@ Result<std::optional<QString>> KvStore::read(const QString &key) {
     q.prepare(QStringLiteral("SELECT value FROM kv WHERE key = ?"));
     q.addBindValue(key);
     if (!q.exec()) {
-        qCWarning(lcStore) << "reading" << key << "failed:" << describe(q.lastError());
+        qCWarning(lcStorage) << "reading" << key << "failed:" << describe(q.lastError());
         return Result<std::optional<QString>>::failure(q.lastError().text());
     }
     if (!q.next())
@@ -396,8 +395,8 @@ bool KvStore::apply(const QList<KvChange> &changes) {
         return true;
     // The key is logged, never the value: values may hold tokens.
     auto refused = [](const KvChange &c, const QSqlError &e) {
-        qCWarning(lcStore) << (c.value ? "writing" : "removing") << c.key
-                           << "refused:" << describe(e);
+        qCWarning(lcStorage) << (c.value ? "writing" : "removing") << c.key
+                             << "refused:" << describe(e);
     };
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
@@ -460,7 +459,7 @@ QStringList KvStore::keys(const QString &prefix) {
     q.addBindValue(p);
     QStringList out;
     if (!q.exec()) {
-        qCWarning(lcStore) << "listing keys failed:" << describe(q.lastError());
+        qCWarning(lcStorage) << "listing keys failed:" << describe(q.lastError());
         return out;
     }
     while (q.next())
@@ -477,8 +476,8 @@ Result<QList<std::pair<QString, QString>>> KvStore::entries(const QString &prefi
     q.prepare(QStringLiteral("SELECT key, value FROM kv WHERE key >= ? ORDER BY key"));
     q.addBindValue(prefix.isNull() ? QStringLiteral("") : prefix);
     if (!q.exec()) {
-        qCWarning(lcStore) << "reading the keys under" << prefix
-                           << "failed:" << describe(q.lastError());
+        qCWarning(lcStorage) << "reading the keys under" << prefix
+                             << "failed:" << describe(q.lastError());
         return Result<Entries>::failure(q.lastError().text());
     }
     Entries out;
@@ -489,8 +488,8 @@ Result<QList<std::pair<QString, QString>>> KvStore::entries(const QString &prefi
         out.push_back({std::move(key), q.value(1).toString()});
     }
     if (q.lastError().isValid()) {
-        qCWarning(lcStore) << "reading the keys under" << prefix
-                           << "failed:" << describe(q.lastError());
+        qCWarning(lcStorage) << "reading the keys under" << prefix
+                             << "failed:" << describe(q.lastError());
         return Result<Entries>::failure(q.lastError().text());
     }
     return Result<Entries>::success(std::move(out));

@@ -8,12 +8,9 @@
 #include "state/profile.h"
 #include "vts/vtsclient.h"
 
-#include <QLoggingCategory>
 #include <QSet>
 
 namespace kumopad {
-
-Q_LOGGING_CATEGORY(lcStore, "kumopad.store")
 
 namespace {
 // The stored "hotkey_meta" object of a profile; an empty object when there is none.
@@ -263,11 +260,8 @@ void AppStore::setScanConfig(const ScanConfig &config) {
 
 void AppStore::syncTrayLabels() {
     const Translator &t = m_deps.translator;
-    Json args = {{"show", toStd(t.t(u"trayShow"))},
-                 {"expand", toStd(t.t(u"trayExpand"))},
-                 {"quit", toStd(t.t(u"trayQuit"))}};
-    // Fire and forget: a failed relabelling keeps the previous labels.
-    m_deps.host.invoke(QStringLiteral("update_tray"), std::move(args));
+    // A failed relabelling keeps the previous labels.
+    (void)m_deps.host.setTrayLabels(t.t(u"trayShow"), t.t(u"trayExpand"), t.t(u"trayQuit"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "views/shellcontroller.h"
 
 #include "base/host.h"
+#include "base/logging.h"
 #include "engine/engine.h"
 #include "resources/texts.h"
 #include "store/appstore.h"
@@ -9,7 +10,6 @@
 #include "views/uicontext.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +29,7 @@ const QLatin1String permaId("__perma");
 // A failed request is written to the log and skipped; the next one still runs.
 void attempt(const char *what, const Status &status) {
     if (!status)
-        qWarning().noquote() << "[win]" << what << "failed:" << status.error();
+        qCWarning(lcWin).noquote() << what << "failed:" << status.error();
 }
 
 } // namespace
@@ -75,10 +75,10 @@ std::optional<SavedBounds> enterCompactWindow(WindowOps &window) {
     const Result<double> scale = window.scaleFactor();
     const Result<bool> maximized = window.isMaximized();
     if (!size || !position || !scale) {
-        qWarning().noquote() << "[win] enter compact failed:"
-                             << (!size       ? size.error()
-                                 : !position ? position.error()
-                                             : scale.error());
+        qCWarning(lcWin).noquote() << "enter compact failed:"
+                                   << (!size       ? size.error()
+                                       : !position ? position.error()
+                                                   : scale.error());
         return std::nullopt;
     }
     const SavedBounds saved = savedBoundsFrom(size.value(), position.value(), scale.value(),
@@ -177,8 +177,6 @@ ShellController::~ShellController() {
     m_subscription.reset();
     if (m_deps.window && m_resizeListener)
         m_deps.window->removeResizeListener(m_resizeListener);
-    if (m_deps.host && m_expandListener)
-        m_deps.host->unlisten(m_expandListener);
 }
 
 bool ShellController::reducedMotion() const {
@@ -216,14 +214,10 @@ void ShellController::start() {
             readMaximized();
         });
     }
-    if (m_deps.host) {
-        QPointer<ShellController> self(this);
-        m_expandListener =
-            m_deps.host->listen(QStringLiteral("vts-expand-full"), [self](const Json &) {
-                if (self && self->m_deps.store)
-                    self->m_deps.store->setCompactOpen(false);
-            });
-    }
+    // Connected to this object, so the connection ends with it.
+    if (m_deps.host)
+        connect(m_deps.host, &WindowHost::expandRequested, this,
+                [this] { m_deps.store->setCompactOpen(false); });
 }
 
 void ShellController::onCompactOpen(bool compact) {
@@ -297,10 +291,7 @@ void ShellController::applyAlwaysOnTop() {
 void ShellController::hideToTray() {
     if (!m_deps.host)
         return;
-    // Fire and forget: a failure leaves the window where it is.
-    [](Host *host) -> QCoro::Task<> {
-        co_await host->invoke(QStringLiteral("hide_to_tray"), Json::object());
-    }(m_deps.host);
+    (void)m_deps.host->hideToTray(); // a failure leaves the window where it is
 }
 
 void ShellController::toggleMaximize() {

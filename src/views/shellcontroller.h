@@ -20,7 +20,7 @@ namespace kumopad {
 
 class AppStore;
 class Engine;
-class Host;
+class WindowHost;
 class StoreObject;
 struct State;
 
@@ -114,7 +114,7 @@ public:
         AppStore *store = nullptr;
         Engine *engine = nullptr;
         WindowOps *window = nullptr;
-        Host *host = nullptr;
+        WindowHost *host = nullptr;
         // The reduce-motion preference is read from the store object when there is one.
         StoreObject *storeObject = nullptr;
         bool reducedMotion = false;
@@ -186,7 +186,6 @@ private:
     std::optional<shell::SavedBounds> m_saved;
     std::shared_ptr<void> m_subscription;
     int m_resizeListener = 0;
-    int m_expandListener = 0;
 };
 
 } // namespace kumopad

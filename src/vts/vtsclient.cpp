@@ -1,10 +1,10 @@
 #include "vts/vtsclient.h"
 
 #include "base/ids.h"
+#include "base/logging.h"
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QLoggingCategory>
 #include <QThread>
 #include <QUrl>
 
@@ -12,8 +12,6 @@
 #include <coroutine>
 #include <exception>
 #include <vector>
-
-Q_LOGGING_CATEGORY(lcVts, "kumopad.vts")
 
 namespace kumopad {
 

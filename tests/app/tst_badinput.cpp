@@ -1,5 +1,5 @@
 // Every kind of bad input the program can be handed, in one table, each with the answer it must
-// give: host commands called wrongly, file commands on other files than *.json, import files
+// give: reading and writing other files than *.json, import files
 // that are not configurations, stored records of the wrong type, ports out of range or taken,
 // pictures that cannot be read or decoded, model settings files that are not JSON or not UTF-8,
 // and file names from VTube Studio that are paths.
@@ -29,18 +29,6 @@ namespace {
 
 const QByteArray notUtf8("{\"Name\": \"\xff\xfe\"}");
 
-std::optional<Result<Json>> invokeNow(Host &host, const QString &command, const Json &args) {
-    std::optional<Result<Json>> out;
-    host.invoke(command, args).then([&out](Result<Json> r) { out = std::move(r); });
-    return out;
-}
-
-QString answerOf(const std::optional<Result<Json>> &r) {
-    if (!r)
-        return QStringLiteral("<no answer>");
-    return r->ok() ? QStringLiteral("ok ") + dumpQt(r->value()) : r->error();
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -59,16 +47,6 @@ private:
     QString m_home;
 };
 
-// Sessions are never opened: instance records are what is checked.
-class Inert final : public Host {
-public:
-    QCoro::Task<Result<Json>> invoke(QString, Json) override {
-        co_return Result<Json>::success(Json());
-    }
-    int listen(const QString &, EventHandler) override { return 0; }
-    void unlisten(int) override {}
-};
-
 } // namespace
 
 class BadInputTest : public QObject {
@@ -85,25 +63,7 @@ private Q_SLOTS:
             QTest::newRow(name) << QString::fromLatin1(kind) << input << expected;
         };
 
-        // Host commands: the call is refused before anything runs.
-        row("command unknown", "command", R"(["open_shell", {}])", "unknown command: open_shell");
-        row("command unknown, empty name", "command", R"(["", null])", "unknown command: ");
-        row("command arguments not an object", "command", R"(["read_text_file", ["a.json"]])",
-            "command read_text_file: arguments must be a JSON object");
-        row("command arguments null", "command", R"(["write_text_file", null])",
-            "command write_text_file: arguments must be a JSON object");
-        row("command argument missing", "command", R"(["write_text_file", {"path": "a.json"}])",
-            "command write_text_file: missing required argument contents");
-        row("command argument a number", "command", R"(["read_text_file", {"path": 7}])",
-            "command read_text_file: argument path must be a string");
-        row("command argument null", "command",
-            R"(["read_vts_model", {"vtsModelName": null, "vtsModelIconName": "", "hint": ""}])",
-            "command read_vts_model: argument vtsModelName must be a string");
-        row("command argument a list", "command",
-            R"(["update_tray", {"show": ["Show"], "expand": "E", "quit": "Q"}])",
-            "command update_tray: argument show must be a string");
-
-        // File commands: only *.json files, and nothing is touched otherwise.
+        // Reading and writing files: only *.json files, and nothing is touched otherwise.
         const QString onlyJson = QStringLiteral("Only .json files are allowed");
         for (const char *name : {"settings.txt", "a.jsonl", ".json", "json", "..", "a.json.bak",
                                  "folder.json/", "a."}) {
@@ -197,12 +157,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
 
-        if (kind == QLatin1String("command")) {
-            DesktopApp desktop;
-            const Json call = *parseJson(input);
-            QCOMPARE(answerOf(invokeNow(desktop.host(), toQt(call[0].get<std::string>()), call[1])),
-                     expected);
-        } else if (kind == QLatin1String("read") || kind == QLatin1String("write")) {
+        if (kind == QLatin1String("read") || kind == QLatin1String("write")) {
             DesktopApp desktop;
             QString path = dir.filePath(input);
             if (input == QLatin1String("<not utf-8>")) {
@@ -210,15 +165,13 @@ private Q_SLOTS:
                 QVERIFY(writeFile(path, notUtf8));
             }
             const bool existed = QFileInfo::exists(path);
-            const auto r =
+            const QString error =
                 kind == QLatin1String("read")
-                    ? invokeNow(desktop.host(), "read_text_file", Json{{"path", toStd(path)}})
-                    : invokeNow(desktop.host(), "write_text_file",
-                                Json{{"path", toStd(path)}, {"contents", "{}"}});
-            QVERIFY(r);
-            QVERIFY(!r->ok());
+                    ? desktop.host().readTextFile(path).error()
+                    : desktop.host().writeTextFile(path, QStringLiteral("{}")).error();
+            QVERIFY(!error.isEmpty());
             if (expected != QLatin1String("error"))
-                QCOMPARE(r->error(), expected);
+                QCOMPARE(error, expected);
             QCOMPARE(QFileInfo::exists(path), existed); // nothing created
         } else if (kind == QLatin1String("import")) {
             auto kv = KvStore::open(dir.filePath("kumopad.sqlite3"));
@@ -262,7 +215,7 @@ private Q_SLOTS:
             auto kv = KvStore::open(dir.filePath("kumopad.sqlite3"));
             ConfigStore config(*kv);
             ManualClock clock;
-            Inert host;
+            Host host; // sessions are never opened: instance records are what is checked
             Translator translator;
             Runtime runtime;
             AppStore store({config, clock, [] { return std::unique_ptr<VtsSocket>(); }, host,

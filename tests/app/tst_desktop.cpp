@@ -1,6 +1,8 @@
+#include "base/logging.h"
 #include "host/app/desktopapp.h"
 #include "host/app/diagnosticlog.h"
 #include "host/app/mainwindow.h"
+#include "host/app/qtwindowops.h"
 #include "host/app/tray.h"
 
 #include "testmain.h"
@@ -39,12 +41,6 @@ QUrl writeQml(const QTemporaryDir &dir, const QString &name, const QByteArray &t
         return {};
     f.write(text);
     return QUrl::fromLocalFile(f.fileName());
-}
-
-std::optional<Result<Json>> invokeNow(Host &host, const QString &command, const Json &args) {
-    std::optional<Result<Json>> out;
-    host.invoke(command, args).then([&out](Result<Json> r) { out = std::move(r); });
-    return out; // every desktop command but read_vts_model answers at once
 }
 
 int ticks(QQuickWindow *w) { return w->property("ticks").toInt(); }
@@ -103,15 +99,12 @@ private Q_SLOTS:
 
     void hideToTrayKeepsTheSceneRunning() {
         DesktopApp early;
-        auto r = invokeNow(early.host(), "hide_to_tray", nullptr);
-        QVERIFY(r && !r->ok()); // nothing to hide before the window exists
+        QVERIFY(!early.host().hideToTray().ok()); // nothing to hide before the window exists
 
         QQuickWindow *w = startApp();
         QVERIFY(w);
         w->setFramePosition(QPoint(33, 44));
-        r = invokeNow(app->host(), "hide_to_tray", nullptr);
-        QVERIFY(r && r->ok());
-        QVERIFY(r->value().is_null());
+        QVERIFY(app->host().hideToTray().ok());
         QVERIFY(app->mainWindow()->isHiddenToTray());
         QVERIFY(!w->isVisible());
 
@@ -151,8 +144,7 @@ private Q_SLOTS:
         QVERIFY(w);
         app->mainWindow()->setTrayAvailable(false);
         QSignalSpy quit(app.get(), &DesktopApp::quitRequested);
-        auto r = invokeNow(app->host(), "hide_to_tray", nullptr);
-        QVERIFY(r && r->ok());
+        QVERIFY(app->host().hideToTray().ok());
         QVERIFY(!app->mainWindow()->isHiddenToTray());
         QTRY_VERIFY(w->windowStates().testFlag(Qt::WindowMinimized));
         QVERIFY(w->isVisible()); // still in the taskbar, the only way back
@@ -182,38 +174,26 @@ private Q_SLOTS:
         QFETCH(int, expandEvents);
         QQuickWindow *w = startApp();
         QVERIFY(w);
-        QList<Json> payloads;
-        app->host().listen("vts-expand-full", [&payloads](const Json &p) { payloads << p; });
+        QSignalSpy expands(&app->host(), &WindowHost::expandRequested);
         app->mainWindow()->hideToTray();
         Q_EMIT app->tray()->icon()->activated(QSystemTrayIcon::ActivationReason(reason));
         QCOMPARE(w->isVisible(), shows);
-        QCOMPARE(payloads.size(), expandEvents);
-        for (const Json &p : payloads)
-            QVERIFY(p.is_null());
+        QCOMPARE(expands.count(), expandEvents);
     }
 
     void updateTrayRelabelsAndKeepsTheItems() {
         QQuickWindow *w = startApp();
         QVERIFY(w);
         QPointer<QMenu> old = app->tray()->menu();
-        auto r =
-            invokeNow(app->host(), "update_tray",
-                      Json{{"show", "Show window"}, {"expand", "Expand window"}, {"quit", "Quit"}});
-        QVERIFY(r && r->ok());
-        QVERIFY(r->value().is_null());
+        QVERIFY(app->host().setTrayLabels("Show window", "Expand window", "Quit").ok());
         QCOMPARE(app->tray()->labels(), QStringList({"Show window", "Expand window", "Quit"}));
         QCOMPARE(app->tray()->itemIds(), QStringList({"show", "expand", "quit"}));
         QCOMPARE(app->tray()->icon()->contextMenu(), app->tray()->menu());
         QTRY_VERIFY(!old); // the replaced menu is gone
 
-        // A mistyped call changes nothing.
-        r = invokeNow(app->host(), "update_tray", Json{{"show", "A"}, {"expand", "B"}});
-        QVERIFY(r && !r->ok());
-        QCOMPARE(app->tray()->labels(), QStringList({"Show window", "Expand window", "Quit"}));
-
-        // The new items act by id: show, expand (show + event), quit.
+        // The new items act by id: show, expand (show + expand request), quit.
         int expands = 0, quits = 0;
-        app->host().listen("vts-expand-full", [&expands](const Json &) { ++expands; });
+        connect(&app->host(), &WindowHost::expandRequested, this, [&expands] { ++expands; });
         connect(app.get(), &DesktopApp::quitRequested, this, [&quits] { ++quits; });
         const QList<QAction *> items = app->tray()->menu()->actions();
         app->mainWindow()->hideToTray();
@@ -237,25 +217,22 @@ private Q_SLOTS:
         model.close();
 
         DesktopApp desktop;
-        auto ask = [&](const char *name) {
-            auto slot = std::make_shared<std::optional<Result<Json>>>();
+        auto ask = [&](const QString &name) {
+            auto slot = std::make_shared<std::optional<ModelLookupResult>>();
             desktop.host()
-                .invoke("read_vts_model", Json{{"vtsModelName", name},
-                                               {"vtsModelIconName", ""},
-                                               {"hint", toStd(dir.filePath("Live2D"))}})
-                .then([slot](Result<Json> r) { *slot = std::move(r); });
+                .readVtsModel(name, QString(), dir.filePath("Live2D"))
+                .then([slot](ModelLookupResult r) { *slot = std::move(r); });
             return slot;
         };
-        auto found = ask("Cloud.vtube.json");
+        auto found = ask(QStringLiteral("Cloud.vtube.json"));
         QTRY_VERIFY(found->has_value());
-        QVERIFY((*found)->ok());
-        QCOMPARE((*found)->value().value("found", false), true);
-        QCOMPARE(toQt((*found)->value().value("json", "")), QStringLiteral(R"({"Name":"Cloud"})"));
+        QVERIFY((*found)->found);
+        QCOMPARE((*found)->json, QStringLiteral(R"({"Name":"Cloud"})"));
 
-        auto unsafe = ask("../Cloud/Cloud.vtube.json"); // a path, not a plain name
+        // A path, not a plain name.
+        auto unsafe = ask(QStringLiteral("../Cloud/Cloud.vtube.json"));
         QTRY_VERIFY(unsafe->has_value());
-        QVERIFY((*unsafe)->ok());
-        QCOMPARE((*unsafe)->value().value("found", true), false);
+        QVERIFY(!(*unsafe)->found);
     }
 
     void interfaceLoadsNothingFromTheNetwork() {
@@ -309,16 +286,20 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("logs/kumopad.log");
         QVERIFY(installDiagnosticLog(path));
-        qWarning().noquote() << "[win] set size: size must be positive";
-        qInfo() << "second line";
+        // Lines of our categories start with their area; others have none.
+        QtWindowOps ops; // no window yet: every operation fails
+        QVERIFY(!ops.setSize(QSize(10, 10)).ok());
+        qCInfo(lcVts) << "port" << 8001 << "authentication failed";
+        qInfo() << "third line";
         uninstallDiagnosticLog();
 
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = f.readAll().split('\n');
-        QCOMPARE(lines.size(), 3); // two lines and the empty rest
-        QVERIFY2(lines[0].endsWith(" WARN [win] set size: size must be positive"), lines[0]);
-        QVERIFY2(lines[1].endsWith(" INFO second line"), lines[1]);
+        QCOMPARE(lines.size(), 4); // three lines and the empty rest
+        QVERIFY2(lines[0].endsWith(" WARN [win] set size: there is no main window"), lines[0]);
+        QVERIFY2(lines[1].endsWith(" INFO [vts] port 8001 authentication failed"), lines[1]);
+        QVERIFY2(lines[2].endsWith(" INFO third line"), lines[2]);
         QCOMPARE(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
         f.close();

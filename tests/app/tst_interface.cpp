@@ -28,19 +28,11 @@ using namespace kumopad;
 namespace {
 
 // A desktop whose open dialog answers a file of `files`; everything else as the idle desktop.
-class ImportingHost final : public Host {
+class ImportingHost final : public testing::FakeHost {
 public:
     std::optional<QString> openPath;
     QStringList messages;
-    testing::FakeHost desktop;
 
-    QCoro::Task<Result<Json>> invoke(QString command, Json args) override {
-        return desktop.invoke(std::move(command), std::move(args));
-    }
-    int listen(const QString &event, EventHandler handler) override {
-        return desktop.listen(event, std::move(handler));
-    }
-    void unlisten(int id) override { desktop.unlisten(id); }
     QCoro::Task<std::optional<QString>> chooseOpenFile(QList<FileFilter>) override {
         std::optional<QString> answer = openPath; // a copy: g++ 12 moves a member in co_return
         co_return answer;
@@ -109,7 +101,7 @@ struct Program {
     // The gear menu's import entry, with `text` as the chosen file.
     void importFile(const QString &text) {
         const QString path = dir.filePath(QStringLiteral("settings.json"));
-        host.desktop.files[path] = text;
+        host.files[path] = text;
         host.openPath = path;
         GearMenuModel gear;
         gear.activate(QStringLiteral("import"));
@@ -202,7 +194,7 @@ private Q_SLOTS:
             file["config"]["pad"] = std::string(400'000, 'p');
             testing::setGrowthBlocked(*p.kv, true);
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^writing .* refused"));
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[import\\] failed"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^import failed"));
         }
         p.importFile(dumpQt(file));
         testing::setGrowthBlocked(*p.kv, false);

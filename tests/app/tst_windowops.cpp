@@ -81,8 +81,7 @@ private Q_SLOTS:
         // A minimum set while fixed waits until the window is resizable again.
         QVERIFY(ops->setMinimumSize(QSize(1100, 700)));
         QCOMPARE(window->size(), QSize(420, 620));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^\\[win\\] start resize: .*not resizable"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^start resize: .*not resizable"));
         QVERIFY(!ops->startSystemResize(ResizeDirection::SouthEast));
         QVERIFY(ops->setResizable(true));
         QCOMPARE(window->minimumSize(), QSize(1100, 700));
@@ -100,8 +99,7 @@ private Q_SLOTS:
         QVERIFY(ops->toggleMaximize());
 
         QVERIFY(ops->setMaximizable(false));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^\\[win\\] maximize: .*not maximizable"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^maximize: .*not maximizable"));
         QVERIFY(!ops->maximize());
         QVERIFY(!ops->isMaximized().value());
     }
@@ -121,9 +119,9 @@ private Q_SLOTS:
 
     void interactiveMoveAndResizeNeedTheWindowSystem() {
         // The offscreen platform has no window manager to hand the pointer to: both report it.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[win\\] start move: "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^start move: "));
         QVERIFY(!ops->startSystemMove());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[win\\] start resize: "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^start resize: "));
         QVERIFY(!ops->startSystemResize(ResizeDirection::North));
     }
 
@@ -141,14 +139,13 @@ private Q_SLOTS:
     void withoutAWindowEveryOperationFails() {
         QtWindowOps none;
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^\\[win\\] set size: there is no main window"));
+                             QRegularExpression("^set size: there is no main window"));
         QVERIFY(!none.setSize(QSize(10, 10)));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[win\\] outer size: "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^outer size: "));
         QVERIFY(!none.outerSize());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[win\\] current monitor: "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^current monitor: "));
         QVERIFY(!none.currentMonitor());
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^\\[win\\] set size: size must be positive"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^set size: size must be positive"));
         QVERIFY(!ops->setSize(QSize(0, 10)));
     }
 };

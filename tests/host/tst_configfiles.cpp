@@ -1,5 +1,5 @@
-#include "host/commandtable.h"
 #include "host/configfiles.h"
+#include "host/textfiles.h"
 #include "state/configstore.h"
 #include "state/kvstore.h"
 
@@ -18,24 +18,24 @@ using namespace kumopad;
 
 namespace {
 
-// A desktop whose dialogs answer what the test scripted; the file commands are the real ones.
+// A desktop whose dialogs answer what the test scripted; reading and writing files are real.
 class ScriptedHost final : public Host {
 public:
-    ScriptedHost() { m_table.registerFileCommands(); }
-
     std::optional<QString> savePath; // what the save dialog answers
     std::optional<QString> openPath; // what the open dialog answers
     QStringList proposedNames;       // names the save dialog was opened with
     QList<QList<FileFilter>> filtersShown;
     QStringList messages;
-    int commands = 0;
+    int fileCalls = 0; // reads and writes
 
-    QCoro::Task<Result<Json>> invoke(QString command, Json args) override {
-        ++commands;
-        return m_table.invoke(std::move(command), std::move(args));
+    Result<QString> readTextFile(const QString &path) override {
+        ++fileCalls;
+        return kumopad::readTextFile(path);
     }
-    int listen(const QString &, EventHandler) override { return 0; }
-    void unlisten(int) override {}
+    Status writeTextFile(const QString &path, const QString &contents) override {
+        ++fileCalls;
+        return kumopad::writeTextFile(path, contents);
+    }
     QCoro::Task<std::optional<QString>> chooseSaveFile(QString defaultName,
                                                        QList<FileFilter> filters) override {
         proposedNames << defaultName;
@@ -54,9 +54,6 @@ public:
         messages << text;
         co_return;
     }
-
-private:
-    CommandTable m_table;
 };
 
 // Runs a flow whose host answers at once.
@@ -367,7 +364,7 @@ private Q_SLOTS:
 
         // Cancelled: nothing is written and nothing said.
         QVERIFY(!finish(exportConfig(host, s.config, kExportTime, QStringLiteral("failed"))));
-        QCOMPARE(host.commands, 0);
+        QCOMPARE(host.fileCalls, 0);
         QVERIFY(host.messages.isEmpty());
         QCOMPARE(host.proposedNames, QStringList{QStringLiteral("vts-config.json")});
         QCOMPARE(host.filtersShown.size(), 1);
@@ -390,7 +387,7 @@ private Q_SLOTS:
         // The host refuses a name that is not *.json: logged and shown.
         host.savePath = out.filePath(QStringLiteral("backup.txt"));
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^\\[export\\] failed: Only "
+                             QRegularExpression(QStringLiteral("^export failed: Only "
                                                                "\\.json files are allowed")));
         QVERIFY(!finish(exportConfig(host, s.config, kExportTime, QStringLiteral("failed"))));
         QCOMPARE(host.messages, QStringList{QStringLiteral("failed")});
@@ -441,7 +438,7 @@ private Q_SLOTS:
         }
         if (!message.isEmpty())
             QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("^\\[import\\] failed")));
+                                 QRegularExpression(QStringLiteral("^import failed")));
         const ImportMessages messages{QStringLiteral("bad file"), QStringLiteral("not stored")};
         QCOMPARE(finish(importConfig(host, s.config, messages)), imported);
         QCOMPARE(host.messages, message.isEmpty() ? QStringList() : QStringList{message});

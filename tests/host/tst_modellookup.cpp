@@ -20,7 +20,13 @@ using namespace Qt::StringLiterals;
 
 namespace kumopad {
 // Readable failure messages for QCOMPARE.
-char *toString(const ModelLookupResult &r) { return QTest::toString(dumpQt(toJson(r))); }
+char *toString(const ModelLookupResult &r) {
+    return QTest::toString(QStringLiteral("{found %1, %2, %3, %4}")
+                               .arg(r.found)
+                               .arg(r.modelPath)
+                               .arg(r.json)
+                               .arg(r.iconDataUrl));
+}
 } // namespace kumopad
 
 namespace {
@@ -599,18 +605,6 @@ private Q_SLOTS:
         QCOMPARE(r, (ModelLookupResult{true, file, u"{}"_s, u"data:image/png;base64,cG5n"_s}));
         QVERIFY(!disk->threads().isEmpty());
         QVERIFY(!disk->threads().contains(QThread::currentThread()));
-    }
-
-    void wireForm() {
-        const ModelLookupResult r{true, u"C:\\m\\a.vtube.json"_s, u"{}"_s, u"data:x"_s};
-        const Json j = toJson(r);
-        QStringList keys;
-        for (const auto &item : j.items())
-            keys << toQt(item.key());
-        QCOMPARE(keys, QStringList({u"found"_s, u"model_path"_s, u"json"_s, u"icon_data_url"_s}));
-        QVERIFY(modelLookupFromJson(j) == r);
-        QCOMPARE(dumpQt(toJson(ModelLookupResult())),
-                 uR"({"found":false,"model_path":"","json":"","icon_data_url":""})"_s);
     }
 
     void vdfLibraryPaths_data() {

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace kumopad;
 using namespace Qt::StringLiterals;
@@ -52,17 +53,21 @@ ModelMetadata parseFile(const QString &path) {
     return modelMetadataFromLookup({true, path, readText(path), someIcon});
 }
 
-class FakeHost : public Host {
+// Records the searches it is asked for and answers `reply`; without one the search ends
+// abnormally.
+class FakeModelFiles : public ModelFiles {
 public:
-    Result<Json> reply = Result<Json>::failure(u"no answer"_s);
-    QList<std::pair<QString, Json>> calls;
+    std::optional<ModelLookupResult> reply;
+    QList<QStringList> calls;
 
-    QCoro::Task<Result<Json>> invoke(QString command, Json args) override {
-        calls.push_back({command, args});
-        co_return reply;
+    QCoro::Task<ModelLookupResult> readVtsModel(QString vtsModelName, QString vtsModelIconName,
+                                                QString hint) override {
+        calls.push_back({vtsModelName, vtsModelIconName, hint});
+        const std::optional<ModelLookupResult> answer = reply;
+        if (!answer)
+            throw std::runtime_error("the search ended abnormally");
+        co_return *answer;
     }
-    int listen(const QString &, EventHandler) override { return 0; }
-    void unlisten(int) override {}
 };
 
 } // namespace
@@ -230,57 +235,50 @@ private Q_SLOTS:
 
     void importThroughHost_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("reply"); // JSON text of the host's answer; "" = host fails
+        QTest::addColumn<bool>("answers"); // false: the search ends abnormally
+        QTest::addColumn<bool>("fileFound");
+        QTest::addColumn<QString>("json"); // the settings file's text
         QTest::addColumn<bool>("asksHost");
         QTest::addColumn<bool>("found");
         QTest::addColumn<QString>("icon");
 
-        const auto answer = [](bool found, const char *json, const QString &icon) {
-            Json j = {{"found", found},
-                      {"model_path", found ? "/m/a.vtube.json" : ""},
-                      {"json", json},
-                      {"icon_data_url", toStd(icon)}};
-            return dumpQt(j);
-        };
         const QString name = u"a.vtube.json"_s;
         QTest::newRow("empty name asks nobody")
-            << QString() << answer(true, "{}", someIcon) << false << false << QString();
-        QTest::newRow("host refuses") << name << QString() << true << false << QString();
-        QTest::newRow("answer of the wrong shape")
-            << name << uR"({"found": "yes"})"_s << true << false << QString();
+            << QString() << true << true << u"{}"_s << false << false << QString();
+        QTest::newRow("search ends abnormally")
+            << name << false << false << QString() << true << false << QString();
         QTest::newRow("not found keeps the icon")
-            << name << answer(false, "", someIcon) << true << false << someIcon;
+            << name << true << false << QString() << true << false << someIcon;
         QTest::newRow("empty settings text keeps the icon")
-            << name << answer(true, "", someIcon) << true << false << someIcon;
+            << name << true << true << QString() << true << false << someIcon;
         QTest::newRow("settings not JSON lose the icon")
-            << name << answer(true, "{\"Hotkeys\"", someIcon) << true << false << QString();
+            << name << true << true << u"{\"Hotkeys\""_s << true << false << QString();
         QTest::newRow("parsed")
-            << name
-            << answer(true, R"({"Hotkeys": [{"HotkeyID": "h", "Triggers": {"Trigger1": "KeyA"}}]})",
-                      someIcon)
-            << true << true << someIcon;
+            << name << true << true
+            << uR"({"Hotkeys": [{"HotkeyID": "h", "Triggers": {"Trigger1": "KeyA"}}]})"_s << true
+            << true << someIcon;
     }
     void importThroughHost() {
         QFETCH(QString, name);
-        QFETCH(QString, reply);
+        QFETCH(bool, answers);
+        QFETCH(bool, fileFound);
+        QFETCH(QString, json);
         QFETCH(bool, asksHost);
         QFETCH(bool, found);
         QFETCH(QString, icon);
 
-        FakeHost host;
-        if (!reply.isEmpty())
-            host.reply = Result<Json>::success(Json::parse(toStd(reply)));
+        FakeModelFiles files;
+        if (answers)
+            files.reply = ModelLookupResult{fileFound, fileFound ? u"/m/a.vtube.json"_s : QString(),
+                                            json, someIcon};
         const ModelMetadata m =
-            QCoro::waitFor(importModelMetadata(host, name, u"a.png"_s, QString()));
+            QCoro::waitFor(importModelMetadata(files, name, u"a.png"_s, QString()));
 
         if (asksHost) {
-            QCOMPARE(host.calls.size(), 1);
-            QCOMPARE(host.calls[0].first, u"read_vts_model"_s);
-            const Json args = {
-                {"vtsModelName", toStd(name)}, {"vtsModelIconName", "a.png"}, {"hint", ""}};
-            QCOMPARE(dumpQt(host.calls[0].second), dumpQt(args));
+            QCOMPARE(files.calls.size(), 1);
+            QCOMPARE(files.calls[0], (QStringList{name, u"a.png"_s, QString()}));
         } else {
-            QVERIFY(host.calls.isEmpty());
+            QVERIFY(files.calls.isEmpty());
         }
         QCOMPARE(m.found, found);
         QCOMPARE(m.iconDataUrl, icon);

@@ -181,7 +181,7 @@ private Q_SLOTS:
         QByteArray output;
         auto sawFirstFrame = [&] {
             output += app.readAll();
-            return output.contains("[frame] first frame shown") ||
+            return output.contains("[frames] first frame shown") ||
                    app.state() == QProcess::NotRunning;
         };
         QTRY_VERIFY_WITH_TIMEOUT(sawFirstFrame(), 60000);

@@ -38,22 +38,16 @@ private:
     QString m_home;
 };
 
-// Answers read_vts_model with the real search; every other command succeeds with null.
+// Searches for model files for real, in a home folder of the test's own.
 class SearchingHost : public Host {
 public:
     explicit SearchingHost(QString home)
         : m_env(std::make_shared<HomeEnvironment>(std::move(home))) {}
-    QCoro::Task<Result<Json>> invoke(QString command, Json args) override {
-        if (command == QLatin1String("read_vts_model")) {
-            const ModelLookupResult found = co_await readVtsModelAsync(
-                toQt(args.value("vtsModelName", "")), toQt(args.value("vtsModelIconName", "")),
-                toQt(args.value("hint", "")), m_env);
-            co_return Result<Json>::success(toJson(found));
-        }
-        co_return Result<Json>::success(Json());
+    QCoro::Task<ModelLookupResult> readVtsModel(QString vtsModelName, QString vtsModelIconName,
+                                                QString hint) override {
+        return readVtsModelAsync(std::move(vtsModelName), std::move(vtsModelIconName),
+                                 std::move(hint), m_env);
     }
-    int listen(const QString &, EventHandler) override { return 0; }
-    void unlisten(int) override {}
 
 private:
     std::shared_ptr<const Environment> m_env;

@@ -54,19 +54,6 @@ constexpr std::size_t kSteadyPending = 48;
 // A fault's requests are gone by their 12 s time-out; the sampling adds up to a second.
 constexpr qint64 kRecoverWithinMs = 14000;
 
-// No model files on this machine: the deck takes the hotkeys as VTube Studio reports them.
-class QuietHost final : public Host {
-public:
-    QCoro::Task<Result<Json>> invoke(QString command, Json) override {
-        if (command == QLatin1String("read_vts_model"))
-            co_return Result<Json>::success(
-                Json{{"found", false}, {"model_path", ""}, {"json", ""}, {"icon_data_url", ""}});
-        co_return Result<Json>::success(Json());
-    }
-    int listen(const QString &, EventHandler) override { return 0; }
-    void unlisten(int) override {}
-};
-
 qint64 residentBytes() {
 #ifdef Q_OS_LINUX
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -155,7 +142,7 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     config.mergeConfig(Json{{"instances", instances}});
 
     SystemClock clock;
-    QuietHost host;
+    Host host; // no model files on this machine: the deck takes the hotkeys as reported
     Translator translator;
     Runtime runtime;
     auto store = std::make_unique<AppStore>(

@@ -350,10 +350,9 @@ private Q_SLOTS:
                            {"Triggers",
                             {{"Trigger1", "LeftControl"}, {"Trigger2", "N1"}, {"Trigger3", ""}}}},
                           {{"HotkeyID", "h2"}, {"Folder", ""}}})}};
-        h.host.modelLookup = Json{{"found", true},
-                                  {"model_path", "/m/Hiyori.vtube.json"},
-                                  {"json", dumpCompact(file)},
-                                  {"icon_data_url", "data:image/png;base64,AAAA"}};
+        h.host.modelLookup =
+            ModelLookupResult{true, QStringLiteral("/m/Hiyori.vtube.json"), dumpQt(file),
+                              QStringLiteral("data:image/png;base64,AAAA")};
         // h2's stored category (the user's) wins over the file, and keeps a tab of its own.
         ModelProfile profile = emptyProfile();
         HotkeyMeta meta;
@@ -467,10 +466,8 @@ private Q_SLOTS:
         h.peer(8001, "m1", "Hiyori", "Hiyori.vtube.json").hotkeys = Json::array(
             {hotkey("h1", "【Face】 Smile"), hotkey("h2", "[Face] Cry"), hotkey("h3", "Wave")});
         if (!file.isEmpty())
-            h.host.modelLookup = Json{{"found", true},
-                                      {"model_path", "/m/Hiyori.vtube.json"},
-                                      {"json", file.toStdString()},
-                                      {"icon_data_url", ""}};
+            h.host.modelLookup =
+                ModelLookupResult{true, QStringLiteral("/m/Hiyori.vtube.json"), file, QString()};
         h.config.putModelProfile("m1", *parseJson(profile.toStdString()));
         h.start();
         h.settle();

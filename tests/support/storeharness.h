@@ -71,21 +71,43 @@ private:
     std::map<int, std::unique_ptr<FakePeer>> m_peers;
 };
 
-// Records commands; answers read_vts_model with a scripted lookup result.
+// Records every call of the host services under its host command's name with its arguments
+// ("update_tray" {show, expand, quit}, "read_vts_model" {vtsModelName, vtsModelIconName, hint},
+// ...) and answers like an idle desktop: the model search finds `modelLookup`, relabelling,
+// hiding and writing succeed, reading finds nothing.
 class RecordingHost : public Host {
 public:
     QList<QPair<QString, Json>> calls;
-    Json modelLookup =
-        Json{{"found", false}, {"model_path", ""}, {"json", ""}, {"icon_data_url", ""}};
+    ModelLookupResult modelLookup;
 
-    QCoro::Task<Result<Json>> invoke(QString command, Json args) override {
-        calls.push_back({command, args});
-        if (command == QLatin1String("read_vts_model"))
-            co_return Result<Json>::success(modelLookup);
-        co_return Result<Json>::success(Json());
+    QCoro::Task<ModelLookupResult> readVtsModel(QString vtsModelName, QString vtsModelIconName,
+                                                QString hint) override {
+        calls.push_back(
+            {QStringLiteral("read_vts_model"), Json{{"vtsModelName", toStd(vtsModelName)},
+                                                    {"vtsModelIconName", toStd(vtsModelIconName)},
+                                                    {"hint", toStd(hint)}}});
+        ModelLookupResult answer = modelLookup; // a copy: g++ 12 moves a member in co_return
+        co_return answer;
     }
-    int listen(const QString &, EventHandler) override { return 0; }
-    void unlisten(int) override {}
+    Result<QString> readTextFile(const QString &path) override {
+        calls.push_back({QStringLiteral("read_text_file"), Json{{"path", toStd(path)}}});
+        return Result<QString>::failure(QStringLiteral("No such file or directory"));
+    }
+    Status writeTextFile(const QString &path, const QString &contents) override {
+        calls.push_back({QStringLiteral("write_text_file"),
+                         Json{{"path", toStd(path)}, {"contents", toStd(contents)}}});
+        return succeeded();
+    }
+    Status setTrayLabels(const QString &show, const QString &expand, const QString &quit) override {
+        calls.push_back(
+            {QStringLiteral("update_tray"),
+             Json{{"show", toStd(show)}, {"expand", toStd(expand)}, {"quit", toStd(quit)}}});
+        return succeeded();
+    }
+    Status hideToTray() override {
+        calls.push_back({QStringLiteral("hide_to_tray"), Json::object()});
+        return succeeded();
+    }
     QList<Json> callsOf(const QString &command) const {
         QList<Json> out;
         for (const auto &c : calls)

@@ -854,10 +854,10 @@ class HotkeyPanelViewTest : public QObject {
                                          toQt(model.value("modelName", "")),
                                          toQt(model.value("vtsModelName", "")));
         peer.hotkeys = model.at("hotkeys");
-        ui.host.modelLookup = Json{{"found", true},
-                                   {"model_path", "Sample/Sample.vtube.json"},
-                                   {"json", settingsFile.readAll().toStdString()},
-                                   {"icon_data_url", ""}};
+        ui.host.modelLookup = ModelLookupResult{true,
+                                                QStringLiteral("Sample/Sample.vtube.json"),
+                                                QString::fromUtf8(settingsFile.readAll()),
+                                                {}};
         ui.start();
         ui.settle();
         ui.settle(100);

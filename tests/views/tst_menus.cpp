@@ -1,7 +1,7 @@
 #include "views/menumodel.h"
 #include "views/uicontext.h"
 
-#include "host/commandtable.h"
+#include "host/textfiles.h"
 #include "testmain.h"
 #include "viewharness.h"
 
@@ -16,18 +16,21 @@ using menus::MenuEntry;
 
 namespace {
 
-// A desktop whose dialogs answer what the test scripted; the file commands are the real ones.
+// A desktop whose dialogs answer what the test scripted; reading and writing files are real.
 class DesktopStandIn : public RecordingHost {
 public:
-    DesktopStandIn() { m_table.registerFileCommands(); }
     std::optional<QString> savePath;
     std::optional<QString> openPath;
     QStringList openedUrls;
     QStringList messages;
 
-    QCoro::Task<Result<Json>> invoke(QString command, Json args) override {
-        calls.push_back({command, args});
-        return m_table.invoke(std::move(command), std::move(args));
+    Result<QString> readTextFile(const QString &path) override {
+        RecordingHost::readTextFile(path);
+        return kumopad::readTextFile(path);
+    }
+    Status writeTextFile(const QString &path, const QString &contents) override {
+        RecordingHost::writeTextFile(path, contents);
+        return kumopad::writeTextFile(path, contents);
     }
     QCoro::Task<std::optional<QString>> chooseSaveFile(QString, QList<FileFilter>) override {
         // A copy: g++ 12 moves a member named in co_return.
@@ -47,9 +50,6 @@ public:
         openedUrls << url;
         return failed(QStringLiteral("no browser here")); // ignored by the menu
     }
-
-private:
-    CommandTable m_table;
 };
 
 // One line per entry: "type id icon label [danger] [checked]", the label being the text key or,
@@ -441,7 +441,7 @@ private Q_SLOTS:
 
         // A failed export says so in the current language.
         desktop.savePath = dir.filePath(QStringLiteral("vts-config.txt"));
-        QTest::ignoreMessage(QtWarningMsg, "[export] failed: Only .json files are allowed");
+        QTest::ignoreMessage(QtWarningMsg, "export failed: Only .json files are allowed");
         gear.activate(QStringLiteral("export"));
         QCOMPARE(desktop.messages, QStringList{QStringLiteral("Export failed. Please try again.")});
 
@@ -471,7 +471,7 @@ private Q_SLOTS:
         in.write("[1,2,3]");
         in.close();
         desktop.messages.clear();
-        QTest::ignoreMessage(QtWarningMsg, "[import] failed: the file is not a JSON object");
+        QTest::ignoreMessage(QtWarningMsg, "import failed: the file is not a JSON object");
         gear.activate(QStringLiteral("import"));
         QCOMPARE(restarts, 1);
         QCOMPARE(desktop.messages, QStringList{QStringLiteral("匯入失敗:檔案格式不正確")});

@@ -244,17 +244,18 @@ private Q_SLOTS:
         QCOMPARE(phases.count(), 0);
     }
 
-    // The tray's "Expand window" arrives as vts-expand-full; the listener goes with the shell.
+    // The tray's "Expand window" arrives as the host's expand request; the connection goes with
+    // the shell.
     void expandEventReturnsToTheFullWindow() {
         ShellFixture f(true);
-        QCOMPARE(f.host.listenerCount("vts-expand-full"), 1);
+        QCOMPARE(f.host.expandListenerCount(), 1);
         f.store().setCompactOpen(true);
-        f.host.emitEvent("vts-expand-full");
+        Q_EMIT f.host.expandRequested();
         QVERIFY(!f.store().state().compactOpen);
         QVERIFY(!f.shell->compactShown());
         QCOMPARE(f.window.listenerCount(), 1);
         f.shell.reset();
-        QCOMPARE(f.host.listenerCount("vts-expand-full"), 0);
+        QCOMPARE(f.host.expandListenerCount(), 0);
         QCOMPARE(f.window.listenerCount(), 0);
     }
 

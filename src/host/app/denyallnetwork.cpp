@@ -1,6 +1,7 @@
 #include "host/app/denyallnetwork.h"
 
-#include <QDebug>
+#include "base/logging.h"
+
 #include <QNetworkReply>
 #include <QTimer>
 
@@ -40,8 +41,8 @@ QNetworkReply *DenyAllNetworkAccessManager::createRequest(Operation op,
     if (request.url().scheme() == QLatin1String("data") && op == GetOperation)
         return QNetworkAccessManager::createRequest(op, request, outgoingData);
     // The scheme only; a full address could carry something private.
-    qWarning().noquote() << "[net] refused a" << request.url().scheme()
-                         << "request from the interface";
+    qCWarning(lcHost).noquote() << "refused a" << request.url().scheme()
+                                << "network request from the interface";
     return new RefusedReply(op, request, this);
 }
 

@@ -1,11 +1,10 @@
 #include "host/app/desktopapp.h"
 
+#include "base/logging.h"
 #include "host/app/mainwindow.h"
 #include "host/app/tray.h"
-#include "host/modellookup.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QQuickWindow>
 
 namespace kumopad {
@@ -20,11 +19,12 @@ DesktopApp::DesktopApp(QObject *parent) : QObject(parent) {
     connect(m_tray.get(), &Tray::showRequested, this, &DesktopApp::showMainWindow);
     connect(m_tray.get(), &Tray::expandRequested, this, &DesktopApp::expand);
     connect(m_tray.get(), &Tray::quitRequested, this, &DesktopApp::quit);
-    registerCommands();
+    m_host.setTray(m_tray.get());
 }
 
 DesktopApp::~DesktopApp() {
     // The QML content goes first: its objects may still talk to the host while being torn down.
+    m_host.setMainWindow(nullptr);
     m_mainWindow.reset();
     m_windowOps.setWindow(nullptr);
     m_engine.reset();
@@ -37,37 +37,12 @@ QIcon DesktopApp::applicationIcon() {
     return icon;
 }
 
-void DesktopApp::registerCommands() {
-    CommandTable &table = m_host.commands();
-    table.registerFileCommands();
-    table.setSyncHandler(QStringLiteral("update_tray"), [this](const Json &args) {
-        Status s = m_tray->setLabels(toQt(args["show"].get<std::string>()),
-                                     toQt(args["expand"].get<std::string>()),
-                                     toQt(args["quit"].get<std::string>()));
-        return s ? Result<Json>::success(nullptr) : Result<Json>::failure(s.error());
-    });
-    table.setSyncHandler(QStringLiteral("hide_to_tray"), [this](const Json &) {
-        if (!m_mainWindow)
-            return Result<Json>::failure(QStringLiteral("there is no main window to hide"));
-        m_mainWindow->hideToTray();
-        return Result<Json>::success(nullptr);
-    });
-    // The model search runs on a worker thread; the event loop goes on meanwhile.
-    table.setHandler(QStringLiteral("read_vts_model"), [](Json args) -> QCoro::Task<Result<Json>> {
-        const ModelLookupResult found =
-            co_await readVtsModelAsync(toQt(args["vtsModelName"].get<std::string>()),
-                                       toQt(args["vtsModelIconName"].get<std::string>()),
-                                       toQt(args["hint"].get<std::string>()));
-        co_return Result<Json>::success(toJson(found));
-    });
-}
-
 bool DesktopApp::start(const QUrl &qml) {
     m_engine->load(qml);
     const QList<QObject *> roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_window) {
-        qCritical().noquote() << "the interface did not load:" << qml.toString();
+        qCCritical(lcHost).noquote() << "the interface did not load:" << qml.toString();
         return false;
     }
     MainWindow::applyStartConfiguration(m_window);
@@ -76,6 +51,7 @@ bool DesktopApp::start(const QUrl &qml) {
     m_windowOps.setWindow(m_window);
     m_mainWindow = std::make_unique<MainWindow>(m_window, &m_windowOps);
     connect(m_mainWindow.get(), &MainWindow::quitRequested, this, &DesktopApp::quit);
+    m_host.setMainWindow(m_mainWindow.get());
     m_window->show();
     m_window->requestActivate();
     m_mainWindow->setTrayAvailable(m_tray->showIcon());
@@ -91,7 +67,7 @@ void DesktopApp::expand() {
     showMainWindow();
     if (!m_mainWindow)
         return;
-    m_host.emitEvent(QStringLiteral("vts-expand-full"), nullptr);
+    Q_EMIT m_host.expandRequested();
 }
 
 void DesktopApp::quit() {

@@ -19,7 +19,7 @@ class MainWindow;
 class Tray;
 
 // The desktop side of Kumopad put together: the QML engine with its main window, hiding to the
-// tray, the tray icon and the host commands. main() adds the single-instance check around it.
+// tray, the tray icon and the host services. main() adds the single-instance check around it.
 class DesktopApp final : public QObject {
     Q_OBJECT
 public:
@@ -51,8 +51,6 @@ Q_SIGNALS:
     void quitRequested();
 
 private:
-    void registerCommands();
-
     DenyAllNetworkFactory m_networkFactory;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     DesktopHost m_host;

@@ -1,5 +1,10 @@
 #include "host/app/desktophost.h"
 
+#include "host/app/mainwindow.h"
+#include "host/app/tray.h"
+#include "host/modellookup.h"
+#include "host/textfiles.h"
+
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -125,26 +130,30 @@ std::shared_ptr<void> DesktopHost::openColourPicker(const QString &initial,
     return handle;
 }
 
-QCoro::Task<Result<Json>> DesktopHost::invoke(QString command, Json args) {
-    return m_commands.invoke(std::move(command), std::move(args));
+QCoro::Task<ModelLookupResult> DesktopHost::readVtsModel(QString vtsModelName,
+                                                         QString vtsModelIconName, QString hint) {
+    return readVtsModelAsync(std::move(vtsModelName), std::move(vtsModelIconName), std::move(hint));
 }
 
-int DesktopHost::listen(const QString &event, EventHandler handler) {
-    const int id = m_nextId++;
-    m_listeners.emplace(id, Listener{event, std::move(handler)});
-    return id;
+Result<QString> DesktopHost::readTextFile(const QString &path) {
+    return kumopad::readTextFile(path);
 }
 
-void DesktopHost::unlisten(int id) { m_listeners.erase(id); }
+Status DesktopHost::writeTextFile(const QString &path, const QString &contents) {
+    return kumopad::writeTextFile(path, contents);
+}
 
-void DesktopHost::emitEvent(const QString &event, const Json &payload) {
-    // A copy, so a handler may subscribe or unsubscribe while the event is delivered; one that
-    // was removed before its turn is skipped.
-    const auto listeners = m_listeners;
-    for (const auto &[id, listener] : listeners) {
-        if (listener.event == event && m_listeners.count(id))
-            listener.handler(payload);
-    }
+Status DesktopHost::setTrayLabels(const QString &show, const QString &expand, const QString &quit) {
+    if (!m_tray)
+        return failed(QStringLiteral("there is no tray"));
+    return m_tray->setLabels(show, expand, quit);
+}
+
+Status DesktopHost::hideToTray() {
+    if (!m_mainWindow)
+        return failed(QStringLiteral("there is no main window to hide"));
+    m_mainWindow->hideToTray();
+    return succeeded();
 }
 
 } // namespace kumopad

@@ -1,25 +1,29 @@
 #pragma once
 
 #include "base/host.h"
-#include "host/commandtable.h"
-
-#include <map>
 
 namespace kumopad {
 
-// The Host of the desktop application: commands go through the command table (whose handlers
-// the application registers), events are delivered to listeners in the order they subscribed.
+class MainWindow;
+class Tray;
+
+// The Host of the desktop application. The tray and the main window are handed over once they
+// exist; until then relabelling the tray and hiding the window fail.
 class DesktopHost final : public Host {
+    Q_OBJECT
 public:
     DesktopHost() = default;
-    DesktopHost(const DesktopHost &) = delete;
-    DesktopHost &operator=(const DesktopHost &) = delete;
 
-    CommandTable &commands() { return m_commands; }
+    void setTray(Tray *tray) { m_tray = tray; }
+    void setMainWindow(MainWindow *window) { m_mainWindow = window; }
 
-    QCoro::Task<Result<Json>> invoke(QString command, Json args) override;
-    int listen(const QString &event, EventHandler handler) override;
-    void unlisten(int id) override;
+    // The search runs on a worker thread; the event loop goes on meanwhile.
+    QCoro::Task<ModelLookupResult> readVtsModel(QString vtsModelName, QString vtsModelIconName,
+                                                QString hint) override;
+    Result<QString> readTextFile(const QString &path) override;
+    Status writeTextFile(const QString &path, const QString &contents) override;
+    Status setTrayLabels(const QString &show, const QString &expand, const QString &quit) override;
+    Status hideToTray() override;
 
     // Platform dialogs (Qt Widgets), kept above the main window even while it stays on top.
     QCoro::Task<std::optional<QString>> chooseSaveFile(QString defaultName,
@@ -30,17 +34,9 @@ public:
     std::shared_ptr<void> openColourPicker(const QString &initial,
                                            ColourListener onChange) override;
 
-    void emitEvent(const QString &event, const Json &payload);
-    std::size_t listenerCount() const { return m_listeners.size(); }
-
 private:
-    struct Listener {
-        QString event;
-        EventHandler handler;
-    };
-    CommandTable m_commands;
-    std::map<int, Listener> m_listeners; // id order is subscription order
-    int m_nextId = 1;
+    Tray *m_tray = nullptr;
+    MainWindow *m_mainWindow = nullptr;
 };
 
 } // namespace kumopad

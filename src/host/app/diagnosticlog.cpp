@@ -1,5 +1,7 @@
 #include "host/app/diagnosticlog.h"
 
+#include "base/logging.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -43,9 +45,12 @@ const char *levelName(QtMsgType type) {
     return "?";
 }
 
-void handler(QtMsgType type, const QMessageLogContext &, const QString &message) {
-    const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() +
-                            ' ' + levelName(type) + ' ' + message.toUtf8() + '\n';
+void handler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + ' ' +
+                      levelName(type) + ' ';
+    if (const QLatin1String area = logArea(context.category); !area.isEmpty())
+        line += '[' + QByteArray(area.data(), area.size()) + "] ";
+    line += message.toUtf8() + '\n';
     LogState &s = state();
     {
         std::lock_guard lock(s.mutex);

@@ -5,7 +5,8 @@
 namespace kumopad {
 
 // Routes every Qt message (qDebug … qFatal) to stderr and to the diagnostic log file, one line
-// each: "<UTC time> <level> <text>". Callers keep tokens and file contents out of messages; the
+// each: "<UTC time> <level> <text>", or "<UTC time> <level> [<area>] <text>" for the categories
+// of base/logging.h. Callers keep tokens and file contents out of messages; the
 // log holds what went wrong, never the user's data. The file is readable by its user only and
 // is started afresh (the previous one kept as "<name>.1") once it grows past 1 MiB.
 // Returns false when the file cannot be opened; messages then still reach stderr.

@@ -1,4 +1,5 @@
 #include "base/clock.h"
+#include "base/logging.h"
 #include "host/app/desktopapp.h"
 #include "host/app/diagnosticlog.h"
 #include "host/app/interface.h"
@@ -6,7 +7,6 @@
 #include "state/kvstore.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QMessageBox>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -26,20 +26,20 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false); // closing hides to the tray
     installDiagnosticLog(defaultDiagnosticLogPath());
-    qInfo().noquote() << "Kumopad" << QCoreApplication::applicationVersion() << "starting on"
-                      << QGuiApplication::platformName();
+    qCInfo(lcHost).noquote() << "Kumopad" << QCoreApplication::applicationVersion() << "starting on"
+                             << QGuiApplication::platformName();
 
     SingleInstance instance;
     switch (instance.claim()) {
     case SingleInstance::Role::Secondary:
         if (instance.notifyRunning()) {
-            qInfo() << "Kumopad is already running; it was asked to show its window";
+            qCInfo(lcHost) << "Kumopad is already running; it was asked to show its window";
             return 0;
         }
-        qCritical() << "Kumopad is already running but did not answer";
+        qCCritical(lcHost) << "Kumopad is already running but did not answer";
         return 1;
     case SingleInstance::Role::Failed:
-        qWarning() << "[instance] running without the single-instance check";
+        qCWarning(lcHost) << "running without the single-instance check";
         break;
     case SingleInstance::Role::Primary:
         break;
@@ -59,7 +59,7 @@ int main(int argc, char **argv) {
                                              "in another session. Close it there first."));
         return 1;
     case SingleInstance::Role::Failed:
-        qWarning() << "[instance] running without the check for another copy on the store";
+        qCWarning(lcHost) << "running without the check for another copy on the store";
         break;
     case SingleInstance::Role::Primary:
         break;
@@ -70,14 +70,14 @@ int main(int argc, char **argv) {
         // Without a usable store the interface still runs, on the defaults, in memory.
         std::unique_ptr<KvStore> kv = KvStore::open(KvStore::defaultPath());
         if (!kv) {
-            qWarning() << "[store] settings unavailable; running on defaults, nothing is kept";
+            qCWarning(lcStorage) << "settings unavailable; running on defaults, nothing is kept";
             kv = KvStore::open(QStringLiteral(":memory:"));
         }
         SystemClock clock;
         DesktopApp desktop;
         Interface interface(*kv, clock, desktop.host(), &desktop.windowOps());
         QObject::connect(&instance, &SingleInstance::secondStart, &desktop, [&desktop] {
-            qInfo() << "second start: Showing the main window";
+            qCInfo(lcHost) << "second start: Showing the main window";
             desktop.showMainWindow();
         });
         if (!desktop.start()) {
@@ -86,7 +86,7 @@ int main(int argc, char **argv) {
             return 1;
         }
         code = app.exec();
-        qInfo() << "Kumopad exits with code" << code;
+        qCInfo(lcHost) << "Kumopad exits with code" << code;
     }
     uninstallDiagnosticLog();
     return code;

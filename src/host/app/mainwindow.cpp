@@ -1,22 +1,16 @@
 #include "host/app/mainwindow.h"
 
+#include "base/logging.h"
 #include "host/app/platformwindow.h"
 #include "host/app/qtwindowops.h"
 
 #include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QScreen>
 
 namespace kumopad {
-
-namespace {
-// Every frame of the main window, for timing start-up and redraws from outside; off unless
-// enabled with QT_LOGGING_RULES="kumopad.frames.debug=true".
-Q_LOGGING_CATEGORY(lcFrames, "kumopad.frames", QtWarningMsg)
-} // namespace
 
 MainWindow::MainWindow(QWindow *window, QtWindowOps *ops, QObject *parent)
     : QObject(parent), m_window(window), m_ops(ops) {
@@ -24,11 +18,13 @@ MainWindow::MainWindow(QWindow *window, QtWindowOps *ops, QObject *parent)
     if (auto *quick = qobject_cast<QQuickWindow *>(window)) {
         connect(
             quick, &QQuickWindow::frameSwapped, this,
-            [] { qInfo() << "[frame] first frame shown"; },
+            [] { qCInfo(lcFrames) << "first frame shown"; },
             Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+        // Every frame of the main window, for timing start-up and redraws from outside; off
+        // unless enabled with QT_LOGGING_RULES="kumopad.frames.debug=true".
         if (lcFrames().isDebugEnabled())
             connect(
-                quick, &QQuickWindow::frameSwapped, this, [] { qCDebug(lcFrames) << "[frame]"; },
+                quick, &QQuickWindow::frameSwapped, this, [] { qCDebug(lcFrames) << "frame"; },
                 Qt::DirectConnection);
     }
     connect(window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
@@ -79,13 +75,13 @@ void MainWindow::hideToTray() {
     m_hidden = true;
     if (platform::canCloak()) {
         if (Status s = platform::setSkipTaskbar(m_window, true); !s)
-            qWarning().noquote() << "[win] hide to tray, taskbar:" << s.error();
+            qCWarning(lcWin).noquote() << "hide to tray, taskbar:" << s.error();
         if (Status s = platform::setCloaked(m_window, true); s) {
             Q_EMIT hiddenChanged(true);
             return;
         } else {
             // A window left visible after the user hid it would be worse than a stopped scene.
-            qWarning().noquote() << "[win] hide to tray, cloak:" << s.error();
+            qCWarning(lcWin).noquote() << "hide to tray, cloak:" << s.error();
         }
     }
     m_savedPosition = m_window->framePosition();
@@ -102,9 +98,9 @@ void MainWindow::showMainWindow() {
     m_hidden = false;
     if (platform::canCloak()) {
         if (Status s = platform::setCloaked(m_window, false); !s)
-            qWarning().noquote() << "[win] show, uncloak:" << s.error();
+            qCWarning(lcWin).noquote() << "show, uncloak:" << s.error();
         if (Status s = platform::setSkipTaskbar(m_window, false); !s)
-            qWarning().noquote() << "[win] show, taskbar:" << s.error();
+            qCWarning(lcWin).noquote() << "show, taskbar:" << s.error();
         if (m_ops)
             m_ops->forgetSkipTaskbar();
     }

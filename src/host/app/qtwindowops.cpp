@@ -1,8 +1,8 @@
 #include "host/app/qtwindowops.h"
 
+#include "base/logging.h"
 #include "host/app/platformwindow.h"
 
-#include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -84,13 +84,13 @@ Status QtWindowOps::check(const char *operation) const {
 
 Status QtWindowOps::report(const char *operation, Status status) const {
     if (!status)
-        qWarning().noquote() << "[win]" << QLatin1String(operation) + u':' << status.error();
+        qCWarning(lcWin).noquote() << QLatin1String(operation) + u':' << status.error();
     return status;
 }
 
 template <typename T> Result<T> QtWindowOps::report(const char *operation, Result<T> result) const {
     if (!result)
-        qWarning().noquote() << "[win]" << QLatin1String(operation) + u':' << result.error();
+        qCWarning(lcWin).noquote() << QLatin1String(operation) + u':' << result.error();
     return result;
 }
 

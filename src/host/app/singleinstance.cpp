@@ -1,10 +1,10 @@
 #include "host/app/singleinstance.h"
 
+#include "base/logging.h"
 #include "host/app/platformwindow.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,7 +73,7 @@ SingleInstance::Role SingleInstance::claim() {
         return listen() ? Role::Primary : Role::Failed;
     if (m_lock->error() == QLockFile::LockFailedError)
         return Role::Secondary;
-    qWarning().noquote() << "[instance] cannot use the lock file in" << m_folder;
+    qCWarning(lcHost).noquote() << "cannot use the single-instance lock file in" << m_folder;
     m_lock.reset();
     return Role::Failed;
 }
@@ -82,7 +82,8 @@ bool SingleInstance::listen() {
     // We hold the lock, so a socket file still there was left by a process that died.
     QLocalServer::removeServer(m_serverName);
     if (!m_server.listen(m_serverName)) {
-        qWarning().noquote() << "[instance] cannot listen:" << m_server.errorString();
+        qCWarning(lcHost).noquote()
+            << "the single-instance check cannot listen:" << m_server.errorString();
         return false;
     }
     return true;
@@ -96,7 +97,7 @@ bool SingleInstance::notifyRunning(int timeoutMs) {
 SingleInstance::Role SingleInstance::claimStore(const QString &storePath) {
     const QFileInfo store(storePath);
     if (!QDir().mkpath(store.absolutePath())) {
-        qWarning().noquote() << "[instance] cannot make the folder of" << storePath;
+        qCWarning(lcHost).noquote() << "cannot make the folder of" << storePath;
         return Role::Failed;
     }
     m_storeLock = std::make_unique<QLockFile>(storePath + QStringLiteral(".lock"));
@@ -107,7 +108,7 @@ SingleInstance::Role SingleInstance::claimStore(const QString &storePath) {
             QSaveFile channel(m_channelPath);
             if (!channel.open(QIODevice::WriteOnly) || channel.write(m_serverName.toUtf8()) < 0 ||
                 !channel.commit())
-                qWarning().noquote() << "[instance] cannot note the channel beside the store";
+                qCWarning(lcHost).noquote() << "cannot note the channel beside the store";
         }
         return Role::Primary;
     }
@@ -115,7 +116,7 @@ SingleInstance::Role SingleInstance::claimStore(const QString &storePath) {
     m_storeLock.reset();
     if (taken)
         return Role::Secondary;
-    qWarning().noquote() << "[instance] cannot use the lock file beside" << storePath;
+    qCWarning(lcHost).noquote() << "cannot use the lock file beside" << storePath;
     return Role::Failed;
 }
 
@@ -165,7 +166,7 @@ void SingleInstance::onNewConnection() {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!platform::localPeerIsSameUser(socket->socketDescriptor())) {
-            qWarning().noquote() << "[instance] refused a connection from another user";
+            qCWarning(lcHost).noquote() << "refused a second-start connection from another user";
             socket->abort();
             socket->deleteLater();
             continue;

@@ -1,7 +1,8 @@
 #include "host/app/tray.h"
 
+#include "base/logging.h"
+
 #include <QAction>
-#include <QDebug>
 #include <QMenu>
 
 namespace kumopad {
@@ -20,8 +21,8 @@ Tray::~Tray() {
 
 bool Tray::showIcon() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        qWarning().noquote() << "[tray] no system tray on this desktop: hiding minimises the "
-                                "window instead, and closing it quits";
+        qCWarning(lcHost).noquote() << "no system tray on this desktop: hiding minimises the "
+                                       "window instead, and closing it quits";
         return false;
     }
     m_icon->show();

@@ -22,10 +22,10 @@ public:
     ~Tray() override;
 
     // Shows the icon when the desktop has a system tray; false (and a log line) without one.
-    // The menu and update_tray work either way.
+    // The menu and relabelling work either way.
     bool showIcon();
 
-    // update_tray: a new menu with the given labels replaces the old one.
+    // A new menu with the given labels replaces the old one.
     Status setLabels(const QString &show, const QString &expand, const QString &quit);
     QStringList labels() const;
     QStringList itemIds() const;

@@ -1,59 +1,10 @@
-#include "host/commandtable.h"
-
-#include "host/modellookup.h"
+#include "host/textfiles.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 
 namespace kumopad {
-
-bool CommandTable::setHandler(const QString &command, Handler handler) {
-    if (!findCommandSignature(command) || !handler)
-        return false;
-    m_handlers[command] = std::move(handler);
-    return true;
-}
-
-bool CommandTable::setSyncHandler(const QString &command, SyncHandler handler) {
-    if (!handler)
-        return false;
-    // The task runs to completion inside the call, so the closure outlives the coroutine.
-    return setHandler(command, [fn = std::move(handler)](Json args) -> QCoro::Task<Result<Json>> {
-        co_return fn(args);
-    });
-}
-
-bool CommandTable::hasHandler(const QString &command) const {
-    return m_handlers.find(command) != m_handlers.end();
-}
-
-void CommandTable::registerFileCommands() {
-    setSyncHandler(QStringLiteral("read_text_file"), [](const Json &args) {
-        Result<QString> text = readTextFile(toQt(args["path"].get<std::string>()));
-        if (!text)
-            return Result<Json>::failure(text.error());
-        return Result<Json>::success(Json(toStd(text.value())));
-    });
-    setSyncHandler(QStringLiteral("write_text_file"), [](const Json &args) {
-        Status written = writeTextFile(toQt(args["path"].get<std::string>()),
-                                       toQt(args["contents"].get<std::string>()));
-        if (!written)
-            return Result<Json>::failure(written.error());
-        return Result<Json>::success(Json(nullptr));
-    });
-}
-
-QCoro::Task<Result<Json>> CommandTable::invoke(QString command, Json args) const {
-    if (std::optional<QString> error = commandCallError(command, args))
-        co_return Result<Json>::failure(*error);
-    auto it = m_handlers.find(command);
-    if (it == m_handlers.end())
-        co_return Result<Json>::failure(QStringLiteral("command %1 is not available").arg(command));
-    // A copy, so replacing the handler while this call awaits cannot destroy its closure.
-    Handler handler = it->second;
-    co_return co_await handler(std::move(args));
-}
 
 bool hasJsonExtension(const QString &path) {
     const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
@@ -108,7 +59,5 @@ Status writeTextFile(const QString &path, const QString &contents) {
         return failed(file.errorString());
     return succeeded();
 }
-
-Json modelNotFoundResult() { return toJson(ModelLookupResult{}); }
 
 } // namespace kumopad
