@@ -243,14 +243,14 @@ void RuleEditor::save() {
         fields["conditions"] = conditionsJson(m_conditions->conditions());
     else
         return;
-    store->setHotkeyMeta(m_hotkeyId, fields);
+    store->profiles().setHotkeyMeta(m_hotkeyId, fields);
 }
 
 void RuleEditor::resetRules() {
     AppStore *store = m_context.store();
     if (!store || m_hotkeyId.isEmpty())
         return;
-    store->setHotkeyMeta(m_hotkeyId,
+    store->profiles().setHotkeyMeta(m_hotkeyId,
                          Json{{"cooldown", 0}, {"autorevert", 0}, {"conditions", Json::array()}});
 }
 

@@ -94,7 +94,7 @@ struct IdleMotion::Private {
     // Owner thread, mutex held.
     void refreshWriters() {
         writers.clear();
-        for (const auto &session : store.connectedRegistrySessions())
+        for (const auto &session : store.instances().connectedRegistrySessions())
             if (auto w = session->frameWriter())
                 writers.push_back(std::move(w));
     }
