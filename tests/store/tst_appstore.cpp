@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <type_traits>
+
 using namespace kumopad;
 using namespace kumopad::testing;
 
@@ -514,6 +516,45 @@ private Q_SLOTS:
         // Values are stored as given, unchecked.
         h.store->settings().setHotkeyView("mosaic");
         QCOMPARE_JSON(h.storedConfig()["hotkeyView"], Json("mosaic"));
+    }
+
+    // Every listed setting: its setter changes only its own field, writes only its own stored
+    // member, and the next start reads it back.
+    void everySettingRoundTrips() {
+        Harness h;
+        h.start();
+        const ControllerConfig defaults;
+        auto other = [](const auto &value) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>)
+                return !value;
+            else
+                return value + QStringLiteral("-changed");
+        };
+        Fields seen;
+        auto sub = h.store->subscribe([&](const State &, const State &, Fields f) { seen = f; });
+#define CHECK_SETTING(member, Bit, Type, fallback, nullable)                                       \
+    {                                                                                              \
+        QCOMPARE(h.store->state().member, defaults.member);                                        \
+        const Type changed = other(defaults.member);                                               \
+        const Json before = h.kv->get("vts-multi-controller-config") ? h.storedConfig() : Json();  \
+        h.store->settings().set##Bit(changed);                                                     \
+        QCOMPARE(seen, Fields(Field::Bit));                                                        \
+        QCOMPARE(h.store->state().member, changed);                                                \
+        Json after = h.storedConfig();                                                             \
+        QCOMPARE_JSON(after[#member], setting::toJson(changed));                                   \
+        if (before.is_object()) {                                                                  \
+            after[#member] = before[#member];                                                      \
+            QCOMPARE_JSON(after, before);                                                          \
+        }                                                                                          \
+    }
+        KUMOPAD_SETTINGS(CHECK_SETTING)
+#undef CHECK_SETTING
+        sub.reset();
+        h.store->restart();
+#define CHECK_STORED(member, Bit, Type, fallback, nullable)                                        \
+    QCOMPARE(h.store->state().member, other(defaults.member));
+        KUMOPAD_SETTINGS(CHECK_STORED)
+#undef CHECK_STORED
     }
 
     void unchangedStateNotifiesNobody() {

@@ -7,6 +7,7 @@
 #include "views/shellcontroller.h"
 #include "views/uicontext.h"
 
+#include <QMetaProperty>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -242,6 +243,38 @@ private Q_SLOTS:
         f.store().ui().setCompactOpen(false);
         QVERIFY(!f.shell->compactShown());
         QCOMPARE(phases.count(), 0);
+    }
+
+    // QML reads and writes the settings through `Store.settings`: one property per setting,
+    // each notifying only for its own field, and a write goes through the settings service.
+    void settingsPropertiesFollowTheirOwnField() {
+        UiHarness h;
+        h.start();
+        QObject *settings = h.storeObject->property("settings").value<QObject *>();
+        QVERIFY(settings);
+        const QMetaObject *meta = settings->metaObject();
+        QStringList names;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+            names << QString::fromLatin1(meta->property(i).name());
+        QCOMPARE(names, (QStringList{"theme", "accent", "language", "showBindings", "pinnedTop",
+                                     "hotkeyView", "comboView"}));
+        QCOMPARE(settings->property("showBindings").toBool(), true);
+        QSignalSpy bindings(settings, SIGNAL(showBindingsChanged()));
+        QSignalSpy theme(settings, SIGNAL(themeChanged()));
+        QVERIFY(settings->setProperty("showBindings", false));
+        QCOMPARE(h.store->state().showBindings, false);
+        QCOMPARE(bindings.count(), 1);
+        QCOMPARE(theme.count(), 0);
+        h.store->settings().setTheme(QStringLiteral("dark"));
+        QCOMPARE(settings->property("theme").toString(), QStringLiteral("dark"));
+        QCOMPARE(theme.count(), 1);
+        QCOMPARE(bindings.count(), 1);
+        QVERIFY(QMetaObject::invokeMethod(settings, "setHotkeyView",
+                                          Q_ARG(QString, QStringLiteral("list"))));
+        QCOMPARE(h.store->state().hotkeyView, QStringLiteral("list"));
+        const Json stored = *parseJson(*h.config.storedConfigText());
+        QCOMPARE_JSON(stored["showBindings"], Json(false));
+        QCOMPARE_JSON(stored["hotkeyView"], Json("list"));
     }
 
     // The tray's "Expand window" arrives as the host's expand request; the connection goes with
