@@ -345,7 +345,8 @@ bool LiveDeck::start(int instances, int hotkeys) {
         [&] {
             const State &s = m_store->state();
             return int(m_store->instances().connectedSessions().size()) == instances &&
-                   int(s.hotkeys.size()) == hotkeys && !m_store->instances().metadataImportPending();
+                   int(s.hotkeys.size()) == hotkeys &&
+                   !m_store->instances().metadataImportPending();
         },
         30000);
 }

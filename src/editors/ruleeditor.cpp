@@ -250,8 +250,8 @@ void RuleEditor::resetRules() {
     AppStore *store = m_context.store();
     if (!store || m_hotkeyId.isEmpty())
         return;
-    store->profiles().setHotkeyMeta(m_hotkeyId,
-                         Json{{"cooldown", 0}, {"autorevert", 0}, {"conditions", Json::array()}});
+    store->profiles().setHotkeyMeta(
+        m_hotkeyId, Json{{"cooldown", 0}, {"autorevert", 0}, {"conditions", Json::array()}});
 }
 
 } // namespace kumopad

@@ -55,7 +55,7 @@ struct IdleMotion::Private {
     // request still queued.
     std::unique_ptr<QObject> ownerContext = std::make_unique<QObject>();
 
-    std::mutex mutex; // everything below
+    std::mutex mutex;    // everything below
     bool active = false; // ticks send frames; cleared by a stop before its resting frame
     bool turnQueued = false;
     UniformSource uniform = defaultUniformSource();

@@ -189,7 +189,7 @@ QString pictureFromRow(const QString &text) {
 // Whether a stored top-level member has the type its field needs. The nullable settings may be
 // null (they fall back when the state container takes the record).
 bool fitsField(const std::string &name, const Json &v) {
-#define KUMOPAD_SETTING_FITS(member, Bit, Type, fallback, nullable)                                 \
+#define KUMOPAD_SETTING_FITS(member, Bit, Type, fallback, nullable)                                \
     if (name == #member)                                                                           \
         return setting::fits(v, Type{}, nullable);
     KUMOPAD_SETTINGS(KUMOPAD_SETTING_FITS)
@@ -491,7 +491,7 @@ void ConfigStore::applyNullFallbacks(Json &config) {
         if (auto it = config.find(name); it != config.end() && it->is_null())
             *it = std::move(value);
     };
-#define KUMOPAD_SETTING_NULL(member, Bit, Type, fallbackValue, nullable)                             \
+#define KUMOPAD_SETTING_NULL(member, Bit, Type, fallbackValue, nullable)                           \
     if (nullable)                                                                                  \
         fallback(#member, setting::toJson(d.member));
     KUMOPAD_SETTINGS(KUMOPAD_SETTING_NULL)

@@ -489,7 +489,7 @@ InstanceConfig ControllerConfig::defaultInstance() {
 
 Json ControllerConfig::toJson() const {
     Json j = Json::object();
-#define KUMOPAD_SETTING_WRITE(member, Bit, Type, fallback, nullable)                                \
+#define KUMOPAD_SETTING_WRITE(member, Bit, Type, fallback, nullable)                               \
     j[#member] = setting::toJson(member);
     KUMOPAD_SETTINGS(KUMOPAD_SETTING_WRITE)
 #undef KUMOPAD_SETTING_WRITE
@@ -505,7 +505,7 @@ Json ControllerConfig::toJson() const {
 
 ControllerConfig ControllerConfig::fromJson(const Json &j) {
     ControllerConfig c;
-#define KUMOPAD_SETTING_READ(member, Bit, Type, fallback, nullable)                                 \
+#define KUMOPAD_SETTING_READ(member, Bit, Type, fallback, nullable)                                \
     c.member = setting::fromJson(j, #member, c.member);
     KUMOPAD_SETTINGS(KUMOPAD_SETTING_READ)
 #undef KUMOPAD_SETTING_READ

@@ -12,9 +12,8 @@ struct AppStore::SubscriberEntry {
 AppStore::AppStore(Deps deps, QObject *parent)
     : QObject(parent), m_deps(std::move(deps)),
       m_settings(*this, m_deps.config, m_deps.translator, m_deps.host),
-      m_profiles(*this, m_deps.config),
-      m_instances({*this, m_profiles, m_deps.config, m_deps.clock, m_deps.socketFactory,
-                   m_deps.host}),
+      m_profiles(*this, m_deps.config), m_instances({*this, m_profiles, m_deps.config, m_deps.clock,
+                                                     m_deps.socketFactory, m_deps.host}),
       m_ui(*this) {
     initialize();
 }

@@ -155,7 +155,8 @@ void InstanceService::_onInstanceToken(int port, const QString &token) {
     writeInstances();
 }
 
-void InstanceService::_onInstanceModelChanged(int port, const QString &modelId, const QString &modelName) {
+void InstanceService::_onInstanceModelChanged(int port, const QString &modelId,
+                                              const QString &modelName) {
     m_deps.store.setState([&](State &s) {
         for (auto &inst : s.instances)
             if (inst.config.port == port) {
@@ -226,7 +227,8 @@ void InstanceService::_onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> 
                 inst.hotkeys = hotkeys;
     });
     // The session reports a list only for the model it reported last.
-    if (const InstanceState *inst = m_deps.store.state().instanceByPort(port); inst && inst->modelId)
+    if (const InstanceState *inst = m_deps.store.state().instanceByPort(port);
+        inst && inst->modelId)
         m_listModelByPort.insert(port, *inst->modelId);
     const InstanceState *current = m_deps.store.state().currentInstance();
     if (!current || current->config.port != port || !m_deps.store.state().currentModelId ||
@@ -297,8 +299,9 @@ void InstanceService::_onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> 
                            folderTabs ? prefixTabs : std::optional<QList<Category>>());
 }
 
-QCoro::Task<> InstanceService::importMetadata(QString modelId, QString vtsModelName, QString iconName,
-                                       std::optional<QList<Category>> tabsWithoutFolders) {
+QCoro::Task<> InstanceService::importMetadata(QString modelId, QString vtsModelName,
+                                              QString iconName,
+                                              std::optional<QList<Category>> tabsWithoutFolders) {
     std::weak_ptr<bool> alive = m_alive;
     ++m_importsInFlight;
     const ModelMetadata meta = co_await importModelMetadata(m_deps.host, vtsModelName, iconName);

@@ -44,7 +44,9 @@ public:
 
     // The deck on screen shows this model's settings but not yet its own hotkey list (not
     // read yet, or the request failed): saves keep that model's stored deck settings.
-    void setDeckAwaitsListOf(const std::optional<QString> &modelId) { m_deckAwaitsListOf = modelId; }
+    void setDeckAwaitsListOf(const std::optional<QString> &modelId) {
+        m_deckAwaitsListOf = modelId;
+    }
 
     // The avatar record of a model (an empty object when there is none); a refused write
     // returns false.

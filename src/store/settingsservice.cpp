@@ -20,10 +20,10 @@ void SettingsService::applyTo(const ControllerConfig &config, State &state) {
 
 #define KUMOPAD_SETTING_SETTER(member, Bit, Type, fallback, nullable)                              \
     void SettingsService::set##Bit(const Type &value) {                                            \
-        beforeChange(Field::Bit, value);                                                              \
+        beforeChange(Field::Bit, value);                                                           \
         m_store.setState([&](State &s) { s.member = value; });                                     \
         m_config.mergeConfig(Json{{#member, setting::toJson(value)}});                             \
-        afterChange(Field::Bit);                                                                      \
+        afterChange(Field::Bit);                                                                   \
     }
 KUMOPAD_SETTINGS(KUMOPAD_SETTING_SETTER)
 #undef KUMOPAD_SETTING_SETTER

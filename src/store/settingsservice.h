@@ -22,7 +22,8 @@ public:
     // The settings of a stored record as state: copies every setting into `state`.
     static void applyTo(const ControllerConfig &config, State &state);
 
-#define KUMOPAD_SETTING_SETTER(member, Bit, Type, fallback, nullable) void set##Bit(const Type &value);
+#define KUMOPAD_SETTING_SETTER(member, Bit, Type, fallback, nullable)                              \
+    void set##Bit(const Type &value);
     KUMOPAD_SETTINGS(KUMOPAD_SETTING_SETTER)
 #undef KUMOPAD_SETTING_SETTER
 

@@ -41,7 +41,7 @@ Fields diffFields(const State &a, const State &b) {
         if (differs)
             f |= field;
     };
-#define KUMOPAD_SETTING_DIFF(member, Bit, Type, fallback, nullable)                                 \
+#define KUMOPAD_SETTING_DIFF(member, Bit, Type, fallback, nullable)                                \
     check(a.member != b.member, Field::Bit);
     KUMOPAD_SETTINGS(KUMOPAD_SETTING_DIFF)
 #undef KUMOPAD_SETTING_DIFF

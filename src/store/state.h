@@ -50,6 +50,7 @@ struct State {
     const InstanceState *currentInstance() const;
 };
 
+// clang-format off
 namespace detail {
 // The position of each state field's bit: the settings first, in their list's order.
 enum FieldIndex : int {
@@ -111,6 +112,7 @@ enum class Field : quint32 {
     GearMenu = 1u << detail::GearMenuIndex,
     CompactOpen = 1u << detail::CompactOpenIndex,
 };
+// clang-format on
 Q_DECLARE_FLAGS(Fields, Field)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fields)
 

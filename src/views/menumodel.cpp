@@ -162,8 +162,8 @@ void activateContextEntry(AppStore &store, const Json &request, const QString &e
         else if (entryId == QLatin1String("groups"))
             store.ui().setDialog(Json{{"type", "exclusive"}});
         else if (entryId.startsWith(kGroupPrefix))
-            store.profiles().setExclusiveGroups(toggledMembership(store.state().exclusiveGroups,
-                                                       entryId.mid(kGroupPrefix.size()), id));
+            store.profiles().setExclusiveGroups(toggledMembership(
+                store.state().exclusiveGroups, entryId.mid(kGroupPrefix.size()), id));
     } else if (kind == QLatin1String("pin")) {
         if (entryId == QLatin1String("unpin"))
             store.profiles().togglePin(id);

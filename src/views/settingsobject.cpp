@@ -2,8 +2,7 @@
 
 namespace kumopad {
 
-SettingsObject::SettingsObject(AppStore &store, QObject *parent)
-    : QObject(parent), m_store(store) {
+SettingsObject::SettingsObject(AppStore &store, QObject *parent) : QObject(parent), m_store(store) {
     m_subscription = m_store.subscribe([this](const State &, const State &, Fields changed) {
 #define KUMOPAD_SETTING_NOTIFY(member, Bit, Type, fallback, nullable)                              \
     if (changed.testFlag(Field::Bit))                                                              \

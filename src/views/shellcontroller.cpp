@@ -352,8 +352,9 @@ void ShellController::togglePinnedTop() {
 
 void ShellController::toggleTheme() {
     if (m_deps.store)
-        m_deps.store->settings().setTheme(m_deps.store->state().theme == u"dark" ? QStringLiteral("light")
-                                                                      : QStringLiteral("dark"));
+        m_deps.store->settings().setTheme(m_deps.store->state().theme == u"dark"
+                                              ? QStringLiteral("light")
+                                              : QStringLiteral("dark"));
 }
 
 void ShellController::openGearMenu(const QRectF &button, qreal viewWidth, qreal viewHeight) {

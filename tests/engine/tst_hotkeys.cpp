@@ -366,15 +366,15 @@ private Q_SLOTS:
     // or infinite one waits (practically) forever instead of overflowing into "at once", one that
     // is not a positive number arms nothing.
     void storedDurationsStayInRange_data() {
-        QTest::addColumn<QByteArray>("stored"); // the JSON text of both members' value
+        QTest::addColumn<QByteArray>("stored");  // the JSON text of both members' value
         QTest::addColumn<qint64>("endsAfterMs"); // -1: the revert and cooldown never end here
         QTest::addColumn<bool>("armed");
         QTest::newRow("ordinary") << QByteArray("2.5") << qint64(2500) << true;
         QTest::newRow("huge") << QByteArray("1e300") << qint64(-1) << true;
         QTest::newRow("largest double, infinite in ms")
             << QByteArray("1.7976931348623157e308") << qint64(-1) << true;
-        QTest::newRow("just past the timer range") << QByteArray("9223372036854776") << qint64(-1)
-                                                   << true;
+        QTest::newRow("just past the timer range")
+            << QByteArray("9223372036854776") << qint64(-1) << true;
         QTest::newRow("negative") << QByteArray("-5") << qint64(0) << false;
         QTest::newRow("huge negative") << QByteArray("-1e300") << qint64(0) << false;
         QTest::newRow("not a number") << QByteArray("\"5\"") << qint64(0) << false;

@@ -188,8 +188,9 @@ private Q_SLOTS:
 
     void restartBeginsAFreshRun() {
         Fixture f;
-        f.store().profiles().setSchedules({schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")}, 2),
-                                schedule("s2", {hotkeyStep("C"), gap(10)})});
+        f.store().profiles().setSchedules(
+            {schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")}, 2),
+             schedule("s2", {hotkeyStep("C"), gap(10)})});
         f.runner->triggerSchedule("s1");
         f.runTo(100);
         f.runner->triggerSchedule("s2");
@@ -264,7 +265,8 @@ private Q_SLOTS:
     void stopLetsAStepUnderWayFinish() {
         Fixture f;
         f.replyDelayMs = 3000;
-        f.store().profiles().setSchedules({schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")})});
+        f.store().profiles().setSchedules(
+            {schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")})});
         f.runner->triggerSchedule("s1");
         f.runTo(500);
         f.runner->stopSchedule("s1");
@@ -301,9 +303,10 @@ private Q_SLOTS:
 
     void stopAllEndsEveryRun() {
         Fixture f;
-        f.store().profiles().setSchedules({schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")}),
-                                schedule("s2", {gap(1), hotkeyStep("C")}, 1, "loop"),
-                                schedule("s3", {hotkeyStep("D")})});
+        f.store().profiles().setSchedules(
+            {schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")}),
+             schedule("s2", {gap(1), hotkeyStep("C")}, 1, "loop"),
+             schedule("s3", {hotkeyStep("D")})});
         f.runner->triggerSchedule("s3");
         f.runTo(100); // s3 has ended but keeps its token
         f.runner->triggerSchedule("s1");
@@ -350,11 +353,12 @@ private Q_SLOTS:
         QFETCH(bool, deleted);
         QFETCH(QStringList, nextStart);
         Fixture f;
-        f.store().profiles().setSchedules({schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")})});
+        f.store().profiles().setSchedules(
+            {schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")})});
         f.runner->triggerSchedule("s1");
         f.runTo(500);
-        f.store().profiles().setSchedules(deleted ? QList<Schedule>{}
-                                       : QList<Schedule>{schedule("s1", {hotkeyStep("C")})});
+        f.store().profiles().setSchedules(
+            deleted ? QList<Schedule>{} : QList<Schedule>{schedule("s1", {hotkeyStep("C")})});
         f.runTo(2000);
         QCOMPARE(f.fired, QStringList({"0 A", "1000 B"}));
         QCOMPARE(f.left, QStringList{"1060 s1"});

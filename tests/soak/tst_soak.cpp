@@ -149,7 +149,8 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
         AppStore::Deps{config, clock, webSocketFactory(), host, translator, runtime});
     auto engine = std::make_unique<Engine>(*store);
 
-    QTRY_COMPARE_WITH_TIMEOUT(int(store->instances().sessions().entries().size()), kInstances, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(store->instances().sessions().entries().size()), kInstances,
+                              10000);
     std::map<int, Timeline> timelines;
     for (const auto &[port, session] : store->instances().sessions().entries()) {
         timelines[port].port = port;

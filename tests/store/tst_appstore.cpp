@@ -75,7 +75,8 @@ private Q_SLOTS:
         QCOMPARE(h.translator.cur(), QStringLiteral("English"));
         QCOMPARE(h.store->state().instances.size(), 1);
         QCOMPARE(h.store->state().instances[0].status, QStringLiteral("connecting"));
-        QVERIFY(h.store->instances().sessions().entries().isEmpty()); // nothing before the next turn
+        QVERIFY(
+            h.store->instances().sessions().entries().isEmpty()); // nothing before the next turn
         QVERIFY(h.host.callsOf("update_tray").isEmpty());
         h.settle();
         QCOMPARE(h.store->instances().sessions().entries().size(), 1);
@@ -649,7 +650,8 @@ private Q_SLOTS:
         h.store->profiles().setHotkeyMeta("h1", Json{{"cooldown", 2.5}, {"icon", "star"}});
         QCOMPARE_JSON(profile()["hotkey_meta"]["h1"]["cooldown"], Json(2.5));
         QCOMPARE_JSON(profile()["hotkey_meta"]["h1"]["icon"], Json("star"));
-        h.store->profiles().setHotkeyMeta("nope", Json{{"cooldown", 1}}); // changes nothing, still writes
+        h.store->profiles().setHotkeyMeta("nope",
+                                          Json{{"cooldown", 1}}); // changes nothing, still writes
         QCOMPARE_JSON(profile()["hotkey_meta"]["h1"]["cooldown"], Json(2.5));
         h.store->profiles().toggleLock("h1");
         QCOMPARE_JSON(profile()["hotkey_meta"]["h1"]["locked"], Json(true));

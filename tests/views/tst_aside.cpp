@@ -1,10 +1,10 @@
+#include "state/saveretry.h"
 #include "views/avatarmodel.h"
 #include "views/avatarpicture.h"
 #include "views/imageutil.h"
 #include "views/instancesmodel.h"
 #include "views/livestatusmodel.h"
 #include "views/uicontext.h"
-#include "state/saveretry.h"
 
 #include "testmain.h"
 #include "viewharness.h"
