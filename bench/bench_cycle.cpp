@@ -226,7 +226,7 @@ void BM_CycleTimeline(benchmark::State &state) {
         return d;
     }();
     AppStore &store = deck->store();
-    if (store.connectedSessions().isEmpty()) {
+    if (store.instances().connectedSessions().isEmpty()) {
         state.SkipWithError("the simulator did not connect");
         return;
     }
@@ -234,10 +234,10 @@ void BM_CycleTimeline(benchmark::State &state) {
     combo.id = kCombo;
     combo.name = QStringLiteral("Bench combo");
     combo.members = {deck->hotkeyId(0), deck->hotkeyId(2), deck->hotkeyId(3)};
-    store.addCombo(combo);
-    store.setHotkeyMeta(deck->hotkeyId(11), Json{{"autorevert", kRevertSeconds}});
+    store.profiles().addCombo(combo);
+    store.profiles().setHotkeyMeta(deck->hotkeyId(11), Json{{"autorevert", kRevertSeconds}});
     const Timeline timeline = cycle(*deck, passes);
-    store.setSchedules(timeline.schedules);
+    store.profiles().setSchedules(timeline.schedules);
 
     Comparison received, written;
     for (auto _ : state) {

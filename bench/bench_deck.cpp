@@ -93,7 +93,7 @@ void BM_Deck_SearchKeystroke(benchmark::State &state) {
     for (auto _ : state) {
         const int len = n++ % (typed.size() + 1); // types the text, then starts again empty
         const double t0 = nowMs();
-        d.store->setSearchQuery(typed.left(len));
+        d.store->ui().setSearchQuery(typed.left(len));
         const double dt = nowMs() - t0;
         samples.push_back(dt);
         state.SetIterationTime(dt / 1000.0);
@@ -102,7 +102,7 @@ void BM_Deck_SearchKeystroke(benchmark::State &state) {
     state.counters["median_ms"] = m;
     reportFigure("5a", "deck, 1,000 hotkeys in 40 categories: one search keystroke (median)",
                  ms(m, 3), QStringLiteral("<= 2 ms"), m <= 2.0);
-    d.store->setSearchQuery(QString());
+    d.store->ui().setSearchQuery(QString());
 }
 
 void BM_Deck_SwitchTab(benchmark::State &state) {
@@ -114,7 +114,7 @@ void BM_Deck_SwitchTab(benchmark::State &state) {
         const QString tab =
             k == kCategories ? QStringLiteral("all") : d.store->state().categories[k].id;
         const double t0 = nowMs();
-        d.store->setActiveTab(tab);
+        d.store->ui().setActiveTab(tab);
         const double dt = nowMs() - t0;
         samples.push_back(dt);
         state.SetIterationTime(dt / 1000.0);
@@ -169,8 +169,8 @@ struct Panel {
 
 void BM_Deck_ScrollGrid(benchmark::State &state) {
     Deck &d = deck();
-    d.store->setActiveTab(QStringLiteral("all"));
-    d.store->setSearchQuery(QString());
+    d.store->ui().setActiveTab(QStringLiteral("all"));
+    d.store->ui().setSearchQuery(QString());
     Panel panel(d);
     if (!panel.flickable || !spinUntil([&] { return panel.window.isExposed(); }, 5000)) {
         state.SkipWithError("the hotkey panel did not show");
@@ -280,11 +280,11 @@ void buildDeck(benchmark::State &state, int count, int nameChars, bool stored, c
         Report r;
         const QList<VtsHotkey> list = hotkeyReport(count, nameChars);
         if (stored) {
-            r.store->_onInstanceHotkeysLoaded(8001, list);
-            r.store->saveCurrentProfile();
+            r.store->instances()._onInstanceHotkeysLoaded(8001, list);
+            r.store->profiles().saveCurrentProfile();
         }
         const double t0 = nowMs();
-        r.store->_onInstanceHotkeysLoaded(8001, list);
+        r.store->instances()._onInstanceHotkeysLoaded(8001, list);
         const double dt = nowMs() - t0;
         if (r.model->count() != count) {
             state.SkipWithError("the deck was not built");

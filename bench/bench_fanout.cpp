@@ -71,7 +71,7 @@ LiveDeck &liveDeck() {
         c.id = QStringLiteral("c1700000000001");
         c.name = QStringLiteral("Bench combo");
         c.members = {d->hotkeyId(10), d->hotkeyId(11), d->hotkeyId(12)};
-        d->store().addCombo(c);
+        d->store().profiles().addCombo(c);
         return d;
     }();
     return *deck;

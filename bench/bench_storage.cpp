@@ -161,7 +161,7 @@ struct Saver {
     void fireAndSave() {
         const int k = next++ % kHotkeys;
         store->setState([k](State &s) { s.hotkeys[k].enabled = !s.hotkeys[k].enabled; });
-        store->saveCurrentProfile();
+        store->profiles().saveCurrentProfile();
     }
 };
 
@@ -263,7 +263,7 @@ void BM_FireAndSave_ProfileRowsCrashSafe(benchmark::State &state) {
 void BM_SaveBreakdown(benchmark::State &state) {
     QTemporaryDir dir(QStringLiteral("/dev/shm/kumopad-bench-XXXXXX"));
     Saver saver(dir.isValid() ? dir.path() : QDir::tempPath());
-    saver.store->saveCurrentProfile(); // the first save after loading moves the pictures
+    saver.store->profiles().saveCurrentProfile(); // the first save after loading moves the pictures
     std::vector<double> change, build, put;
     int next = 0;
     for (auto _ : state) {

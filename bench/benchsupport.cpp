@@ -344,8 +344,9 @@ bool LiveDeck::start(int instances, int hotkeys) {
     return spinUntil(
         [&] {
             const State &s = m_store->state();
-            return int(m_store->connectedSessions().size()) == instances &&
-                   int(s.hotkeys.size()) == hotkeys && !m_store->metadataImportPending();
+            return int(m_store->instances().connectedSessions().size()) == instances &&
+                   int(s.hotkeys.size()) == hotkeys &&
+                   !m_store->instances().metadataImportPending();
         },
         30000);
 }

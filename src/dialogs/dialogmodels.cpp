@@ -77,16 +77,16 @@ QString initialIcon(const Json &target) {
 
 void deleteTarget(AppStore &store, const QString &kind, const QString &targetId) {
     if (kind == QLatin1String("combo")) {
-        store.removeCombo(targetId);
+        store.profiles().removeCombo(targetId);
     } else if (kind == QLatin1String("schedule")) {
         QList<Schedule> rest = store.state().schedules;
         rest.removeIf([&](const Schedule &s) { return s.id == targetId; });
-        store.setSchedules(rest);
+        store.profiles().setSchedules(rest);
     }
 }
 
 void clearCurrentModel(AppStore &store) {
-    store.configStore().removeModelProfile(store.state().currentModelId);
+    store.profiles().removeCurrentProfile();
     UiContext::restart();
 }
 
@@ -119,7 +119,7 @@ QVariant DialogHostModel::request() const {
 
 void DialogHostModel::close() {
     if (m_store)
-        m_store->setDialog(nullptr);
+        m_store->ui().setDialog(nullptr);
 }
 
 void DialogHostModel::applyIcon(const QString &icon) {
@@ -127,7 +127,7 @@ void DialogHostModel::applyIcon(const QString &icon) {
         return;
     const QString id = targetString(m_store->state().dialog, "id");
     if (!id.isEmpty())
-        m_store->setHotkeyMeta(id, Json{{"icon", toStd(icon)}});
+        m_store->profiles().setHotkeyMeta(id, Json{{"icon", toStd(icon)}});
     close();
 }
 
@@ -191,7 +191,7 @@ AccentModel::AccentModel(QObject *parent) : QObject(parent), m_store(UiContext::
     if (!m_store)
         return;
     m_openedWith = m_store->state().accent;
-    m_saved = m_store->configStore().loadSavedAccents();
+    m_saved = m_store->settings().savedAccents();
     m_subscription = m_store->subscribe([this](const State &, const State &, Fields changed) {
         if (changed.testFlag(Field::Accent))
             Q_EMIT accentChanged();
@@ -209,7 +209,7 @@ QString AccentModel::accent() const { return m_store ? m_store->state().accent :
 
 void AccentModel::choose(const QString &colour) {
     if (m_store)
-        m_store->setAccent(colour);
+        m_store->settings().setAccent(colour);
 }
 
 void AccentModel::restoreDefault() { choose(QString::fromLatin1(kDefaultAccent)); }
@@ -235,7 +235,7 @@ void AccentModel::openPicker() {
 void AccentModel::pickerChanged(const QString &colour) {
     if (!m_store)
         return;
-    m_store->setAccent(colour);
+    m_store->settings().setAccent(colour);
     m_pending = colour;
     Clock &clock = m_store->clock();
     if (m_timer)
@@ -253,7 +253,7 @@ void AccentModel::pickerChanged(const QString &colour) {
 void AccentModel::storeSaved() {
     // A refused write is ignored: the list shown still changes.
     if (m_store)
-        m_store->configStore().saveSavedAccents(m_saved);
+        m_store->settings().saveAccents(m_saved);
     Q_EMIT savedChanged();
 }
 

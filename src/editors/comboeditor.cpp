@@ -163,7 +163,7 @@ void ComboEditor::save() {
         combo.members = m_members;
         combo.active = false;
         combo.icon = m_icon;
-        store->addCombo(combo);
+        store->profiles().addCombo(combo);
         return;
     }
     // Only what this dialog edits: `active` and `locked` stay as the combo has them now, so a
@@ -177,7 +177,7 @@ void ComboEditor::save() {
         members.push_back(toStd(id));
     fields["members"] = members;
     fields["icon"] = toStd(m_icon);
-    store->updateCombo(m_target->id, fields);
+    store->profiles().updateCombo(m_target->id, fields);
 }
 
 void ComboEditor::refreshEntries() {

@@ -69,7 +69,7 @@ void GroupEditor::removeGroup(int row) {
 
 void GroupEditor::save() {
     if (AppStore *store = m_context.store())
-        store->setExclusiveGroups(m_groups);
+        store->profiles().setExclusiveGroups(m_groups);
 }
 
 void GroupEditor::toggleMember(const QString &hotkeyId) {

@@ -243,15 +243,15 @@ void RuleEditor::save() {
         fields["conditions"] = conditionsJson(m_conditions->conditions());
     else
         return;
-    store->setHotkeyMeta(m_hotkeyId, fields);
+    store->profiles().setHotkeyMeta(m_hotkeyId, fields);
 }
 
 void RuleEditor::resetRules() {
     AppStore *store = m_context.store();
     if (!store || m_hotkeyId.isEmpty())
         return;
-    store->setHotkeyMeta(m_hotkeyId,
-                         Json{{"cooldown", 0}, {"autorevert", 0}, {"conditions", Json::array()}});
+    store->profiles().setHotkeyMeta(
+        m_hotkeyId, Json{{"cooldown", 0}, {"autorevert", 0}, {"conditions", Json::array()}});
 }
 
 } // namespace kumopad

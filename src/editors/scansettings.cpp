@@ -318,7 +318,7 @@ void ScanSettings::start() {
     Engine *engine = m_context.engine();
     if (!store || !engine)
         return;
-    store->setScanConfig(config());
+    store->settings().setScanConfig(config());
     engine->scanner().startScan();
 }
 

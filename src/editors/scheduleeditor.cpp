@@ -137,7 +137,7 @@ void ScheduleEditor::save() {
         list[at] = s;
     else
         list << s;
-    store->setSchedules(list);
+    store->profiles().setSchedules(list);
 }
 
 void ScheduleEditor::refreshOptions() {

@@ -21,7 +21,7 @@ Engine::Engine(AppStore &store)
       m_scanner(store, m_motion) {
     std::weak_ptr<bool> alive = m_alive;
     // Loading another model stops the perma loop; other runs play on.
-    m_store.setPermaLoopStopper([this, alive] {
+    m_store.instances().setPermaLoopStopper([this, alive] {
         if (!alive.expired())
             m_schedules.stopPermaLoop();
     });
@@ -47,7 +47,7 @@ void Engine::resetAllExpressions() {
     });
 
     const State &state = m_store.state();
-    const QList<std::shared_ptr<VtsClient>> sessions = m_store.connectedSessions();
+    const QList<std::shared_ptr<VtsClient>> sessions = m_store.instances().connectedSessions();
     const QStringList resetColorIds = state.resetColorIds;
     QStringList colourOn;
     for (const auto &h : state.hotkeys)
@@ -74,7 +74,7 @@ void Engine::resetAllExpressions() {
         for (auto &c : s.combos)
             c.active = false;
     });
-    m_store.saveCurrentProfile();
+    m_store.profiles().saveCurrentProfile();
 }
 
 } // namespace kumopad

@@ -82,7 +82,7 @@ QCoro::Task<std::optional<bool>> HotkeyEngine::triggerHotkey(QString hotkeyId) {
     const double cooldown = entry->cooldown;
     const double autorevert = entry->autorevert;
 
-    const QList<std::shared_ptr<VtsClient>> sessions = m_store.connectedSessions();
+    const QList<std::shared_ptr<VtsClient>> sessions = m_store.instances().connectedSessions();
     std::weak_ptr<bool> alive = m_alive;
     const int generation = m_store.generation();
     std::vector<QCoro::Task<Status>> inFlight;
@@ -137,7 +137,7 @@ QCoro::Task<std::optional<bool>> HotkeyEngine::triggerHotkey(QString hotkeyId) {
             armRevert(session, hotkeyId, autorevert);
 
     sweepConditions();
-    m_store.saveCurrentProfile();
+    m_store.profiles().saveCurrentProfile();
     co_return true;
 }
 
@@ -157,12 +157,12 @@ void HotkeyEngine::armRevert(const std::shared_ptr<VtsClient> &session, const QS
                     h.enabled = false;
         });
         sweepConditions();
-        m_store.saveCurrentProfile();
+        m_store.profiles().saveCurrentProfile();
     });
 }
 
 void HotkeyEngine::sweepConditions() {
-    const QList<std::shared_ptr<VtsClient>> sessions = m_store.connectedSessions();
+    const QList<std::shared_ptr<VtsClient>> sessions = m_store.instances().connectedSessions();
     constexpr int maxPasses = 6; // chains longer than this carry on at the next sweep
     for (int pass = 0; pass < maxPasses; ++pass) {
         const State &state = m_store.state();
@@ -196,7 +196,7 @@ QCoro::Task<> HotkeyEngine::toggleCombo(QString comboId) {
         co_return;
     const QStringList memberIds = combo->members;
     const bool newOn = !combo->active;
-    const QList<std::shared_ptr<VtsClient>> sessions = m_store.connectedSessions();
+    const QList<std::shared_ptr<VtsClient>> sessions = m_store.instances().connectedSessions();
 
     // The combo shows its new state before anything is sent.
     m_store.setState([&](State &s) {
@@ -233,7 +233,7 @@ QCoro::Task<> HotkeyEngine::toggleCombo(QString comboId) {
                 h.enabled = newOn;
     });
     sweepConditions();
-    m_store.saveCurrentProfile();
+    m_store.profiles().saveCurrentProfile();
 }
 
 } // namespace kumopad

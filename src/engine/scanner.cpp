@@ -112,7 +112,7 @@ double Scanner::gapMs(const ScanConfig &config) {
 
 void Scanner::fire(const QString &hotkeyId) {
     // Not awaited and failures ignored: the scan keeps its own timing whatever VTube Studio does.
-    for (const auto &session : m_store.connectedSessions())
+    for (const auto &session : m_store.instances().connectedSessions())
         session->triggerHotkey(hotkeyId);
 }
 

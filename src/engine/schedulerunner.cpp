@@ -106,7 +106,7 @@ void ScheduleRunner::setPermaLoop(const std::optional<Schedule> &loop) {
         stored->playMode = QStringLiteral("loop");
     }
     m_store.setState([&](State &s) { s.permaLoop = stored; });
-    m_store.saveCurrentProfile();
+    m_store.profiles().saveCurrentProfile();
     // Saving the loop editor applies new steps to a running loop at once; saved empty, it
     // stays stopped.
     if (wasRunning && stored && !stored->steps.isEmpty())

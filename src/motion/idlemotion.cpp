@@ -55,7 +55,7 @@ struct IdleMotion::Private {
     // request still queued.
     std::unique_ptr<QObject> ownerContext = std::make_unique<QObject>();
 
-    std::mutex mutex; // everything below
+    std::mutex mutex;    // everything below
     bool active = false; // ticks send frames; cleared by a stop before its resting frame
     bool turnQueued = false;
     UniformSource uniform = defaultUniformSource();
@@ -94,7 +94,7 @@ struct IdleMotion::Private {
     // Owner thread, mutex held.
     void refreshWriters() {
         writers.clear();
-        for (const auto &session : store.connectedRegistrySessions())
+        for (const auto &session : store.instances().connectedRegistrySessions())
             if (auto w = session->frameWriter())
                 writers.push_back(std::move(w));
     }

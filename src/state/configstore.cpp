@@ -186,20 +186,19 @@ QString pictureFromRow(const QString &text) {
     return parsed && parsed->is_string() ? toQt(parsed->get<std::string>()) : QString();
 }
 
-// Whether a stored top-level member has the type its field needs. The three view settings may
-// be null (they fall back when the state container takes the record).
+// Whether a stored top-level member has the type its field needs. The nullable settings may be
+// null (they fall back when the state container takes the record).
 bool fitsField(const std::string &name, const Json &v) {
-    if (name == "showBindings")
-        return v.is_boolean();
-    if (name == "pinnedTop")
-        return v.is_boolean() || v.is_null();
-    if (name == "hotkeyView" || name == "comboView")
-        return v.is_string() || v.is_null();
+#define KUMOPAD_SETTING_FITS(member, Bit, Type, fallback, nullable)                                \
+    if (name == #member)                                                                           \
+        return setting::fits(v, Type{}, nullable);
+    KUMOPAD_SETTINGS(KUMOPAD_SETTING_FITS)
+#undef KUMOPAD_SETTING_FITS
     if (name == "instances")
         return v.is_array();
     if (name == kProfiles || name == "scanConfig")
         return v.is_object();
-    return v.is_string(); // theme, accent, language
+    return v.is_string();
 }
 
 Json overlayStored(const Json &stored) {
@@ -492,9 +491,11 @@ void ConfigStore::applyNullFallbacks(Json &config) {
         if (auto it = config.find(name); it != config.end() && it->is_null())
             *it = std::move(value);
     };
-    fallback("pinnedTop", d.pinnedTop);
-    fallback("hotkeyView", toStd(d.hotkeyView));
-    fallback("comboView", toStd(d.comboView));
+#define KUMOPAD_SETTING_NULL(member, Bit, Type, fallbackValue, nullable)                           \
+    if (nullable)                                                                                  \
+        fallback(#member, setting::toJson(d.member));
+    KUMOPAD_SETTINGS(KUMOPAD_SETTING_NULL)
+#undef KUMOPAD_SETTING_NULL
 }
 
 Json ConfigStore::loadConfig() const {

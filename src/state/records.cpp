@@ -489,13 +489,10 @@ InstanceConfig ControllerConfig::defaultInstance() {
 
 Json ControllerConfig::toJson() const {
     Json j = Json::object();
-    j["theme"] = toStd(theme);
-    j["accent"] = toStd(accent);
-    j["language"] = toStd(language);
-    j["showBindings"] = showBindings;
-    j["pinnedTop"] = pinnedTop;
-    j["hotkeyView"] = toStd(hotkeyView);
-    j["comboView"] = toStd(comboView);
+#define KUMOPAD_SETTING_WRITE(member, Bit, Type, fallback, nullable)                               \
+    j[#member] = setting::toJson(member);
+    KUMOPAD_SETTINGS(KUMOPAD_SETTING_WRITE)
+#undef KUMOPAD_SETTING_WRITE
     j["instances"] = toJsonList(instances);
     Json profiles = Json::object();
     for (const auto &[id, p] : modelProfiles.entries())
@@ -508,13 +505,10 @@ Json ControllerConfig::toJson() const {
 
 ControllerConfig ControllerConfig::fromJson(const Json &j) {
     ControllerConfig c;
-    c.theme = text(j, "theme", c.theme);
-    c.accent = text(j, "accent", c.accent);
-    c.language = text(j, "language", c.language);
-    c.showBindings = boolMember(j, "showBindings", c.showBindings);
-    c.pinnedTop = boolMember(j, "pinnedTop", c.pinnedTop);
-    c.hotkeyView = text(j, "hotkeyView", c.hotkeyView);
-    c.comboView = text(j, "comboView", c.comboView);
+#define KUMOPAD_SETTING_READ(member, Bit, Type, fallback, nullable)                                \
+    c.member = setting::fromJson(j, #member, c.member);
+    KUMOPAD_SETTINGS(KUMOPAD_SETTING_READ)
+#undef KUMOPAD_SETTING_READ
     if (const Json *list = member(j, "instances"); list && list->is_array()) {
         c.instances.clear();
         std::set<int> ports;
@@ -532,9 +526,10 @@ ControllerConfig ControllerConfig::fromJson(const Json &j) {
                 c.modelProfiles.insert(toQt(it.key()), ModelProfile::fromJson(it.value()));
     if (const Json *scan = member(j, "scanConfig"); scan && scan->is_object())
         c.scanConfig = ScanConfig::fromJson(*scan);
-    c.extra =
-        unknownMembers(j, {"theme", "accent", "language", "showBindings", "pinnedTop", "hotkeyView",
-                           "comboView", "instances", "modelProfiles", "scanConfig"});
+#define KUMOPAD_SETTING_KEY(member, Bit, Type, fallback, nullable) #member,
+    c.extra = unknownMembers(
+        j, {KUMOPAD_SETTINGS(KUMOPAD_SETTING_KEY) "instances", "modelProfiles", "scanConfig"});
+#undef KUMOPAD_SETTING_KEY
     return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "base/vtshotkey.h"
+#include "state/settingslist.h"
 
 #include <QHash>
 #include <QList>
@@ -274,13 +275,9 @@ struct HotkeyEntry {
 
 // The typed view of the stored top-level record.
 struct ControllerConfig {
-    QString theme = QStringLiteral("light");
-    QString accent = QStringLiteral("#c4b5ff");
-    QString language = QStringLiteral("中文");
-    bool showBindings = true;
-    bool pinnedTop = true;
-    QString hotkeyView = QStringLiteral("grid");
-    QString comboView = QStringLiteral("list");
+#define KUMOPAD_SETTING_MEMBER(member, Bit, Type, fallback, nullable) Type member = fallback;
+    KUMOPAD_SETTINGS(KUMOPAD_SETTING_MEMBER)
+#undef KUMOPAD_SETTING_MEMBER
     QList<InstanceConfig> instances = {defaultInstance()};
     OrderedMap<ModelProfile> modelProfiles;
     ScanConfig scanConfig;

@@ -175,7 +175,7 @@ Item {
                         label: Texts.t(option.modelData.nameKey, Texts.lang)
                         Accessible.checkable: true
                         Accessible.checked: option.current
-                        onClicked: Store.setHotkeyView(option.modelData.value)
+                        onClicked: Store.settings.setHotkeyView(option.modelData.value)
                     }
                 }
             }

@@ -185,12 +185,12 @@ Item {
         UiIconButton {
             icon: "pin"
             checkable: true
-            on: Store.pinnedTop
+            on: Store.settings.pinnedTop
             tooltip: Texts.t("onTop", Texts.lang)
             onClicked: bar.shell.togglePinnedTop()
         }
         UiIconButton {
-            icon: Store.theme === "dark" ? "sun" : "moon"
+            icon: Store.settings.theme === "dark" ? "sun" : "moon"
             tooltip: Texts.t("themeToggle", Texts.lang)
             onClicked: bar.shell.toggleTheme()
         }

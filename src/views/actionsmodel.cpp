@@ -229,10 +229,10 @@ void ActionsModel::toggleLock(const QString &id) {
         return;
     const State &s = store().state();
     if (s.combo(id))
-        store().toggleComboLock(id);
+        store().profiles().toggleComboLock(id);
     else if (std::any_of(s.schedules.begin(), s.schedules.end(),
                          [&](const Schedule &sc) { return sc.id == id; }))
-        store().toggleScheduleLock(id);
+        store().profiles().toggleScheduleLock(id);
 }
 
 void ActionsModel::openContextMenu(const QString &id, qreal x, qreal y) {
@@ -241,7 +241,7 @@ void ActionsModel::openContextMenu(const QString &id, qreal x, qreal y) {
     for (const auto &item : orderedActions(store().state())) {
         if (item.id() != id)
             continue;
-        store().setCtxMenu(
+        store().ui().setCtxMenu(
             Json{{"kind", item.combo ? "combo" : "schedule"},
                  {"target", item.combo ? item.combo->toJson() : item.schedule->toJson()},
                  {"pos", Json{{"x", x}, {"y", y}}}});
@@ -251,7 +251,7 @@ void ActionsModel::openContextMenu(const QString &id, qreal x, qreal y) {
 
 void ActionsModel::setView(const QString &view) {
     if (m_storeObject)
-        m_storeObject->setComboView(view);
+        store().settings().setComboView(view);
 }
 
 void ActionsModel::setAddMenuOpen(bool open) {
@@ -271,20 +271,20 @@ void ActionsModel::addCombo() {
     if (!m_storeObject || !canAdd())
         return;
     setAddMenuOpen(false);
-    store().setDialog(Json{{"type", "combo"}});
+    store().ui().setDialog(Json{{"type", "combo"}});
 }
 
 void ActionsModel::addSchedule() {
     if (!m_storeObject || !canAdd())
         return;
     setAddMenuOpen(false);
-    store().setDialog(Json{{"type", "schedule"}, {"startNew", true}});
+    store().ui().setDialog(Json{{"type", "schedule"}, {"startNew", true}});
 }
 
 void ActionsModel::reorder(const QString &moved, const QString &target) {
     if (!m_storeObject || moved == target)
         return;
-    store().reorderActions(moved, target);
+    store().profiles().reorderActions(moved, target);
 }
 
 int ActionsModel::closestIndex(const QVariantList &centres, QPointF point) const {

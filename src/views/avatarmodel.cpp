@@ -85,7 +85,7 @@ void AvatarModel::loadCurrent() {
     const State &s = m_store->state();
     m_modelIcon = s.currentModelIcon;
     m_modelId = s.currentModelId && !s.currentModelId->isEmpty() ? s.currentModelId : std::nullopt;
-    m_record = m_modelId ? m_store->configStore().getAvatar(*m_modelId) : Json::object();
+    m_record = m_modelId ? m_store->profiles().avatar(*m_modelId) : Json::object();
     if (!m_record.is_object())
         m_record = Json::object();
     m_view = avatar::readRecord(m_record);
@@ -107,7 +107,7 @@ void AvatarModel::save() {
     m_record["x"] = m_view.x;
     m_record["y"] = m_view.y;
     if (m_store)
-        m_store->configStore().putAvatar(*m_modelId, m_record);
+        m_store->profiles().putAvatar(*m_modelId, m_record);
 }
 
 void AvatarModel::setZoom(double scale) {

@@ -544,12 +544,12 @@ void CompactModel::selectTab(const QString &tab) {
 
 void CompactModel::reorderPinned(const QString &moved, const QString &target) {
     if (store() && moved != target)
-        store()->reorderPinned(moved, target);
+        store()->profiles().reorderPinned(moved, target);
 }
 
 void CompactModel::reorderHotkeys(const QString &moved, const QString &target) {
     if (store() && moved != target)
-        store()->reorderHotkeys(moved, target);
+        store()->profiles().reorderHotkeys(moved, target);
 }
 
 void CompactModel::reorderActions(const QString &moved, const QString &target) {

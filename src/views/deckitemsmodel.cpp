@@ -365,7 +365,7 @@ void DeckItemsModel::openMenuAt(const QString &kind, const QString &id, QPointF 
     if (!m_store)
         return;
     if (const HotkeyEntry *hotkey = m_store->state().hotkey(id))
-        m_store->setCtxMenu(deck::menuRequest(kind, *hotkey, pos));
+        m_store->ui().setCtxMenu(deck::menuRequest(kind, *hotkey, pos));
 }
 
 // ---------------------------------------------------------------------------------------------

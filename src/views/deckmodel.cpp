@@ -91,7 +91,7 @@ bool DeckModel::canDrop(const QString &dragged, const QString &target) const {
 
 void DeckModel::drop(const QString &dragged, const QString &target) {
     if (canDrop(dragged, target))
-        store()->reorderHotkeys(dragged, target);
+        store()->profiles().reorderHotkeys(dragged, target);
 }
 
 void DeckModel::openMenu(const QString &id, qreal x, qreal y, qreal viewWidth, qreal viewHeight) {
@@ -129,7 +129,7 @@ void DeckModel::dropOnOtherTarget(const QString &dragged, const QString &target)
     if (result.outcome == deck::TabDrop::Refuse)
         Q_EMIT tabShake(target);
     else if (result.outcome == deck::TabDrop::Move)
-        store()->setHotkeyMeta(dragged, result.changes);
+        store()->profiles().setHotkeyMeta(dragged, result.changes);
 }
 
 void DeckModel::clearOtherTarget() {

@@ -30,7 +30,7 @@ bool DeckPinnedModel::canDrop(const QString &dragged, const QString &target) con
 
 void DeckPinnedModel::drop(const QString &dragged, const QString &target) {
     if (store())
-        store()->reorderPinned(dragged, target);
+        store()->profiles().reorderPinned(dragged, target);
 }
 
 void DeckPinnedModel::openMenu(const QString &id, qreal x, qreal y) {

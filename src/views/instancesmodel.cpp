@@ -187,7 +187,7 @@ bool InstancesModel::add() {
     const std::optional<int> port = instances::portToAdd(m_portText, m_store->state().instances);
     if (!port)
         return false;
-    m_store->addInstance(*port, newInstanceLabel(m_store->translator().cur(), *port));
+    m_store->instances().addInstance(*port, newInstanceLabel(m_store->translator().cur(), *port));
     setPortText(QString());
     return true;
 }
@@ -196,12 +196,12 @@ void InstancesModel::stepPort(int delta) { setPortText(instances::steppedPort(m_
 
 void InstancesModel::remove(const QString &id) {
     if (m_store)
-        m_store->removeInstance(id);
+        m_store->instances().removeInstance(id);
 }
 
 void InstancesModel::reload() {
     if (m_store)
-        m_store->reloadInstances();
+        m_store->instances().reloadInstances();
 }
 
 } // namespace kumopad

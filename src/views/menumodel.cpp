@@ -146,44 +146,44 @@ void activateContextEntry(AppStore &store, const Json &request, const QString &e
         Json dialog{{"type", type}, {"target", target}};
         if (withKind)
             dialog["kind"] = toStd(kind);
-        store.setDialog(dialog);
+        store.ui().setDialog(dialog);
     };
 
     if (kind == QLatin1String("hotkey")) {
         if (entryId == QLatin1String("changeIcon"))
             open("icon", true);
         else if (entryId == QLatin1String("pin"))
-            store.togglePin(id);
+            store.profiles().togglePin(id);
         else if (entryId == QLatin1String("lock"))
-            store.toggleLock(id);
+            store.profiles().toggleLock(id);
         else if (entryId == QLatin1String("cooldown") || entryId == QLatin1String("conditions") ||
                  entryId == QLatin1String("autorevert"))
             open(entryId.toLatin1().constData(), false);
         else if (entryId == QLatin1String("groups"))
-            store.setDialog(Json{{"type", "exclusive"}});
+            store.ui().setDialog(Json{{"type", "exclusive"}});
         else if (entryId.startsWith(kGroupPrefix))
-            store.setExclusiveGroups(toggledMembership(store.state().exclusiveGroups,
-                                                       entryId.mid(kGroupPrefix.size()), id));
+            store.profiles().setExclusiveGroups(toggledMembership(
+                store.state().exclusiveGroups, entryId.mid(kGroupPrefix.size()), id));
     } else if (kind == QLatin1String("pin")) {
         if (entryId == QLatin1String("unpin"))
-            store.togglePin(id);
+            store.profiles().togglePin(id);
     } else if (kind == QLatin1String("combo") || kind == QLatin1String("schedule")) {
         const bool combo = kind == QLatin1String("combo");
         if (entryId == QLatin1String("edit")) {
             if (combo)
                 open("combo", false);
             else
-                store.setDialog(Json{{"type", "schedule"}, {"editId", toStd(id)}});
+                store.ui().setDialog(Json{{"type", "schedule"}, {"editId", toStd(id)}});
         } else if (entryId == QLatin1String("lock")) {
             if (combo)
-                store.toggleComboLock(id);
+                store.profiles().toggleComboLock(id);
             else
-                store.toggleScheduleLock(id);
+                store.profiles().toggleScheduleLock(id);
         } else if (entryId == QLatin1String("delete")) {
             open("confirmDelete", true);
         }
     }
-    store.setCtxMenu(nullptr);
+    store.ui().setCtxMenu(nullptr);
 }
 
 QVariantList toVariantList(const QList<MenuEntry> &entries) {
@@ -239,7 +239,7 @@ void ContextMenuModel::activate(const QString &entryId) {
 
 void ContextMenuModel::close() {
     if (m_store)
-        m_store->setCtxMenu(nullptr);
+        m_store->ui().setCtxMenu(nullptr);
 }
 
 GearMenuModel::GearMenuModel(QObject *parent)
@@ -284,22 +284,22 @@ Host *GearMenuModel::host() const {
 void GearMenuModel::setLanguage(const QString &language) {
     // The menu stays open and follows the new language at once.
     if (m_store)
-        m_store->setLanguage(language);
+        m_store->settings().setLanguage(language);
 }
 
 void GearMenuModel::activate(const QString &entryId) {
     if (!m_store)
         return;
     if (entryId == QLatin1String("bindings")) {
-        m_store->setShowBindings(!m_store->state().showBindings);
+        m_store->settings().setShowBindings(!m_store->state().showBindings);
         return;
     }
     // Every other entry closes the menu before it does anything.
     close();
     if (entryId == QLatin1String("accent"))
-        m_store->setDialog(Json{{"type", "accent"}});
+        m_store->ui().setDialog(Json{{"type", "accent"}});
     else if (entryId == QLatin1String("clearAll"))
-        m_store->setDialog(Json{{"type", "clearAll"}});
+        m_store->ui().setDialog(Json{{"type", "clearAll"}});
     else if (entryId == QLatin1String("export"))
         runExport();
     else if (entryId == QLatin1String("import"))
@@ -312,7 +312,7 @@ void GearMenuModel::activate(const QString &entryId) {
 
 void GearMenuModel::close() {
     if (m_store)
-        m_store->setGearMenu(nullptr);
+        m_store->ui().setGearMenu(nullptr);
 }
 
 void GearMenuModel::runExport() {

@@ -217,7 +217,7 @@ void ShellController::start() {
     // Connected to this object, so the connection ends with it.
     if (m_deps.host)
         connect(m_deps.host, &WindowHost::expandRequested, this,
-                [this] { m_deps.store->setCompactOpen(false); });
+                [this] { m_deps.store->ui().setCompactOpen(false); });
 }
 
 void ShellController::onCompactOpen(bool compact) {
@@ -342,23 +342,24 @@ bool ShellController::loopRunning() const {
 
 void ShellController::openCompact() {
     if (m_deps.store)
-        m_deps.store->setCompactOpen(true);
+        m_deps.store->ui().setCompactOpen(true);
 }
 
 void ShellController::togglePinnedTop() {
     if (m_deps.store)
-        m_deps.store->setPinnedTop(!m_deps.store->state().pinnedTop);
+        m_deps.store->settings().setPinnedTop(!m_deps.store->state().pinnedTop);
 }
 
 void ShellController::toggleTheme() {
     if (m_deps.store)
-        m_deps.store->setTheme(m_deps.store->state().theme == u"dark" ? QStringLiteral("light")
-                                                                      : QStringLiteral("dark"));
+        m_deps.store->settings().setTheme(m_deps.store->state().theme == u"dark"
+                                              ? QStringLiteral("light")
+                                              : QStringLiteral("dark"));
 }
 
 void ShellController::openGearMenu(const QRectF &button, qreal viewWidth, qreal viewHeight) {
     if (m_deps.store)
-        m_deps.store->setGearMenu(shell::gearMenuAnchor(button, viewWidth, viewHeight));
+        m_deps.store->ui().setGearMenu(shell::gearMenuAnchor(button, viewWidth, viewHeight));
 }
 
 void ShellController::scanClicked() {
@@ -384,12 +385,12 @@ void ShellController::loopClicked() {
 
 void ShellController::openScanSettings() {
     if (m_deps.store)
-        m_deps.store->setDialog(Json{{"type", "scan"}});
+        m_deps.store->ui().setDialog(Json{{"type", "scan"}});
 }
 
 void ShellController::openLoopEditor() {
     if (m_deps.store)
-        m_deps.store->setDialog(Json{{"type", "permaLoop"}});
+        m_deps.store->ui().setDialog(Json{{"type", "permaLoop"}});
 }
 
 } // namespace kumopad

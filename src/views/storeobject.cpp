@@ -1,6 +1,5 @@
 #include "views/storeobject.h"
 
-#include "dialogs/jsonvariant.h"
 #include "resources/qml/themeobject.h"
 #include "resources/texts.h"
 #include "views/reducedmotion.h"
@@ -11,19 +10,18 @@
 
 namespace kumopad {
 
-namespace {
-
-QVariant optionalString(const std::optional<QString> &s) { return s ? QVariant(*s) : QVariant(); }
-} // namespace
-
 StoreObject::StoreObject(AppStore &store, Engine &engine, QObject *parent)
-    : QObject(parent), m_store(store), m_engine(engine),
+    : QObject(parent), m_store(store), m_engine(engine), m_settings(store),
       m_reducedMotion(platformPrefersReducedMotion()) {
     applyTheme();
     m_subscription = m_store.subscribe([this](const State &, const State &, Fields changed) {
         if (changed & (Field::Theme | Field::Accent))
             applyTheme();
-        notify(changed);
+        if (changed.testFlag(Field::SearchQuery))
+            Q_EMIT searchQueryChanged();
+        // The model name lives in the instances: a rename arrives with them.
+        if (changed & (Field::CurrentModelId | Field::Instances))
+            Q_EMIT currentModelNameChanged();
     });
 }
 
@@ -48,50 +46,6 @@ void StoreObject::setReducedMotion(bool on) {
     Q_EMIT reducedMotionChanged();
 }
 
-void StoreObject::notify(Fields changed) {
-    const std::pair<Field, void (StoreObject::*)()> map[] = {
-        {Field::Theme, &StoreObject::themeChanged},
-        {Field::Accent, &StoreObject::accentChanged},
-        {Field::Language, &StoreObject::languageChanged},
-        {Field::ShowBindings, &StoreObject::showBindingsChanged},
-        {Field::PinnedTop, &StoreObject::pinnedTopChanged},
-        {Field::HotkeyView, &StoreObject::hotkeyViewChanged},
-        {Field::ComboView, &StoreObject::comboViewChanged},
-        {Field::Instances, &StoreObject::instancesChanged},
-        {Field::CurrentModelId, &StoreObject::currentModelIdChanged},
-        {Field::CurrentModelIcon, &StoreObject::currentModelIconChanged},
-        {Field::Categories, &StoreObject::categoriesChanged},
-        {Field::Hotkeys, &StoreObject::hotkeysChanged},
-        {Field::ActiveTab, &StoreObject::activeTabChanged},
-        {Field::SearchQuery, &StoreObject::searchQueryChanged},
-        {Field::CompactOpen, &StoreObject::compactOpenChanged},
-        {Field::Scanning, &StoreObject::scanningChanged},
-        {Field::RunningSchedules, &StoreObject::runningSchedulesChanged},
-        {Field::Dialog, &StoreObject::dialogChanged},
-        {Field::CtxMenu, &StoreObject::ctxMenuChanged},
-        {Field::GearMenu, &StoreObject::gearMenuChanged},
-    };
-    for (const auto &[field, signal] : map)
-        if (changed.testFlag(field))
-            (this->*signal)();
-    // The model name lives in the instances: a rename arrives with them.
-    if (changed.testFlag(Field::Instances) && !changed.testFlag(Field::CurrentModelId))
-        Q_EMIT currentModelIdChanged();
-}
-
-QVariantList StoreObject::instances() const {
-    QVariantList out;
-    for (const auto &inst : m_store.state().instances)
-        out.push_back(QVariantMap{{"id", inst.config.id},
-                                  {"port", inst.config.port},
-                                  {"label", inst.config.label},
-                                  {"status", inst.status},
-                                  {"modelId", optionalString(inst.modelId)},
-                                  {"modelName", optionalString(inst.modelName)},
-                                  {"hotkeyCount", inst.hotkeys.size()}});
-    return out;
-}
-
 QString StoreObject::currentModelName() const {
     const State &s = m_store.state();
     if (!s.currentModelId)
@@ -100,49 +54,6 @@ QString StoreObject::currentModelName() const {
         if (inst.modelId == s.currentModelId && inst.modelName)
             return *inst.modelName;
     return {};
-}
-
-QVariantList StoreObject::categories() const {
-    QVariantList out;
-    for (const auto &c : m_store.state().categories)
-        out.push_back(
-            QVariantMap{{"id", c.id}, {"name", c.name}, {"color", optionalString(c.color)}});
-    return out;
-}
-
-QVariantList StoreObject::hotkeys() const {
-    QVariantList out;
-    for (const auto &h : m_store.state().hotkeys)
-        out.push_back(QVariantMap{{"id", h.id},
-                                  {"name", h.name},
-                                  {"type", h.type},
-                                  {"file", h.file},
-                                  {"key", h.key},
-                                  {"enabled", h.enabled},
-                                  {"locked", h.locked},
-                                  {"pinned", h.pinned},
-                                  {"icon", optionalString(h.icon)},
-                                  {"cat", optionalString(h.cat)}});
-    return out;
-}
-
-bool StoreObject::addInstance(int port) {
-    if (port < 1 || port > 65535 || m_store.state().instanceByPort(port))
-        return false;
-    m_store.addInstance(port, newInstanceLabel(m_store.translator().cur(), port));
-    return true;
-}
-
-// Menus and dialogs.
-QVariant StoreObject::dialog() const { return jsonToVariant(m_store.state().dialog); }
-QVariant StoreObject::ctxMenu() const { return jsonToVariant(m_store.state().ctxMenu); }
-QVariant StoreObject::gearMenu() const { return jsonToVariant(m_store.state().gearMenu); }
-void StoreObject::setDialog(const QVariant &request) { m_store.setDialog(variantToJson(request)); }
-void StoreObject::setCtxMenu(const QVariant &request) {
-    m_store.setCtxMenu(variantToJson(request));
-}
-void StoreObject::setGearMenu(const QVariant &request) {
-    m_store.setGearMenu(variantToJson(request));
 }
 
 void StoreObject::triggerHotkey(const QString &id) { fireHotkey(id); }

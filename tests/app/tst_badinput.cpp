@@ -221,7 +221,7 @@ private Q_SLOTS:
             AppStore store({config, clock, [] { return std::unique_ptr<VtsSocket>(); }, host,
                             translator, runtime});
             clock.runDue(); // the stored instances connect on the next turn
-            store.addInstance(input.toInt());
+            store.instances().addInstance(input.toInt());
             QStringList ports;
             for (const auto &i : store.state().instances)
                 ports << QString::number(i.config.port);
@@ -231,7 +231,7 @@ private Q_SLOTS:
             for (const auto &i : loaded["instances"])
                 stored << QString::number(i.value("port", -1));
             QCOMPARE(stored.join(' '), expected);
-            QCOMPARE(int(store.sessions().entries().size()), 1);
+            QCOMPARE(int(store.instances().sessions().entries().size()), 1);
         } else if (kind == QLatin1String("image")) {
             QString path = dir.filePath("picture.png");
             if (input == QLatin1String("<missing>"))

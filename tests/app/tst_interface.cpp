@@ -126,7 +126,7 @@ private Q_SLOTS:
         scan.mode = QStringLiteral("hk"); // hotkeys only, no idle motion
         scan.holdSec = 1;
         scan.intervalMs = 0;
-        p.store().setScanConfig(scan);
+        p.store().settings().setScanConfig(scan);
         p.showDeck();
 
         p.engine().scanner().startScan();

@@ -117,7 +117,7 @@ private Q_SLOTS:
         Runtime runtime;
         auto store = std::make_unique<AppStore>(
             AppStore::Deps{config, clock, webSocketFactory(), host, translator, runtime});
-        QTRY_VERIFY_WITH_TIMEOUT(store->connectedSessions().size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(store->instances().connectedSessions().size() == 1, 20000);
         const std::string token =
             config.loadConfig()["instances"][0].value("authToken", std::string());
         QVERIFY(token.size() >= 16);
@@ -132,7 +132,7 @@ private Q_SLOTS:
             config.loadConfig()["instances"][0].value("authToken", std::string()) != token, 30000);
         const std::string second =
             config.loadConfig()["instances"][0].value("authToken", std::string());
-        QTRY_VERIFY_WITH_TIMEOUT(store->connectedSessions().size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(store->instances().connectedSessions().size() == 1, 20000);
         store.reset();
         QLoggingCategory::setFilterRules(QString());
         uninstallDiagnosticLog();

@@ -28,7 +28,7 @@ using Fire = std::shared_ptr<std::optional<std::optional<bool>>>;
 void disconnectAll(DeckFixture &f) {
     const auto instances = f.state().instances;
     for (const auto &inst : instances)
-        f.store().removeInstance(inst.config.id);
+        f.store().instances().removeInstance(inst.config.id);
 }
 
 Combo makeCombo(const QString &id, const QStringList &members, bool active = false) {
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         DeckFixture f(sampleDeck());
         HotkeyEngine engine(f.store());
-        f.store().addCombo(makeCombo("X", {}));
+        f.store().profiles().addCombo(makeCombo("X", {}));
         f.setOn({"B"});
         const qint64 now = f.h.clock.wallMs();
         f.edit("A", [&](HotkeyEntry &h) {
@@ -318,7 +318,7 @@ private Q_SLOTS:
             g.members = members;
             list << g;
         }
-        f.store().setExclusiveGroups(list);
+        f.store().profiles().setExclusiveGroups(list);
         f.setOn(on);
         Fire r = track(engine.triggerHotkey(fire));
         f.h.settle();
@@ -366,15 +366,15 @@ private Q_SLOTS:
     // or infinite one waits (practically) forever instead of overflowing into "at once", one that
     // is not a positive number arms nothing.
     void storedDurationsStayInRange_data() {
-        QTest::addColumn<QByteArray>("stored"); // the JSON text of both members' value
+        QTest::addColumn<QByteArray>("stored");  // the JSON text of both members' value
         QTest::addColumn<qint64>("endsAfterMs"); // -1: the revert and cooldown never end here
         QTest::addColumn<bool>("armed");
         QTest::newRow("ordinary") << QByteArray("2.5") << qint64(2500) << true;
         QTest::newRow("huge") << QByteArray("1e300") << qint64(-1) << true;
         QTest::newRow("largest double, infinite in ms")
             << QByteArray("1.7976931348623157e308") << qint64(-1) << true;
-        QTest::newRow("just past the timer range") << QByteArray("9223372036854776") << qint64(-1)
-                                                   << true;
+        QTest::newRow("just past the timer range")
+            << QByteArray("9223372036854776") << qint64(-1) << true;
         QTest::newRow("negative") << QByteArray("-5") << qint64(0) << false;
         QTest::newRow("huge negative") << QByteArray("-1e300") << qint64(0) << false;
         QTest::newRow("not a number") << QByteArray("\"5\"") << qint64(0) << false;
@@ -491,7 +491,7 @@ private Q_SLOTS:
     void switchesOnAndOff() {
         DeckFixture f(sampleDeck(), {8002});
         HotkeyEngine engine(f.store());
-        f.store().addCombo(makeCombo("c1", {"A", "W", "B"}));
+        f.store().profiles().addCombo(makeCombo("c1", {"A", "W", "B"}));
         for (int port : {8001, 8002})
             f.peer(port).on("ExpressionActivationRequest",
                             FakePeer::Reply::with(Json::object(), port == 8002 ? 80 : 10));
@@ -550,7 +550,7 @@ private Q_SLOTS:
         HotkeyEngine engine(f.store());
         Combo c = makeCombo("c1", {"W", "gone", "A"});
         c.locked = setup == "combo locked";
-        f.store().addCombo(c);
+        f.store().profiles().addCombo(c);
         f.setOn({"W"}); // a toggled member that is already on
         if (setup == "member rules") {
             f.edit("A", [&](HotkeyEntry &h) {
@@ -564,7 +564,7 @@ private Q_SLOTS:
             ExclusiveGroup g;
             g.id = "g";
             g.members = {"A", "C"};
-            f.store().setExclusiveGroups({g});
+            f.store().profiles().setExclusiveGroups({g});
         }
         if (setup == "disconnected")
             disconnectAll(f);
@@ -582,7 +582,7 @@ private Q_SLOTS:
     void comboConditions() {
         DeckFixture f(sampleDeck());
         HotkeyEngine engine(f.store());
-        f.store().addCombo(makeCombo("X", {"B"}));
+        f.store().profiles().addCombo(makeCombo("X", {"B"}));
         f.edit("A", [](HotkeyEntry &h) { h.conditions = {onCondition("X", "combo")}; });
         Fire r = track(engine.triggerHotkey("A"));
         QCOMPARE(**r, std::optional<bool>());
@@ -608,7 +608,7 @@ private Q_SLOTS:
     void membersWrittenByIdWhenSettled() {
         DeckFixture f(sampleDeck());
         HotkeyEngine engine(f.store());
-        f.store().addCombo(makeCombo("c1", {"A", "B"}));
+        f.store().profiles().addCombo(makeCombo("c1", {"A", "B"}));
         f.peer().on("ExpressionActivationRequest", FakePeer::Reply::with(Json::object(), 50));
         auto done = track(engine.toggleCombo("c1"));
         f.h.store->setState(

@@ -42,7 +42,7 @@ struct ResetFixture : DeckFixture {
         c.id = "c1";
         c.members = {"T"};
         c.active = true;
-        store().addCombo(c);
+        store().profiles().addCombo(c);
         setOn({"P", "O", "T", "E"});
         store().setState([](State &s) { s.resetColorIds = {"R"}; });
         for (int port : QList<int>{8001} + extraPorts)
@@ -73,7 +73,7 @@ private Q_SLOTS:
         if (instances == 0) {
             const auto all = f.state().instances;
             for (const auto &inst : all)
-                f.store().removeInstance(inst.config.id);
+                f.store().instances().removeInstance(inst.config.id);
             f.h.clearSent();
         }
         Engine engine(f.store());
@@ -111,7 +111,7 @@ private Q_SLOTS:
         Schedule s1;
         s1.id = "s1";
         s1.steps = {step("hotkey", "T", 1), step("hotkey", "Q")};
-        f.store().setSchedules({s1});
+        f.store().profiles().setSchedules({s1});
         Schedule loop;
         loop.steps = {step("gap", "", 0.5), step("hotkey", "E")};
         engine.schedules().setPermaLoop(loop);
@@ -120,7 +120,7 @@ private Q_SLOTS:
         ScanConfig scan;
         scan.mode = "full";
         scan.autoBlink = false;
-        f.store().setScanConfig(scan);
+        f.store().settings().setScanConfig(scan);
         engine.scanner().startScan();
         f.h.settle(100);
         QCOMPARE(f.state().runningSchedules, QStringList({"s1", "__perma"}));
@@ -173,19 +173,19 @@ private Q_SLOTS:
         Schedule s1;
         s1.id = "s1";
         s1.steps = {step("gap", "", 60)};
-        f.store().setSchedules({s1});
+        f.store().profiles().setSchedules({s1});
         Schedule loop;
         loop.steps = {step("gap", "", 60)};
         engine.schedules().setPermaLoop(loop);
         engine.schedules().startPermaLoop();
         engine.schedules().triggerSchedule("s1");
         QCOMPARE(f.state().runningSchedules, QStringList({"__perma", "s1"}));
-        f.store()._onInstanceModelChanged(8001, "m2", "Other");
+        f.store().instances()._onInstanceModelChanged(8001, "m2", "Other");
         QCOMPARE(f.state().runningSchedules, QStringList{"s1"});
 
-        f.store()._onInstanceModelChanged(8001, "m1", "Hiyori Model");
+        f.store().instances()._onInstanceModelChanged(8001, "m1", "Hiyori Model");
         f.setOn({});
-        f.store().saveCurrentProfile();
+        f.store().profiles().saveCurrentProfile();
         f.peer().on("HotkeyTriggerRequest", FakePeer::Reply::with(Json::object(), 50));
         auto fired = track(engine.hotkeys().triggerHotkey("Q"));
         f.store().restart();

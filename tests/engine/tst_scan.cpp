@@ -282,7 +282,7 @@ private Q_SLOTS:
         QFETCH(int, restartAt);
         QFETCH(QStringList, expected);
         ScanFixture f;
-        f.h.store->setScanConfig(configFrom(config.constData()));
+        f.h.store->settings().setScanConfig(configFrom(config.constData()));
         if (!draws.isEmpty())
             f.setDraws(draws);
         const auto storedBefore = f.h.config.storedConfigText();
@@ -330,7 +330,7 @@ private Q_SLOTS:
         c.autoBlink = autoBlink;
         c.holdSec = 0.5;   // 540 ms
         c.intervalMs = 60; // the three hotkeys end at 1800 ms
-        f.h.store->setScanConfig(c);
+        f.h.store->settings().setScanConfig(c);
         f.scanner->startScan();
         QCOMPARE(f.h.runtime.motionRunning, moves);
         QCOMPARE(f.motion->running(), moves);

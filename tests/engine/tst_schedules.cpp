@@ -173,7 +173,7 @@ private Q_SLOTS:
 
         Fixture f;
         f.replyDelayMs = replyDelayMs;
-        f.store().setSchedules({Schedule::fromJson(*parseJson(scheduleJson))});
+        f.store().profiles().setSchedules({Schedule::fromJson(*parseJson(scheduleJson))});
         f.runner->triggerSchedule(QStringLiteral("s1"));
         // Even steps due at once run from their timers, never inside the start.
         QVERIFY(f.fired.isEmpty());
@@ -188,8 +188,9 @@ private Q_SLOTS:
 
     void restartBeginsAFreshRun() {
         Fixture f;
-        f.store().setSchedules({schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")}, 2),
-                                schedule("s2", {hotkeyStep("C"), gap(10)})});
+        f.store().profiles().setSchedules(
+            {schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")}, 2),
+             schedule("s2", {hotkeyStep("C"), gap(10)})});
         f.runner->triggerSchedule("s1");
         f.runTo(100);
         f.runner->triggerSchedule("s2");
@@ -232,7 +233,7 @@ private Q_SLOTS:
             h.enabled = on;
             h.locked = locked;
         });
-        f.store().setSchedules({schedule("s1", {hotkeyStep("A", mode), gap(1)})});
+        f.store().profiles().setSchedules({schedule("s1", {hotkeyStep("A", mode), gap(1)})});
         f.runner->triggerSchedule("s1");
         f.runTo(2000);
         QCOMPARE(f.fired, sent ? QStringList{"0 A"} : QStringList{});
@@ -245,8 +246,8 @@ private Q_SLOTS:
         Combo combo;
         combo.id = "c1";
         combo.members = {"B", "C"};
-        f.store().addCombo(combo);
-        f.store().setSchedules(
+        f.store().profiles().addCombo(combo);
+        f.store().profiles().setSchedules(
             {schedule("s1", {step("combo", "c1"), gap(1), step("schedule", "s2"), gap(1)}),
              schedule("s2", {hotkeyStep("A"), gap(5)})});
         f.runner->triggerSchedule("s1");
@@ -264,7 +265,8 @@ private Q_SLOTS:
     void stopLetsAStepUnderWayFinish() {
         Fixture f;
         f.replyDelayMs = 3000;
-        f.store().setSchedules({schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")})});
+        f.store().profiles().setSchedules(
+            {schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")})});
         f.runner->triggerSchedule("s1");
         f.runTo(500);
         f.runner->stopSchedule("s1");
@@ -284,7 +286,7 @@ private Q_SLOTS:
     void staleTimersDoNothing() {
         QFETCH(bool, replaceContainer);
         Fixture f;
-        f.store().setSchedules(
+        f.store().profiles().setSchedules(
             {schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B"), gap(1), hotkeyStep("C")})});
         f.runner->triggerSchedule("s1");
         f.runTo(500);
@@ -301,9 +303,10 @@ private Q_SLOTS:
 
     void stopAllEndsEveryRun() {
         Fixture f;
-        f.store().setSchedules({schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")}),
-                                schedule("s2", {gap(1), hotkeyStep("C")}, 1, "loop"),
-                                schedule("s3", {hotkeyStep("D")})});
+        f.store().profiles().setSchedules(
+            {schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")}),
+             schedule("s2", {gap(1), hotkeyStep("C")}, 1, "loop"),
+             schedule("s3", {hotkeyStep("D")})});
         f.runner->triggerSchedule("s3");
         f.runTo(100); // s3 has ended but keeps its token
         f.runner->triggerSchedule("s1");
@@ -331,7 +334,7 @@ private Q_SLOTS:
         Fixture f;
         Schedule locked = schedule("locked", {hotkeyStep("A")});
         locked.locked = true;
-        f.store().setSchedules({schedule("empty", {}), locked});
+        f.store().profiles().setSchedules({schedule("empty", {}), locked});
         f.runner->triggerSchedule(id);
         f.runTo(1000);
         QVERIFY(f.state().runningSchedules.isEmpty());
@@ -350,11 +353,12 @@ private Q_SLOTS:
         QFETCH(bool, deleted);
         QFETCH(QStringList, nextStart);
         Fixture f;
-        f.store().setSchedules({schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")})});
+        f.store().profiles().setSchedules(
+            {schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")})});
         f.runner->triggerSchedule("s1");
         f.runTo(500);
-        f.store().setSchedules(deleted ? QList<Schedule>{}
-                                       : QList<Schedule>{schedule("s1", {hotkeyStep("C")})});
+        f.store().profiles().setSchedules(
+            deleted ? QList<Schedule>{} : QList<Schedule>{schedule("s1", {hotkeyStep("C")})});
         f.runTo(2000);
         QCOMPARE(f.fired, QStringList({"0 A", "1000 B"}));
         QCOMPARE(f.left, QStringList{"1060 s1"});
@@ -421,8 +425,8 @@ private Q_SLOTS:
     void anotherModelStopsOnlyThePermaLoop() {
         Fixture f;
         // As the engine facade registers it.
-        f.store().setPermaLoopStopper([&f] { f.runner->stopPermaLoop(); });
-        f.store().setSchedules({schedule("s1", {hotkeyStep("B"), gap(1)}, 100)});
+        f.store().instances().setPermaLoopStopper([&f] { f.runner->stopPermaLoop(); });
+        f.store().profiles().setSchedules({schedule("s1", {hotkeyStep("B"), gap(1)}, 100)});
         f.runner->setPermaLoop(schedule("__perma", {hotkeyStep("A"), gap(1)}, 1, "loop"));
         f.runner->startPermaLoop();
         f.runner->triggerSchedule("s1");

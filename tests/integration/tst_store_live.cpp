@@ -104,7 +104,7 @@ private Q_SLOTS:
             folders << toQt(f["Name"].get<std::string>());
 
         // Both connect; the deck is the first instance's model with the folders as categories.
-        QTRY_VERIFY_WITH_TIMEOUT(store->connectedSessions().size() == 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(store->instances().connectedSessions().size() == 2, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!store->state().currentModelIcon.isEmpty(), 15000);
         const State &s = store->state();
         QStringList categoryNames;
@@ -126,10 +126,10 @@ private Q_SLOTS:
 
         // Removing the first keeps the deck; the second stays connected.
         const QList<HotkeyEntry> deck = s.hotkeys;
-        store->removeInstance("i1");
+        store->instances().removeInstance("i1");
         QCOMPARE(store->state().hotkeys, deck);
-        QCOMPARE(store->connectedSessions().size(), 1);
-        QCOMPARE(store->connectedSessions()[0]->port(), int(second.port()));
+        QCOMPARE(store->instances().connectedSessions().size(), 1);
+        QCOMPARE(store->instances().connectedSessions()[0]->port(), int(second.port()));
         store.reset();
     }
 
@@ -153,7 +153,7 @@ private Q_SLOTS:
         Runtime runtime;
         auto store = std::make_unique<AppStore>(
             AppStore::Deps{config, clock, webSocketFactory(), host, translator, runtime});
-        QTRY_VERIFY_WITH_TIMEOUT(store->connectedSessions().size() == 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(store->instances().connectedSessions().size() == 1, 15000);
 
         auto motion = std::make_unique<IdleMotion>(*store);
         IdleMotionOptions options;

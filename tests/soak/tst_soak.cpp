@@ -149,9 +149,10 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
         AppStore::Deps{config, clock, webSocketFactory(), host, translator, runtime});
     auto engine = std::make_unique<Engine>(*store);
 
-    QTRY_COMPARE_WITH_TIMEOUT(int(store->sessions().entries().size()), kInstances, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(store->instances().sessions().entries().size()), kInstances,
+                              10000);
     std::map<int, Timeline> timelines;
-    for (const auto &[port, session] : store->sessions().entries()) {
+    for (const auto &[port, session] : store->instances().sessions().entries()) {
         timelines[port].port = port;
         Timeline *t = &timelines[port];
         session->on([t, &clock](const QString &event, const Json &payload) {
@@ -187,8 +188,8 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     b.id = "c2";
     b.name = "Soak B";
     b.members = {expressionHotkeys[2], expressionHotkeys[3]};
-    store->addCombo(a);
-    store->addCombo(b);
+    store->profiles().addCombo(a);
+    store->profiles().addCombo(b);
     Schedule loop;
     loop.name = "Soak loop";
     for (const QString &id : {expressionHotkeys[0], expressionHotkeys[2], modelHotkeys.last()})
@@ -203,7 +204,7 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     scan.cycle = true;
     scan.autoMotion = true;
     scan.autoBlink = true;
-    store->setScanConfig(scan);
+    store->settings().setScanConfig(scan);
     engine->scanner().startScan();
 
     QTimer fire;
@@ -225,7 +226,7 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] {
         const qint64 now = clock.monotonicMs();
-        for (const auto &[port, session] : store->sessions().entries()) {
+        for (const auto &[port, session] : store->instances().sessions().entries()) {
             Samples &s = samples[port];
             const std::size_t n = session->pendingRequestCount();
             s.pending << n;
@@ -262,10 +263,10 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     engine->schedules().stopAll();
     for (auto &sim : sims)
         QCOMPARE(sim.command("faults off"), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(store->connectedSessions().size() == kInstances, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(store->instances().connectedSessions().size() == kInstances, 60000);
     QTest::qWait(13000); // anything still waiting runs into its time-out
     sample.stop();
-    for (const auto &[port, session] : store->sessions().entries()) {
+    for (const auto &[port, session] : store->instances().sessions().entries()) {
         QCOMPARE(session->pendingRequestCount(), std::size_t(0));
         QCOMPARE(session->pendingRevertCount(), std::size_t(0));
     }
@@ -320,7 +321,7 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     for (const auto &h : state.hotkeys)
         deckIds << h.id;
     QCOMPARE(deckIds, modelHotkeys);
-    store->saveCurrentProfile();
+    store->profiles().saveCurrentProfile();
     const auto profile = config.getModelProfile(*state.currentModelId);
     QVERIFY(profile);
     for (const auto &h : state.hotkeys)

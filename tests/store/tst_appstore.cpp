@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <type_traits>
+
 using namespace kumopad;
 using namespace kumopad::testing;
 
@@ -73,10 +75,11 @@ private Q_SLOTS:
         QCOMPARE(h.translator.cur(), QStringLiteral("English"));
         QCOMPARE(h.store->state().instances.size(), 1);
         QCOMPARE(h.store->state().instances[0].status, QStringLiteral("connecting"));
-        QVERIFY(h.store->sessions().entries().isEmpty()); // nothing before the next turn
+        QVERIFY(
+            h.store->instances().sessions().entries().isEmpty()); // nothing before the next turn
         QVERIFY(h.host.callsOf("update_tray").isEmpty());
         h.settle();
-        QCOMPARE(h.store->sessions().entries().size(), 1);
+        QCOMPARE(h.store->instances().sessions().entries().size(), 1);
         const auto tray = h.host.callsOf("update_tray");
         QCOMPARE(tray.size(), 1);
         QCOMPARE_JSON(
@@ -156,11 +159,11 @@ private Q_SLOTS:
         h.peer(8001, "mA", "Alpha").hotkeys = Json::array({hotkey("a1", "A one")});
         h.peer(8002, "mB", "Beta").hotkeys = Json::array({hotkey("b1", "B one")});
         h.start();
-        h.store->addInstance(8002, QStringLiteral("Second"));
+        h.store->instances().addInstance(8002, QStringLiteral("Second"));
         h.settle();
         QCOMPARE(h.store->state().currentModelId, std::optional<QString>("mA"));
         QCOMPARE(ids(h.store->state().hotkeys), QStringList({"a1"}));
-        QCOMPARE(h.store->connectedSessions().size(), 2);
+        QCOMPARE(h.store->instances().connectedSessions().size(), 2);
         QCOMPARE(h.store->state().instances[1].hotkeys.size(), 1); // kept, not shown
 
         // The first drops: the deck stays, fires go to the second only.
@@ -169,7 +172,7 @@ private Q_SLOTS:
         h.settle();
         QCOMPARE(h.store->state().instances[0].status, QStringLiteral("disconnected"));
         QCOMPARE(ids(h.store->state().hotkeys), QStringList({"a1"}));
-        const auto sessions = h.store->connectedSessions();
+        const auto sessions = h.store->instances().connectedSessions();
         QCOMPARE(sessions.size(), 1);
         QCOMPARE(sessions[0]->port(), 8002);
 
@@ -217,7 +220,7 @@ private Q_SLOTS:
             QCOMPARE(ids(h.store->state().hotkeys), QStringList({"h1", "h2"}));
             // The deck as the first connection saves it (in the current stored form) is what a
             // failed list must keep.
-            h.store->saveCurrentProfile();
+            h.store->profiles().saveCurrentProfile();
             storedDeck = deckPart(*h.config.getModelProfile("m1"));
             fail();
             p.closeFromPeer();
@@ -230,13 +233,13 @@ private Q_SLOTS:
         QCOMPARE(h.store->state().currentModelId, std::optional<QString>("m1"));
 
         if (save == "combo")
-            h.store->toggleComboLock("c1");
+            h.store->profiles().toggleComboLock("c1");
         else if (save == "reorder")
-            h.store->reorderActions("c1", "c1");
+            h.store->profiles().reorderActions("c1", "c1");
         else if (save == "lock")
-            h.store->toggleLock("h1");
+            h.store->profiles().toggleLock("h1");
         else
-            h.store->saveCurrentProfile();
+            h.store->profiles().saveCurrentProfile();
         Json expected = storedDeck;
         if (save == "lock")
             expected["hotkey_meta"]["h1"]["locked"] = true;
@@ -291,11 +294,11 @@ private Q_SLOTS:
         h.settle(2500);
         QCOMPARE(h.store->state().currentModelId, std::optional<QString>("m2"));
         QCOMPARE(ids(h.store->state().hotkeys), QStringList({"h1", "h2"})); // still the old list
-        h.store->saveCurrentProfile(); // what an auto-revert firing now does
-        h.store->toggleLock("h1");
+        h.store->profiles().saveCurrentProfile(); // what an auto-revert firing now does
+        h.store->profiles().toggleLock("h1");
         Combo c;
         c.id = QStringLiteral("c2");
-        h.store->addCombo(c);
+        h.store->profiles().addCombo(c);
         const Json m2 = *h.config.getModelProfile("m2");
         QCOMPARE_JSON(deckPart(m2), m2Deck);
         QCOMPARE(m2["combos"].size(), std::size_t(2));
@@ -306,7 +309,7 @@ private Q_SLOTS:
         h.settle(8000);
         QCOMPARE(ids(h.store->state().hotkeys), QStringList({"k1", "k2"}));
         QVERIFY(h.store->state().hotkeys[1].locked);
-        h.store->toggleLock("k1");
+        h.store->profiles().toggleLock("k1");
         const Json after = *h.config.getModelProfile("m2");
         QCOMPARE_JSON(after["hotkey_meta"]["k1"]["locked"], Json(true));
         QCOMPARE_JSON(after["hotkey_meta"]["k2"], m2Deck["hotkey_meta"]["k2"]);
@@ -318,19 +321,19 @@ private Q_SLOTS:
         h.peer(8001).hotkeys = Json::array({hotkey("h1", "One")});
         h.start();
         h.settle();
-        h.store->addInstance(8002);
+        h.store->instances().addInstance(8002);
         const InstanceState &added = h.store->state().instances[1];
         QVERIFY(QRegularExpression("^i\\d{13}$").match(added.config.id).hasMatch());
         QCOMPARE(added.config.label, QStringLiteral("Port 8002"));
         QCOMPARE(h.storedConfig()["instances"].size(), std::size_t(2));
 
         // Removing the only connected instance keeps the deck on screen.
-        h.store->removeInstance(h.store->state().instances[0].config.id);
+        h.store->instances().removeInstance(h.store->state().instances[0].config.id);
         QCOMPARE(h.store->state().instances.size(), 1);
         QCOMPARE(ids(h.store->state().hotkeys), QStringList({"h1"}));
-        QVERIFY(!h.store->sessions().contains(8001));
+        QVERIFY(!h.store->instances().sessions().contains(8001));
         QCOMPARE(h.storedConfig()["instances"].size(), std::size_t(1));
-        h.store->removeInstance("no-such-id");
+        h.store->instances().removeInstance("no-such-id");
         QCOMPARE(h.store->state().instances.size(), 1);
     }
 
@@ -362,7 +365,7 @@ private Q_SLOTS:
 
         h.start();
         h.settle();
-        QTRY_VERIFY(!h.store->metadataImportPending());
+        QTRY_VERIFY(!h.store->instances().metadataImportPending());
         const State &s = h.store->state();
         QCOMPARE(h.host.callsOf("read_vts_model").size(), 1);
         QCOMPARE_JSON(h.host.callsOf("read_vts_model")[0]["vtsModelName"],
@@ -379,7 +382,7 @@ private Q_SLOTS:
 
         // The profile keeps each hotkey's category with where it came from, so the next load
         // can file the hotkey by the model's folders again while a chosen one stays.
-        h.store->togglePin("h1");
+        h.store->profiles().togglePin("h1");
         const Json saved = *h.config.getModelProfile("m1");
         QCOMPARE_JSON(saved["hotkey_meta"]["h1"]["cat"], "Faces");
         QCOMPARE_JSON(saved["hotkey_meta"]["h1"]["catSource"], "folder");
@@ -387,18 +390,18 @@ private Q_SLOTS:
         QCOMPARE_JSON(saved["hotkey_meta"]["h2"]["catSource"], "user");
         h.store->restart();
         h.settle();
-        QTRY_VERIFY(!h.store->metadataImportPending());
+        QTRY_VERIFY(!h.store->instances().metadataImportPending());
         QCOMPARE(h.store->state().hotkeys[0].cat, std::optional<QString>("Faces"));
         QCOMPARE(h.store->state().hotkeys[1].cat, std::optional<QString>("Mine"));
 
         // Dropped on "Uncategorized", h1 stays out of the folder the file gives it.
-        h.store->setHotkeyMeta("h1", Json{{"cat", nullptr}});
+        h.store->profiles().setHotkeyMeta("h1", Json{{"cat", nullptr}});
         const Json dropped = h.config.getModelProfile("m1")->at("hotkey_meta")["h1"];
         QVERIFY(!dropped.contains("cat"));
         QCOMPARE_JSON(dropped["catSource"], "user");
         h.store->restart();
         h.settle();
-        QTRY_VERIFY(!h.store->metadataImportPending());
+        QTRY_VERIFY(!h.store->instances().metadataImportPending());
         QCOMPARE(h.store->state().hotkeys[0].cat, std::nullopt);
     }
 
@@ -471,7 +474,7 @@ private Q_SLOTS:
         h.config.putModelProfile("m1", *parseJson(profile.toStdString()));
         h.start();
         h.settle();
-        QTRY_VERIFY(!h.store->metadataImportPending());
+        QTRY_VERIFY(!h.store->instances().metadataImportPending());
         QCOMPARE(h.host.callsOf("read_vts_model").size(), 1);
 
         const State &s = h.store->state();
@@ -502,18 +505,57 @@ private Q_SLOTS:
         Harness h;
         h.start();
         QVERIFY(!h.kv->get("vts-multi-controller-config")); // nothing written at start
-        h.store->setTheme("dark");
+        h.store->settings().setTheme("dark");
         Json stored = h.storedConfig();
         QCOMPARE_JSON(stored["theme"], Json("dark"));
-        h.store->setLanguage("日本語");
+        h.store->settings().setLanguage("日本語");
         QCOMPARE(h.translator.cur(), QStringLiteral("日本語"));
         QCOMPARE_JSON(h.host.callsOf("update_tray").last()["quit"], Json("終了"));
         stored = h.storedConfig();
         QCOMPARE_JSON(stored["theme"], Json("dark"));
         QCOMPARE_JSON(stored["language"], Json("日本語"));
         // Values are stored as given, unchecked.
-        h.store->setHotkeyView("mosaic");
+        h.store->settings().setHotkeyView("mosaic");
         QCOMPARE_JSON(h.storedConfig()["hotkeyView"], Json("mosaic"));
+    }
+
+    // Every listed setting: its setter changes only its own field, writes only its own stored
+    // member, and the next start reads it back.
+    void everySettingRoundTrips() {
+        Harness h;
+        h.start();
+        const ControllerConfig defaults;
+        auto other = [](const auto &value) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>)
+                return !value;
+            else
+                return value + QStringLiteral("-changed");
+        };
+        Fields seen;
+        auto sub = h.store->subscribe([&](const State &, const State &, Fields f) { seen = f; });
+#define CHECK_SETTING(member, Bit, Type, fallback, nullable)                                       \
+    {                                                                                              \
+        QCOMPARE(h.store->state().member, defaults.member);                                        \
+        const Type changed = other(defaults.member);                                               \
+        const Json before = h.kv->get("vts-multi-controller-config") ? h.storedConfig() : Json();  \
+        h.store->settings().set##Bit(changed);                                                     \
+        QCOMPARE(seen, Fields(Field::Bit));                                                        \
+        QCOMPARE(h.store->state().member, changed);                                                \
+        Json after = h.storedConfig();                                                             \
+        QCOMPARE_JSON(after[#member], setting::toJson(changed));                                   \
+        if (before.is_object()) {                                                                  \
+            after[#member] = before[#member];                                                      \
+            QCOMPARE_JSON(after, before);                                                          \
+        }                                                                                          \
+    }
+        KUMOPAD_SETTINGS(CHECK_SETTING)
+#undef CHECK_SETTING
+        sub.reset();
+        h.store->restart();
+#define CHECK_STORED(member, Bit, Type, fallback, nullable)                                        \
+    QCOMPARE(h.store->state().member, other(defaults.member));
+        KUMOPAD_SETTINGS(CHECK_STORED)
+#undef CHECK_STORED
     }
 
     void unchangedStateNotifiesNobody() {
@@ -526,15 +568,15 @@ private Q_SLOTS:
             seen = f;
             QVERIFY(now.activeTab != before.activeTab);
         });
-        h.store->setActiveTab("all");
+        h.store->ui().setActiveTab("all");
         QCOMPARE(calls, 0);
-        h.store->setActiveTab("Face");
+        h.store->ui().setActiveTab("Face");
         QCOMPARE(calls, 1);
         QCOMPARE(seen, Fields(Field::ActiveTab));
         const QList<HotkeyEntry> before = h.store->state().hotkeys;
         QVERIFY(h.store->state().hotkeys.isSharedWith(before)); // untouched fields keep identity
         sub.reset();
-        h.store->setActiveTab("all");
+        h.store->ui().setActiveTab("all");
         QCOMPARE(calls, 1);
     }
 
@@ -603,33 +645,34 @@ private Q_SLOTS:
         h.settle();
         auto profile = [&] { return *h.config.getModelProfile("m1"); };
 
-        h.store->togglePin("h2");
+        h.store->profiles().togglePin("h2");
         QCOMPARE_JSON(profile()["pinned"], Json::array({"h2"}));
-        h.store->setHotkeyMeta("h1", Json{{"cooldown", 2.5}, {"icon", "star"}});
+        h.store->profiles().setHotkeyMeta("h1", Json{{"cooldown", 2.5}, {"icon", "star"}});
         QCOMPARE_JSON(profile()["hotkey_meta"]["h1"]["cooldown"], Json(2.5));
         QCOMPARE_JSON(profile()["hotkey_meta"]["h1"]["icon"], Json("star"));
-        h.store->setHotkeyMeta("nope", Json{{"cooldown", 1}}); // changes nothing, still writes
+        h.store->profiles().setHotkeyMeta("nope",
+                                          Json{{"cooldown", 1}}); // changes nothing, still writes
         QCOMPARE_JSON(profile()["hotkey_meta"]["h1"]["cooldown"], Json(2.5));
-        h.store->toggleLock("h1");
+        h.store->profiles().toggleLock("h1");
         QCOMPARE_JSON(profile()["hotkey_meta"]["h1"]["locked"], Json(true));
 
         Combo c;
         c.id = "c1";
-        h.store->addCombo(c);
+        h.store->profiles().addCombo(c);
         Schedule s1;
         s1.id = "s1";
         s1.playMode = "times";
         Schedule s2 = s1;
         s2.id = "s2";
-        h.store->setSchedules({s1, s2});
+        h.store->profiles().setSchedules({s1, s2});
         QCOMPARE(h.store->state().actionOrder, QStringList({"c1", "s1", "s2"}));
-        h.store->reorderActions("s2", "c1");
+        h.store->profiles().reorderActions("s2", "c1");
         QCOMPARE(h.store->state().actionOrder, QStringList({"s2", "c1", "s1"}));
         s2.playMode = "loop"; // converted: leaves the action order
-        h.store->setSchedules({s1, s2});
+        h.store->profiles().setSchedules({s1, s2});
         QCOMPARE(h.store->state().actionOrder, QStringList({"c1", "s1"}));
-        h.store->updateCombo("c1", Json{{"name", "Renamed"}});
-        h.store->removeCombo("c1");
+        h.store->profiles().updateCombo("c1", Json{{"name", "Renamed"}});
+        h.store->profiles().removeCombo("c1");
         QCOMPARE(h.store->state().actionOrder, QStringList({"s1"}));
         QCOMPARE_JSON(profile()["actionOrder"], Json::array({"s1"}));
         QCOMPARE_JSON(profile()["combos"], Json::array());

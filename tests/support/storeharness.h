@@ -164,7 +164,7 @@ struct StoreHarness {
             peer(port, modelId).hotkeys = hotkeys;
         start();
         for (int port : extraPorts)
-            store->addInstance(port);
+            store->instances().addInstance(port);
         settle();
     }
     void clearSent() {

@@ -266,7 +266,7 @@ private Q_SLOTS:
             if (running)
                 live.h.engine->schedules().triggerSchedule(id);
             if (locked)
-                live.store().toggleScheduleLock(id);
+                live.store().profiles().toggleScheduleLock(id);
         }
         QCOMPARE(live.state().runningSchedules.contains(id), running);
         live.h.peers.at(8001).clearSent();
@@ -482,12 +482,12 @@ private Q_SLOTS:
 
         for (const char *theme : {"light", "dark"}) {
             for (const char *v : {"grid", "list"}) {
-                live.store().setTheme(theme);
-                live.store().setComboView(v);
+                live.store().settings().setTheme(theme);
+                live.store().settings().setComboView(v);
                 view.saveRendering(QStringLiteral("actions-%1-%2").arg(theme, v));
             }
         }
-        live.store().setTheme("light");
+        live.store().settings().setTheme("light");
 
         QQuickItem *card = findItem(view.root(), "action-c1");
         QVERIFY(card);

@@ -1,10 +1,10 @@
+#include "state/saveretry.h"
 #include "views/avatarmodel.h"
 #include "views/avatarpicture.h"
 #include "views/imageutil.h"
 #include "views/instancesmodel.h"
 #include "views/livestatusmodel.h"
 #include "views/uicontext.h"
-#include "state/saveretry.h"
 
 #include "testmain.h"
 #include "viewharness.h"
@@ -721,8 +721,8 @@ private Q_SLOTS:
         ui.start();
         ui.storeObject->setReducedMotion(true); // the pictures show each end state at once
         ui.peers.at(8003).setOpenMode(FakePeer::OpenMode::Refuse);
-        ui.store->addInstance(8002, QStringLiteral("Port 8002"));
-        ui.store->addInstance(8003, QStringLiteral("Backup camera"));
+        ui.store->instances().addInstance(8002, QStringLiteral("Port 8002"));
+        ui.store->instances().addInstance(8003, QStringLiteral("Backup camera"));
         for (int i = 0; i < 100 && ui.store->state().hotkeys.isEmpty(); ++i)
             ui.settle(50);
         ui.store->setState([](State &s) {

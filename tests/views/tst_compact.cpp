@@ -290,7 +290,7 @@ private Q_SLOTS:
     // Two clicks within 220 ms return to the full window and the panel never opens.
     void doubleClickReturnsToTheFullWindow() {
         Compact c;
-        c.h.store->setCompactOpen(true);
+        c.h.store->ui().setCompactOpen(true);
         c.drag({});
         c.advance(100);
         c.drag({});
@@ -512,7 +512,7 @@ private Q_SLOTS:
     // here flashes for its run; starting another replaces the flash.
     void panelClicksAndTheScheduleFlash() {
         Compact c;
-        c.h.store->toggleLock("h2");
+        c.h.store->profiles().toggleLock("h2");
         c.h.peers.at(8001).clearSent();
         QSignalSpy refused(c.h.storeObject.get(), &StoreObject::refused);
         c.model->clickHotkey("h2");
@@ -528,7 +528,7 @@ private Q_SLOTS:
                                }),
                  1);
 
-        c.h.store->setSchedules({timedSchedule("s1", 10, 3), timedSchedule("s2", 1, 1)});
+        c.h.store->profiles().setSchedules({timedSchedule("s1", 10, 3), timedSchedule("s2", 1, 1)});
         c.model->clickAction("s1");
         QCOMPARE(c.model->flashingId(), QStringLiteral("s1"));
         c.advance(29999);
@@ -715,7 +715,7 @@ private Q_SLOTS:
         c.advance(kDoubleClickMs);
         QVERIFY(panel->isVisible());
         for (const char *theme : {"light", "dark"}) {
-            c.h.store->setTheme(theme);
+            c.h.store->settings().setTheme(theme);
             QObject *model =
                 view.root()->childItems().first()->property("model").value<QObject *>();
             QVERIFY(model);

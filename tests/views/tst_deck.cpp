@@ -448,7 +448,7 @@ private Q_SLOTS:
 
         // A reorder moves rows; the rows whose slot changed say so, nothing else.
         changed.clear();
-        rig.store().reorderHotkeys(QStringLiteral("b"), QStringLiteral("a"));
+        rig.store().profiles().reorderHotkeys(QStringLiteral("b"), QStringLiteral("a"));
         QCOMPARE(modelIds(model), (QStringList{"b", "a", "c", "d", "f", "e"}));
         QVERIFY(!moved.isEmpty());
         QCOMPARE(changed.size(), 2);
@@ -456,17 +456,17 @@ private Q_SLOTS:
             QCOMPARE(args.at(2).value<QList<int>>(), (QList<int>{DeckItemsModel::SlotXRole}));
 
         // A search drops rows and brings them back.
-        rig.store().setSearchQuery(QStringLiteral("smile"));
+        rig.store().ui().setSearchQuery(QStringLiteral("smile"));
         QCOMPARE(modelIds(model), (QStringList{"a", "f"}));
         QVERIFY(!removed.isEmpty());
         QCOMPARE(model.emptyKey(), QString());
-        rig.store().setSearchQuery(QStringLiteral("zzz"));
+        rig.store().ui().setSearchQuery(QStringLiteral("zzz"));
         QCOMPARE(model.count(), 0);
         QCOMPARE(model.emptyKey(), QStringLiteral("hkNoMatch"));
 
-        rig.store().setSearchQuery({});
+        rig.store().ui().setSearchQuery({});
         changed.clear();
-        rig.store().setShowBindings(false);
+        rig.store().settings().setShowBindings(false);
         QCOMPARE(changed.size(), 6); // every row's key text hides: one announcement each
         for (int r = 0; r < model.rowCount(); ++r)
             QVERIFY(!model.index(r).data(DeckItemsModel::KeyShownRole).toBool());
@@ -495,8 +495,8 @@ private Q_SLOTS:
         DeckRig rig;
         DeckModel model(&rig.store(), rig.ui.engine.get());
         model.setLayoutWidth(600);
-        rig.store().setActiveTab(tab);
-        rig.store().setSearchQuery(search);
+        rig.store().ui().setActiveTab(tab);
+        rig.store().ui().setSearchQuery(search);
         const QStringList before = modelIds(model);
         switch (change) {
         case 0:
@@ -504,7 +504,7 @@ private Q_SLOTS:
                      [](HotkeyEntry &h) { h.name = QStringLiteral("Smile wave"); });
             break;
         case 1:
-            rig.store().reorderHotkeys(QStringLiteral("f"), QStringLiteral("a"));
+            rig.store().profiles().reorderHotkeys(QStringLiteral("f"), QStringLiteral("a"));
             break;
         case 2:
             rig.store().setState([](State &s) { s.categories[0].name = QStringLiteral("Faces"); });
@@ -538,13 +538,13 @@ private Q_SLOTS:
         QCOMPARE(modelIds(model), (QStringList{"a", "b", "c", "d", "f", "e"}));
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-        rig.store().setSearchQuery(QStringLiteral("smile"));
+        rig.store().ui().setSearchQuery(QStringLiteral("smile"));
         QCOMPARE(modelIds(model), (QStringList{"a", "f"}));
         QCOMPARE(removed.size(), 2); // b, c, d and e
         QCOMPARE(removed[0].at(1).toInt(), 5);
         QCOMPARE(removed[1].at(1).toInt(), 1);
         QCOMPARE(removed[1].at(2).toInt(), 3);
-        rig.store().setSearchQuery({});
+        rig.store().ui().setSearchQuery({});
         QCOMPARE(modelIds(model), (QStringList{"a", "b", "c", "d", "f", "e"}));
         QCOMPARE(inserted.size(), 2);
         QCOMPARE(inserted[0].at(1).toInt(), 1);
@@ -604,12 +604,12 @@ private Q_SLOTS:
         const qreal gridHeight = model.contentHeight();
 
         QSignalSpy view(&model, &DeckModel::viewChanged);
-        rig.store().setHotkeyView(QStringLiteral("list"));
+        rig.store().settings().setHotkeyView(QStringLiteral("list"));
         QCOMPARE(view.size(), 1);
         QCOMPARE(model.view(), QStringLiteral("list"));
         QVERIFY(model.contentHeight() < gridHeight);
 
-        rig.store().setActiveTab(QStringLiteral("c1"));
+        rig.store().ui().setActiveTab(QStringLiteral("c1"));
         QVERIFY(!model.grouped());
         QVERIFY(model.heads().isEmpty());
         QCOMPARE(modelIds(model), (QStringList{"a", "b"}));
@@ -697,7 +697,7 @@ private Q_SLOTS:
         DeckRig rig;
         QFETCH(bool, locked);
         rig.edit("a", [&](HotkeyEntry &h) { h.locked = locked; });
-        rig.store().setActiveTab(QStringLiteral("c1"));
+        rig.store().ui().setActiveTab(QStringLiteral("c1"));
         DeckModel model(&rig.store(), rig.ui.engine.get());
         model.setLayoutWidth(600);
         QSignalSpy tabShake(&model, &DeckModel::tabShake);
@@ -791,7 +791,7 @@ private Q_SLOTS:
 
     void rightClickOpensTheMenuOfItsKind() {
         DeckRig rig;
-        rig.store().togglePin("c");
+        rig.store().profiles().togglePin("c");
         DeckModel model(&rig.store(), rig.ui.engine.get());
         DeckPinnedModel pins(&rig.store(), rig.ui.engine.get());
 
@@ -811,7 +811,7 @@ private Q_SLOTS:
     void pinnedCardsFollowPinOrderAndReorderByDrag() {
         DeckRig rig;
         for (const char *id : {"c", "a", "e"})
-            rig.store().togglePin(QString::fromLatin1(id));
+            rig.store().profiles().togglePin(QString::fromLatin1(id));
         // A pin whose hotkey went away is left out.
         rig.store().setState([](State &s) { s.pinnedIds.insert(1, QStringLiteral("gone")); });
         DeckPinnedModel pins(&rig.store(), rig.ui.engine.get());
@@ -828,7 +828,7 @@ private Q_SLOTS:
         QCOMPARE(rig.storedList("pinned"), rig.store().state().pinnedIds);
 
         // Unpinning from the menu takes the card away.
-        rig.store().togglePin("c");
+        rig.store().profiles().togglePin("c");
         QCOMPARE(modelIds(pins), (QStringList{"e", "a"}));
     }
 };
@@ -910,8 +910,8 @@ private Q_SLOTS:
         QVERIFY(!ui.store->state().categories.isEmpty());
         // Pins and states to look at: two pins, one on, one locked, one cooling.
         const auto &hk = ui.store->state().hotkeys;
-        ui.store->togglePin(hk[0].id);
-        ui.store->togglePin(hk[4].id);
+        ui.store->profiles().togglePin(hk[0].id);
+        ui.store->profiles().togglePin(hk[4].id);
         ui.store->setState([](State &s) {
             s.hotkeys[0].enabled = true;
             s.hotkeys[2].locked = true;
@@ -955,15 +955,15 @@ private Q_SLOTS:
         QCOMPARE(described, 3);
 
         for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
-            ui.store->setTheme(theme);
+            ui.store->settings().setTheme(theme);
             for (const QString &layout : {QStringLiteral("grid"), QStringLiteral("list")}) {
-                ui.store->setHotkeyView(layout);
+                ui.store->settings().setHotkeyView(layout);
                 QTest::qWait(30);
                 view.saveRendering(QStringLiteral("deck-%1-%2").arg(layout, theme));
             }
         }
-        ui.store->setHotkeyView(QStringLiteral("grid"));
-        ui.store->setTheme(QStringLiteral("light"));
+        ui.store->settings().setHotkeyView(QStringLiteral("grid"));
+        ui.store->settings().setTheme(QStringLiteral("light"));
 
         // Resting on a pin card shows its name above it.
         QQuickItem *card = itemsNamed(view.root(), QStringLiteral("pinCard")).value(0);
@@ -1033,7 +1033,7 @@ private Q_SLOTS:
         QVERIFY(ui.peers.at(8001).sentOf(QStringLiteral("HotkeyTriggerRequest")).isEmpty());
 
         // On a category page, onto another category's tab; Escape first cancels one attempt.
-        ui.store->setActiveTab(*deck[0].cat);
+        ui.store->ui().setActiveTab(*deck[0].cat);
         QTest::qWait(30);
         QQuickItem *otherTab = nullptr;
         for (auto *tab : itemsNamed(view.root(), QStringLiteral("deckTab"))) {

@@ -176,7 +176,7 @@ private Q_SLOTS:
             shown = editor.commitPlayCount(text);
             QCOMPARE(editor.playCount(), expected);
         } else if (field == "cooldown") {
-            f.store().setHotkeyMeta("a", Json{{"cooldown", 12}});
+            f.store().profiles().setHotkeyMeta("a", Json{{"cooldown", 12}});
             RuleEditor editor(f.context());
             editor.open("cooldown", "a");
             editor.typedSeconds(text); // an empty field keeps the last value while typing
@@ -569,7 +569,7 @@ private Q_SLOTS:
             {"autorevert", 8},
             {"conditions",
              Json::array({Json{{"hotkeyId", "b"}, {"kind", "hotkey"}, {"state", "off"}}})}};
-        f.store().setHotkeyMeta("a", rules);
+        f.store().profiles().setHotkeyMeta("a", rules);
         RuleEditor editor(f.context());
         editor.setRequest(requestOf({{"type", kind}, {"target", QVariantMap{{"id", "a"}}}}));
         QCOMPARE(editor.seconds(), kind == "cooldown" ? 5.0 : 8.0);
@@ -589,7 +589,7 @@ private Q_SLOTS:
 
     void conditionsAreEditedOnACopy() {
         EditorsFixture f;
-        f.store().setHotkeyMeta(
+        f.store().profiles().setHotkeyMeta(
             "c",
             Json{{"conditions",
                   Json::array({Json{{"hotkeyId", "a"}, {"kind", "hotkey"}, {"state", "on"}}})}});
@@ -646,7 +646,7 @@ private Q_SLOTS:
         g.id = "g1";
         g.name = "Moods";
         g.members = {"a", "b"};
-        f.store().setExclusiveGroups({g});
+        f.store().profiles().setExclusiveGroups({g});
         GroupEditor editor(f.context());
         QCOMPARE(editor.view(), QStringLiteral("list"));
         QCOMPARE(editor.groups().first().toMap().value("count").toInt(), 2);
@@ -695,7 +695,7 @@ private Q_SLOTS:
         stored.catFilter = FlagMap();
         stored.catFilter->insert("__uncat", false);
         stored.catFilter->insert("Gone", false);
-        f.store().setScanConfig(stored);
+        f.store().settings().setScanConfig(stored);
         ScanSettings scan(f.context());
         QStringList on;
         for (const QVariant &p : scan.params())
@@ -719,7 +719,7 @@ private Q_SLOTS:
         stored.jitter = false;
         stored.catFilter = FlagMap();
         stored.catFilter->insert("Gone", false);
-        f.store().setScanConfig(stored);
+        f.store().settings().setScanConfig(stored);
         ScanSettings scan(f.context());
         scan.set("mode", "hk");
         scan.set("cycle", true);
@@ -761,7 +761,7 @@ private Q_SLOTS:
         ScanConfig stored;
         stored.mode = "model";
         stored.autoBlink = false;
-        f.store().setScanConfig(stored);
+        f.store().settings().setScanConfig(stored);
         f.engine().scanner().startScan();
         QVERIFY(f.engine().motion().running());
         const int token = f.ui.runtime.scanToken;
@@ -830,7 +830,7 @@ private Q_SLOTS:
         QFETCH(QString, request);
         QFETCH(QString, theme);
         EditorsFixture f;
-        f.store().setTheme(theme);
+        f.store().settings().setTheme(theme);
         f.setEnabled({"a", "c"});
         f.store().setState([](State &s) {
             s.schedules[0].steps = {step("hotkey", "a", 3, "m"), step("combo", "c1"),
@@ -847,7 +847,7 @@ private Q_SLOTS:
             g.members = {"a", "b"};
             s.exclusiveGroups = {g};
         });
-        f.store().setHotkeyMeta(
+        f.store().profiles().setHotkeyMeta(
             "c",
             Json{{"conditions",
                   Json::array({Json{{"hotkeyId", "a"}, {"kind", "hotkey"}, {"state", "on"}},

@@ -7,6 +7,7 @@
 #include "views/shellcontroller.h"
 #include "views/uicontext.h"
 
+#include <QMetaProperty>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -178,7 +179,7 @@ private Q_SLOTS:
         QCOMPARE(f.takeCalls(), QStringList{"setAlwaysOnTop on"});
         QSignalSpy shown(f.shell.get(), &ShellController::compactShownChanged);
 
-        f.store().setCompactOpen(true);
+        f.store().ui().setCompactOpen(true);
         QCOMPARE(f.shell->phase(), Phase::Out);
         f.ui.clock.advance(229);
         QVERIFY(!f.shell->compactShown());
@@ -193,7 +194,7 @@ private Q_SLOTS:
         f.ui.clock.advance(1);
         QCOMPARE(f.shell->phase(), Phase::None);
 
-        f.store().setCompactOpen(false);
+        f.store().ui().setCompactOpen(false);
         QCOMPARE(f.shell->phase(), Phase::Out);
         QVERIFY(f.shell->compactShown());
         f.ui.clock.advance(230);
@@ -212,18 +213,18 @@ private Q_SLOTS:
     void modeSwitchTurnsAround() {
         ShellFixture f;
         f.takeCalls();
-        f.store().setCompactOpen(true);
+        f.store().ui().setCompactOpen(true);
         f.ui.clock.advance(120);
-        f.store().setCompactOpen(false);
+        f.store().ui().setCompactOpen(false);
         QCOMPARE(f.shell->phase(), Phase::None);
         f.ui.clock.advance(2000);
         QVERIFY(!f.shell->compactShown());
         QVERIFY(f.window.calls.isEmpty());
 
-        f.store().setCompactOpen(true);
+        f.store().ui().setCompactOpen(true);
         f.ui.clock.advance(230 + 100); // entering, 100 ms into the entrance
         QCOMPARE(f.shell->phase(), Phase::In);
-        f.store().setCompactOpen(false);
+        f.store().ui().setCompactOpen(false);
         QCOMPARE(f.shell->phase(), Phase::Out);
         f.ui.clock.advance(230);
         QVERIFY(!f.shell->compactShown());
@@ -236,12 +237,44 @@ private Q_SLOTS:
     void reducedMotionSwitchesAtOnce() {
         ShellFixture f(true);
         QSignalSpy phases(f.shell.get(), &ShellController::phaseChanged);
-        f.store().setCompactOpen(true);
+        f.store().ui().setCompactOpen(true);
         QVERIFY(f.shell->compactShown());
         QVERIFY(f.window.calls.contains("setSize 420x620"));
-        f.store().setCompactOpen(false);
+        f.store().ui().setCompactOpen(false);
         QVERIFY(!f.shell->compactShown());
         QCOMPARE(phases.count(), 0);
+    }
+
+    // QML reads and writes the settings through `Store.settings`: one property per setting,
+    // each notifying only for its own field, and a write goes through the settings service.
+    void settingsPropertiesFollowTheirOwnField() {
+        UiHarness h;
+        h.start();
+        QObject *settings = h.storeObject->property("settings").value<QObject *>();
+        QVERIFY(settings);
+        const QMetaObject *meta = settings->metaObject();
+        QStringList names;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+            names << QString::fromLatin1(meta->property(i).name());
+        QCOMPARE(names, (QStringList{"theme", "accent", "language", "showBindings", "pinnedTop",
+                                     "hotkeyView", "comboView"}));
+        QCOMPARE(settings->property("showBindings").toBool(), true);
+        QSignalSpy bindings(settings, SIGNAL(showBindingsChanged()));
+        QSignalSpy theme(settings, SIGNAL(themeChanged()));
+        QVERIFY(settings->setProperty("showBindings", false));
+        QCOMPARE(h.store->state().showBindings, false);
+        QCOMPARE(bindings.count(), 1);
+        QCOMPARE(theme.count(), 0);
+        h.store->settings().setTheme(QStringLiteral("dark"));
+        QCOMPARE(settings->property("theme").toString(), QStringLiteral("dark"));
+        QCOMPARE(theme.count(), 1);
+        QCOMPARE(bindings.count(), 1);
+        QVERIFY(QMetaObject::invokeMethod(settings, "setHotkeyView",
+                                          Q_ARG(QString, QStringLiteral("list"))));
+        QCOMPARE(h.store->state().hotkeyView, QStringLiteral("list"));
+        const Json stored = *parseJson(*h.config.storedConfigText());
+        QCOMPARE_JSON(stored["showBindings"], Json(false));
+        QCOMPARE_JSON(stored["hotkeyView"], Json("list"));
     }
 
     // The tray's "Expand window" arrives as the host's expand request; the connection goes with
@@ -249,7 +282,7 @@ private Q_SLOTS:
     void expandEventReturnsToTheFullWindow() {
         ShellFixture f(true);
         QCOMPARE(f.host.expandListenerCount(), 1);
-        f.store().setCompactOpen(true);
+        f.store().ui().setCompactOpen(true);
         Q_EMIT f.host.expandRequested();
         QVERIFY(!f.store().state().compactOpen);
         QVERIFY(!f.shell->compactShown());
@@ -266,7 +299,7 @@ private Q_SLOTS:
         f.takeCalls();
         f.shell->togglePinnedTop();
         QCOMPARE(f.takeCalls(), QStringList{"setAlwaysOnTop off"});
-        f.store().setCompactOpen(true);
+        f.store().ui().setCompactOpen(true);
         f.takeCalls();
         f.shell->togglePinnedTop();
         QCOMPARE(f.takeCalls(), QStringList{"setAlwaysOnTop on"});
@@ -377,7 +410,7 @@ private Q_SLOTS:
 
         f.ui.engine->schedules().setPermaLoop(Schedule::fromJson(
             Json{{"steps", Json::array({Json{{"action", "gap"}, {"delay", 5}}})}}));
-        f.store().setDialog(nullptr);
+        f.store().ui().setDialog(nullptr);
         f.shell->loopClicked();
         QVERIFY(f.shell->loopRunning());
         QVERIFY(f.store().state().dialog.is_null());
@@ -450,7 +483,7 @@ private Q_SLOTS:
         QCOMPARE(title->property("text").toString(), QStringLiteral("Hiyori"));
         view.saveRendering("shell-light");
 
-        ui.store->setTheme("dark");
+        ui.store->settings().setTheme("dark");
         view.saveRendering("shell-dark");
 
         // The window bar: a double click toggles maximize (and the margin goes), a drag past
@@ -477,7 +510,7 @@ private Q_SLOTS:
         QVERIFY(anchor.is_object());
         QCOMPARE(anchor["top"].get<double>(), menu->mapToScene(QPointF(0, menu->height())).y() + 6);
 
-        ui.store->setCompactOpen(true);
+        ui.store->ui().setCompactOpen(true);
         QVERIFY(!frame->isVisible());
         QVERIFY(view.find("compactLayer")->isVisible());
         QVERIFY(window.calls.contains("setSize 420x620"));

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "base/vtshotkey.h"
+#include "base/vtssocket.h"
+#include "state/records.h"
+#include "store/sessionregistry.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kumopad {
+
+class AppStore;
+class Clock;
+class ConfigStore;
+class Host;
+class ProfileService;
+class VtsClient;
+
+// The instance manager: one session per configured port, their reports turned into state, the
+// deck built from the current instance's model (its stored profile merged with the reported
+// hotkey list and the model file's metadata).
+class InstanceService {
+public:
+    struct Deps {
+        AppStore &store;
+        ProfileService &profiles;
+        ConfigStore &config;
+        Clock &clock;
+        VtsSocketFactory socketFactory;
+        Host &host;
+    };
+
+    explicit InstanceService(Deps deps);
+    ~InstanceService();
+
+    const SessionRegistry &sessions() const { return m_sessions; }
+    // Fan-out: the sessions of every instance whose status is "connected", in list order.
+    QList<std::shared_ptr<VtsClient>> connectedSessions() const;
+    // Idle motion: every registered session that is itself connected, in registry order.
+    QList<std::shared_ptr<VtsClient>> connectedRegistrySessions() const;
+
+    void addInstance(int port, const std::optional<QString> &label = std::nullopt);
+    void removeInstance(const QString &id);
+    void reloadInstances();
+    // Opens a session for every instance of the state.
+    void connectAll();
+    // Closes every session; callbacks of the old sessions and imports find their token gone.
+    void closeAll();
+
+    // Session reports (called by the session listener).
+    void _onInstanceStatusChange(int port, const QString &status);
+    void _onInstanceToken(int port, const QString &token);
+    void _onInstanceModelChanged(int port, const QString &modelId, const QString &modelName);
+    void _onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> &hotkeys);
+    void _loadModelProfile(const QString &modelId);
+
+    // The engine registers how to stop the perma loop, which loading another model does.
+    void setPermaLoopStopper(std::function<void()> stop) { m_stopPermaLoop = std::move(stop); }
+
+    // Whether the model metadata import started by the last hotkey report is still running
+    // (for tests and for callers that need the full deck).
+    bool metadataImportPending() const { return m_importsInFlight > 0; }
+
+private:
+    void connectInstance(int port, const std::optional<QString> &token);
+    void writeInstances();
+    // tabsWithoutFolders: the tabs to show instead of the profile's folder tabs when the file
+    // turns out to have no folders any more; none when the tabs are not the folders.
+    QCoro::Task<> importMetadata(QString modelId, QString vtsModelName, QString iconName,
+                                 std::optional<QList<Category>> tabsWithoutFolders);
+
+    Deps m_deps;
+    SessionRegistry m_sessions;
+    std::function<void()> m_stopPermaLoop;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    int m_importsInFlight = 0;
+    // Port -> the model whose hotkey list that instance holds.
+    QHash<int, QString> m_listModelByPort;
+};
+
+} // namespace kumopad
