@@ -114,7 +114,6 @@ Q_SIGNALS:
 private:
     void refresh(Fields changed);
     void setAddMenuOpen(bool open);
-    void refuse(const QString &kind, const QString &id);
     AppStore &store() const;
 
     QPointer<StoreObject> m_storeObject;

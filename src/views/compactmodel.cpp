@@ -509,16 +509,9 @@ void CompactModel::expand() {
 }
 
 void CompactModel::clickHotkey(const QString &id) {
-    if (!m_store)
-        return;
-    const HotkeyEntry *h = store()->state().hotkey(id);
-    if (!h)
-        return;
-    if (h->locked) {
-        Q_EMIT m_store->refused(QStringLiteral("hotkey"), id);
-        return;
-    }
-    m_store->triggerHotkey(id);
+    // The engine's rules decide, and the store shows a refusal, as for any other click.
+    if (m_store)
+        m_store->triggerHotkey(id);
 }
 
 void CompactModel::clickAction(const QString &id) {

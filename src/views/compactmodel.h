@@ -188,7 +188,8 @@ public:
     Q_INVOKABLE void toggleOnTop();
     Q_INVOKABLE void expand();
 
-    // Panel items: a locked hotkey is refused (Store.refused), others fire; an actions row does
+    // Panel items: a hotkey fires with its rules, and a refused or undelivered fire shows as
+    // Store.refused; an actions row does
     // what the actions column does and a started schedule flashes.
     Q_INVOKABLE void clickHotkey(const QString &id);
     Q_INVOKABLE void clickAction(const QString &id);

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/hotkeyengine.h"
 #include "store/appstore.h"
+#include "views/firefeedback.h"
 
 #include <algorithm>
 
@@ -163,7 +164,7 @@ DeckItemsModel::Values DeckItemsModel::valuesOf(const State &state, const Collec
     v.on = h.enabled;
     v.locked = h.locked;
     v.pinned = h.pinned;
-    v.cooling = deck::isCooling(h, nowMs);
+    v.cooling = isCooling(h, nowMs);
     v.cooldownBadge = h.cooldown > 0;
     v.conditionsBadge = !h.conditions.isEmpty();
     v.autorevertBadge = h.autorevert > 0;
@@ -327,17 +328,8 @@ void DeckItemsModel::updateRoles(int row, const QList<int> &roles) {
 bool DeckItemsModel::activate(const QString &id) {
     if (!m_store)
         return false;
-    const State &state = m_store->state();
-    const HotkeyEntry *hotkey = state.hotkey(id);
-    if (!hotkey)
-        return false;
-    if (hotkey->locked || deck::isCooling(*hotkey, m_store->clock().wallMs())) {
-        Q_EMIT shake(id);
-        return false;
-    }
-    if (!conditionsMet(state, *hotkey)) {
-        Q_EMIT shake(id);
-        Q_EMIT flashConditions(id);
+    if (const auto refused = hotkeyRefusal(m_store->state(), id, m_store->clock().wallMs())) {
+        showOutcome(id, *refused);
         return false;
     }
     if (m_inFlight.contains(id) || !m_engine)
@@ -351,14 +343,21 @@ bool DeckItemsModel::activate(const QString &id) {
 
 QCoro::Task<> DeckItemsModel::fire(QString id) {
     QPointer<DeckItemsModel> self(this);
-    const std::optional<bool> fired = co_await m_engine->hotkeys().triggerHotkey(id);
+    const FireOutcome outcome = co_await m_engine->hotkeys().triggerHotkey(id);
     if (!self)
         co_return;
     m_inFlight.remove(id);
     if (const int row = rowOf(id); row >= 0)
         updateRoles(row, {BusyRole});
-    if (fired != std::optional<bool>(true))
+    showOutcome(id, outcome);
+}
+
+void DeckItemsModel::showOutcome(const QString &id, FireOutcome outcome) {
+    const FireFeedback feedback = feedbackFor(outcome);
+    if (feedback.shake)
         Q_EMIT shake(id);
+    if (feedback.flashConditions)
+        Q_EMIT flashConditions(id);
 }
 
 void DeckItemsModel::openMenuAt(const QString &kind, const QString &id, QPointF pos) {

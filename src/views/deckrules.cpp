@@ -29,10 +29,6 @@ int orderPosition(const QStringList &order, const QString &id) {
 
 bool hasCategory(const HotkeyEntry &hotkey) { return hotkey.cat && !hotkey.cat->isEmpty(); }
 
-bool isCooling(const HotkeyEntry &hotkey, qint64 nowMs) {
-    return hotkey.cooldownUntil && nowMs < *hotkey.cooldownUntil;
-}
-
 bool searchApplies(const QString &query) {
     return std::any_of(query.begin(), query.end(), [](QChar c) { return !c.isSpace(); });
 }

@@ -31,7 +31,6 @@ inline const QString kTabUncategorized = QStringLiteral("uncat");
 
 int orderPosition(const QStringList &order, const QString &id);
 bool hasCategory(const HotkeyEntry &hotkey);
-bool isCooling(const HotkeyEntry &hotkey, qint64 nowMs);
 // The search text applies when it holds anything besides white space; it is lower-cased as typed
 // (not trimmed) and matched against the lower-cased name and key text.
 bool searchApplies(const QString &query);

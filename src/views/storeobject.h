@@ -96,7 +96,7 @@ public:
     Q_INVOKABLE bool addInstance(int port);
 
     // Engine actions. A click that is refused or delivers nothing emits `refused` so the
-    // clicked item can shake.
+    // clicked item can shake (see showOutcome).
     Q_INVOKABLE void triggerHotkey(const QString &id);
     Q_INVOKABLE void toggleCombo(const QString &id);
     Q_INVOKABLE void triggerSchedule(const QString &id);
@@ -106,6 +106,8 @@ public:
     Q_INVOKABLE void startScan() { m_engine.scanner().startScan(); }
     Q_INVOKABLE void setScanning(bool on) { m_engine.scanner().setScanning(on); }
     Q_INVOKABLE void resetAllExpressions() { m_engine.resetAllExpressions(); }
+    // Emits `refused` for an outcome whose feedback shakes the clicked item.
+    void showOutcome(const QString &kind, const QString &id, FireOutcome outcome);
 
     // Menus and dialogs. A request is a JavaScript object such as {type: "icon", target: hotkey,
     // kind: "hotkey"}; null (or undefined) closes.

@@ -1,6 +1,7 @@
 #include "views/deckmodel.h"
 #include "views/deckpinnedmodel.h"
 #include "views/deckrules.h"
+#include "views/firefeedback.h"
 
 #include "testmain.h"
 #include "viewharness.h"
@@ -135,6 +136,27 @@ struct DeckRig {
 class DeckRulesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Every click outcome but a delivered fire shakes; only unmet conditions flash the badge.
+    void feedbackForEachOutcome_data() {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("shakes");
+        QTest::addColumn<bool>("flashes");
+        QTest::newRow("fired") << int(FireOutcome::Fired) << false << false;
+        QTest::newRow("not delivered") << int(FireOutcome::NotDelivered) << true << false;
+        QTest::newRow("locked") << int(FireOutcome::Locked) << true << false;
+        QTest::newRow("cooling") << int(FireOutcome::Cooling) << true << false;
+        QTest::newRow("conditions unmet") << int(FireOutcome::ConditionsUnmet) << true << true;
+        QTest::newRow("unknown") << int(FireOutcome::Unknown) << true << false;
+    }
+    void feedbackForEachOutcome() {
+        QFETCH(int, outcome);
+        QFETCH(bool, shakes);
+        QFETCH(bool, flashes);
+        const FireFeedback feedback = feedbackFor(FireOutcome(outcome));
+        QCOMPARE(feedback.shake, shakes);
+        QCOMPARE(feedback.flashConditions, flashes);
+    }
+
     void filterAndOrder_data() {
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("query");
