@@ -341,6 +341,7 @@ private Q_SLOTS:
         Live live;
         live.put({makeCombo("c1"), makeCombo("c2")}, {makeSchedule("s1")}, {"c1", "c2", "s1"});
         ActionsModel model(live.h.storeObject.get());
+        const auto tester = conformanceTester(&model);
 
         model.openContextMenu("s1", 120.5, 300);
         const Json menu = live.state().ctxMenu;
@@ -407,6 +408,7 @@ private Q_SLOTS:
             return rows;
         };
         KeyedRowModel model({"key", "label"});
+        const auto tester = conformanceTester(&model);
         model.setRows(rowsFor(before));
         QSignalSpy ins(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy rem(&model, &QAbstractItemModel::rowsRemoved);

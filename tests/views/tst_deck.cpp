@@ -456,6 +456,7 @@ private Q_SLOTS:
     void rowsKeepTheirIdentityAndAnnounceOnlyWhatChanged() {
         DeckRig rig;
         DeckModel model(&rig.store(), rig.ui.engine.get());
+        const auto tester = conformanceTester(&model);
         model.setLayoutWidth(600);
         QCOMPARE(modelIds(model), (QStringList{"a", "b", "c", "d", "f", "e"})); // grouped
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
@@ -837,6 +838,7 @@ private Q_SLOTS:
         // A pin whose hotkey went away is left out.
         rig.store().setState([](State &s) { s.pinnedIds.insert(1, QStringLiteral("gone")); });
         DeckPinnedModel pins(&rig.store(), rig.ui.engine.get());
+        const auto tester = conformanceTester(&pins);
         pins.setLayoutWidth(400);
         QCOMPARE(modelIds(pins), (QStringList{"c", "a", "e"}));
         QCOMPARE(pins.index(0).data(DeckItemsModel::SlotWidthRole).toReal(), 48.0);
