@@ -173,8 +173,7 @@ CompactModel::CompactModel(StoreObject *store, WindowOps *window, QObject *paren
         for (TimerHandle *t : {&m_clickTimer, &m_hintTimer, &m_frameTimer, &m_slideTimer,
                                &m_repositionTimer, &m_flashTimer})
             t->setClock(c);
-        for (auto &t : m_flipTimers)
-            t.setClock(c);
+        m_flip.setClock(c);
     }
     if (!store)
         return;
@@ -477,24 +476,11 @@ void CompactModel::click() {
     });
 }
 
-void CompactModel::setFlip(bool back, int angle) {
-    if (back == m_flipBack && angle == m_flipAngle)
-        return;
-    m_flipBack = back;
-    m_flipAngle = angle;
-    Q_EMIT flipChanged();
-}
-
 void CompactModel::resetAll() {
     if (!m_store)
         return;
     m_store->resetAllExpressions();
-    for (auto &t : m_flipTimers)
-        t.cancel();
-    setFlip(m_flipBack, 90);
-    m_flipTimers[0].singleShot(220, [this] { setFlip(true, 0); });
-    m_flipTimers[1].singleShot(1320, [this] { setFlip(true, 90); });
-    m_flipTimers[2].singleShot(1540, [this] { setFlip(false, 0); });
+    m_flip.start();
 }
 
 void CompactModel::toggleOnTop() {

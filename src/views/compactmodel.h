@@ -5,6 +5,7 @@
 #include "store/appstore.h"
 #include "views/actionrows.h"
 #include "views/actionsmodel.h"
+#include "views/resetflip.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -38,6 +39,8 @@ inline constexpr int kPanelWidth = 330;
 inline constexpr int kPanelButtonSide = 80; // panel edge from the window edge on the button's side
 inline constexpr int kFrameMs = 16;         // one display frame
 inline constexpr int kAvatarReference = 174;
+// The reset flip of the greeting card: back in at 220 ms, away at 1320 ms, front in at 1540 ms.
+inline constexpr ResetFlip::Steps kFlipSteps = {220, 1320, 1540};
 inline const QRect kFallbackDesktop{0, 0, 1920, 1080};
 
 struct Orientation {
@@ -157,8 +160,8 @@ public:
     QString dockEdge() const;
     compact::Edge edge() const { return m_dock.edge; }
     QString flashingId() const { return m_flashingId; }
-    bool flipBack() const { return m_flipBack; }
-    int flipAngle() const { return m_flipAngle; }
+    bool flipBack() const { return m_flip.backFace(); }
+    int flipAngle() const { return m_flip.angle(); }
 
     QString modelTitle() const;
     int activeCount() const;
@@ -253,7 +256,6 @@ private:
     void setOpen(bool open);
     void click();
     void setHint(bool on);
-    void setFlip(bool back, int angle);
     void setDockEdge(compact::Edge edge);
     void setRepositioning(bool on);
     void slideDocked();
@@ -278,8 +280,6 @@ private:
     bool m_hintVisible = false;
     bool m_repositioning = false;
     QString m_flashingId;
-    bool m_flipBack = false;
-    int m_flipAngle = 0;
     QString m_avatarSource;
     bool m_avatarFromRecord = false;
     double m_avatarScale = 1;
@@ -295,7 +295,7 @@ private:
     TimerHandle m_slideTimer;
     TimerHandle m_repositionTimer;
     TimerHandle m_flashTimer;
-    TimerHandle m_flipTimers[4];
+    ResetFlip m_flip{compact::kFlipSteps, [this] { Q_EMIT flipChanged(); }};
 };
 
 } // namespace kumopad
