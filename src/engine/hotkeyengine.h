@@ -28,8 +28,7 @@ int activeButtonsCount(const State &state);
 // The rules that refuse a hotkey before anything is sent, in the order they are checked:
 // unknown id, locked, cooling (until `cooldownUntil`, compared with `nowMs`), then the
 // conditions in list order. nullopt: nothing refuses it.
-std::optional<FireOutcome> hotkeyRefusal(const State &state, const QString &hotkeyId,
-                                         qint64 nowMs);
+std::optional<FireOutcome> hotkeyRefusal(const State &state, const QString &hotkeyId, qint64 nowMs);
 // Whether a combo refuses to switch (unknown id or locked).
 std::optional<FireOutcome> comboRefusal(const State &state, const QString &comboId);
 

@@ -5,7 +5,6 @@
 
 namespace kumopad::compact {
 
-
 QPoint buttonOffset(Orientation o) {
     return {o.right ? kWindowSize.width() - kButtonMargin - kButtonSize : kButtonMargin,
             o.up ? kWindowSize.height() - kButtonMargin - kButtonSize : kButtonMargin};

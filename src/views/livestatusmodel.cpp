@@ -18,8 +18,7 @@ LiveStatusModel::LiveStatusModel(QObject *parent)
         m_reducedMotion = so->reducedMotion();
 }
 
-LiveStatusModel::LiveStatusModel(AppStore *store, Engine *engine, SaveRetry *saves,
-                                 QObject *parent)
+LiveStatusModel::LiveStatusModel(AppStore *store, Engine *engine, SaveRetry *saves, QObject *parent)
     : QObject(parent), m_store(store), m_engine(engine) {
     if (saves) {
         m_cannotSave = !saves->writable();

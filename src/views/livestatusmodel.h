@@ -82,7 +82,6 @@ Q_SIGNALS:
     void cannotSaveChanged();
 
 private:
-
     AppStore *m_store = nullptr;
     Engine *m_engine = nullptr;
     Clock *m_clock = nullptr;

@@ -1,8 +1,8 @@
 #include "views/storeobject.h"
 
 #include "dialogs/jsonvariant.h"
-#include "resources/qml/themeobject.h"
 #include "engine/schedulerunner.h"
+#include "resources/qml/themeobject.h"
 #include "resources/texts.h"
 #include "views/firefeedback.h"
 #include "views/reducedmotion.h"
