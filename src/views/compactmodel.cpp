@@ -437,16 +437,16 @@ void CompactModel::refreshAvatar() {
     bool fromRecord = false;
     double scale = 1;
     QPointF offset;
-    if (const AppStore *s = store();
-        s && s->state().currentModelId && !s->state().currentModelId->isEmpty()) {
-        const avatar::View view =
-            avatar::readRecord(s->configStore().getAvatar(*s->state().currentModelId));
-        if (!view.src.isEmpty()) {
+    // Without a current model the placeholder face is shown.
+    if (const AppStore *s = store(); s) {
+        const avatar::Current current = avatar::readCurrent(*s);
+        const avatar::View &view = current.view;
+        if (current.modelId && !view.src.isEmpty()) {
             source = view.src;
             fromRecord = true;
             scale = view.scale;
             offset = {view.x, view.y};
-        } else {
+        } else if (current.modelId) {
             source = s->state().currentModelIcon;
         }
     }
