@@ -57,7 +57,7 @@ Item {
     Keys.onSpacePressed: item.activate()
     Keys.onReturnPressed: item.activate()
 
-    ActionShake { id: shake; shift: shift }
+    Shake { id: shake; shift: shift; reducedMotion: Store.reducedMotion }
     Connections {
         target: Store
         function onRefused(kind: string, id: string) {

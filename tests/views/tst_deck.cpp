@@ -900,7 +900,7 @@ private Q_SLOTS:
         UiHarness ui;
         ui.start();
         QuickSnippet view;
-        QVERIFY2(view.load(QStringLiteral("DeckShake { objectName: \"shake\"; reducedMotion: %1 }")
+        QVERIFY2(view.load(QStringLiteral("Shake { objectName: \"shake\"; reducedMotion: %1 }")
                                .arg(reduced ? "true" : "false"),
                            QSize(40, 40)),
                  qPrintable(view.errors().join('\n')));
