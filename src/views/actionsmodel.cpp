@@ -52,23 +52,6 @@ QString scheduleMetaLine(QStringView language, const Schedule &schedule) {
            scheduleTimesText(schedule);
 }
 
-bool isDragMovement(QPointF delta, qreal threshold) {
-    return std::hypot(delta.x(), delta.y()) >= threshold;
-}
-
-int closestCentre(const QList<QPointF> &centres, QPointF point) {
-    int best = -1;
-    qreal bestDistance = std::numeric_limits<qreal>::infinity();
-    for (int i = 0; i < int(centres.size()); ++i) {
-        const qreal d = std::hypot(centres[i].x() - point.x(), centres[i].y() - point.y());
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
-}
-
 QByteArrayList ActionsModel::roleList() {
     return {"key",      "kind",    "name",        "shortName",     "icon",
             "active",   "locked",  "running",     "meta",          "timesText",
@@ -285,7 +268,7 @@ int ActionsModel::closestIndex(const QVariantList &centres, QPointF point) const
     QList<QPointF> points;
     for (const auto &c : centres)
         points << c.toPointF();
-    return closestCentre(points, point);
+    return reorder::closestCentre(points, point);
 }
 
 } // namespace kumopad

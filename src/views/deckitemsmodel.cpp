@@ -4,6 +4,7 @@
 #include "engine/hotkeyengine.h"
 #include "store/appstore.h"
 #include "views/firefeedback.h"
+#include "views/reorder.h"
 
 #include <algorithm>
 
@@ -284,16 +285,11 @@ void DeckItemsModel::applyValues(int row, const Values &v) {
 }
 
 void DeckItemsModel::applySlots() {
-    // Without a drag preview row i sits in slot i. With one, the dragged row takes the drop row's
-    // slot and the rows between shift by one, exactly as the drop will order them.
+    // Row i rests in slot i; while a row is dragged the others shift as the drop will order them.
     const int n = int(m_rows.size());
     QList<int> order(n);
     for (int i = 0; i < n; ++i)
-        order[i] = i;
-    if (m_dragRow >= 0 && m_dropRow >= 0) {
-        order.removeAt(m_dragRow);
-        order.insert(m_dropRow, m_dragRow);
-    }
+        order[reorder::slotOf(i, m_dragRow, m_dropRow)] = i;
     for (int slot = 0; slot < n && slot < m_layout.items.size(); ++slot) {
         Row &r = m_rows[order[slot]];
         const QRectF &rect = m_layout.items[slot];
@@ -395,7 +391,7 @@ void DeckItemsModel::dragTo(QPointF pointer, QPointF centre) {
         return;
     }
     // Slots are measured in their resting order: slot k is where row k rests.
-    const int slot = deck::closestRect(m_layout.items, centre);
+    const int slot = reorder::closestCentre(m_layout.items, centre);
     const bool usable = slot >= 0 && slot != m_dragRow && slot < int(m_rows.size()) &&
                         canDrop(m_rows[m_dragRow].id, m_rows[slot].id);
     setDropRow(usable ? slot : -1);

@@ -316,20 +316,6 @@ int rectAt(const QList<QRectF> &rects, QPointF p) {
     return -1;
 }
 
-int closestRect(const QList<QRectF> &rects, QPointF centre) {
-    int best = -1;
-    qreal bestDistance = 0;
-    for (qsizetype i = 0; i < rects.size(); ++i) {
-        const QPointF d = rects[i].center() - centre;
-        const qreal distance = d.x() * d.x() + d.y() * d.y();
-        if (best < 0 || distance < bestDistance) {
-            best = int(i);
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
-
 bool tabArrowLeft(qreal offset) { return offset > kTabOverflowTolerance; }
 
 bool tabArrowRight(qreal offset, qreal visibleWidth, qreal contentWidth) {

@@ -152,8 +152,6 @@ Layout layoutItems(const Metrics &metrics, const QList<int> &groupSizes, bool wi
 
 // The first rectangle that contains the point, edges included; -1 for none.
 int rectAt(const QList<QRectF> &rects, QPointF point);
-// The rectangle whose centre is closest to `centre`; ties go to the earlier one; -1 when empty.
-int closestRect(const QList<QRectF> &rects, QPointF centre);
 
 // Scroll arrows of the tab strip and the distance one arrow click scrolls.
 bool tabArrowLeft(qreal offset);

@@ -2,6 +2,7 @@
 #include "views/deckpinnedmodel.h"
 #include "views/deckrules.h"
 #include "views/firefeedback.h"
+#include "views/reorder.h"
 
 #include "testmain.h"
 #include "viewharness.h"
@@ -415,7 +416,7 @@ private Q_SLOTS:
         QFETCH(int, containing);
         QCOMPARE(deck::rectAt(rects, point), containing);
         QFETCH(int, closest);
-        QCOMPARE(deck::closestRect(rects, point), closest);
+        QCOMPARE(reorder::closestCentre(rects, point), closest);
     }
 
     void menuPointAndTabArrows() {
