@@ -10,8 +10,6 @@
 #include "views/storeobject.h"
 #include "views/uicontext.h"
 
-#include <QCursor>
-
 #include <algorithm>
 #include <cmath>
 
@@ -60,16 +58,24 @@ CompactModel::CompactModel(QObject *parent)
     : CompactModel(UiContext::current().storeObject, UiContext::current().window, parent) {}
 
 CompactModel::CompactModel(StoreObject *store, WindowOps *window, QObject *parent)
-    : QObject(parent), m_store(store), m_window(window),
-      m_cursor([] { return QPointF(QCursor::pos()); }),
+    : QObject(parent), m_store(store), m_dock(new CompactDock(window, this)),
       m_pinned(new KeyedRowModel(kHotkeyRoles, this)),
       m_grid(new KeyedRowModel(kHotkeyRoles, this)), m_actions(new ActionsModel(store, this)) {
     if (Clock *c = clock()) {
-        for (TimerHandle *t : {&m_clickTimer, &m_hintTimer, &m_frameTimer, &m_slideTimer,
-                               &m_repositionTimer, &m_flashTimer})
+        m_dock->setClock(c);
+        for (TimerHandle *t : {&m_clickTimer, &m_hintTimer, &m_flashTimer})
             t->setClock(c);
         m_flip.setClock(c);
     }
+    connect(m_dock, &CompactDock::orientationChanged, this, &CompactModel::orientationChanged);
+    connect(m_dock, &CompactDock::draggingChanged, this, &CompactModel::draggingChanged);
+    connect(m_dock, &CompactDock::repositioningChanged, this, &CompactModel::repositioningChanged);
+    connect(m_dock, &CompactDock::edgeChanged, this, &CompactModel::dockEdgeChanged);
+    // The hint is about clicking; it would only follow the drag.
+    connect(m_dock, &CompactDock::dragStarted, this, [this] {
+        m_hintTimer.cancel();
+        setHint(false);
+    });
     if (!store)
         return;
     m_subscription =
@@ -119,22 +125,6 @@ void CompactModel::rebuildLists(Fields changed) {
     }
     if (changed & (Field::Categories | Field::ActiveTab | Field::Language | Field::Hotkeys))
         Q_EMIT tabsChanged();
-}
-
-QString CompactModel::dockEdge() const {
-    switch (m_dock.edge) {
-    case Edge::Left:
-        return QStringLiteral("left");
-    case Edge::Right:
-        return QStringLiteral("right");
-    case Edge::Top:
-        return QStringLiteral("top");
-    case Edge::Bottom:
-        return QStringLiteral("bottom");
-    case Edge::None:
-        break;
-    }
-    return {};
 }
 
 QString CompactModel::modelTitle() const {
@@ -189,10 +179,15 @@ void CompactModel::setOpen(bool open) {
         refreshAvatar();
     }
     Q_EMIT openChanged();
-    slideDocked();
+    m_dock->showDocked(m_hovered || m_open);
 }
 
 void CompactModel::closePanel() { setOpen(false); }
+
+void CompactModel::releaseButton() {
+    if (m_dock->release())
+        click();
+}
 
 void CompactModel::setHint(bool on) {
     if (on == m_hintVisible)
@@ -213,144 +208,7 @@ void CompactModel::setHovered(bool on) {
         m_hintTimer.cancel();
         setHint(false);
     }
-    slideDocked();
-}
-
-void CompactModel::setDockEdge(Edge edge) {
-    if (edge == m_dock.edge)
-        return;
-    m_dock.edge = edge;
-    Q_EMIT dockEdgeChanged();
-}
-
-void CompactModel::setRepositioning(bool on) {
-    if (on == m_repositioning)
-        return;
-    m_repositioning = on;
-    Q_EMIT repositioningChanged();
-}
-
-void CompactModel::pressButton() {
-    const bool wasMoved = m_drag.moved;
-    m_drag = Drag{};
-    if (wasMoved)
-        Q_EMIT draggingChanged();
-    m_drag.active = true;
-    m_drag.pressPointer = m_cursor();
-    if (!m_window)
-        return;
-    const Result<double> scale = m_window->scaleFactor();
-    m_drag.scale = scale.ok() && scale.value() > 0 ? scale.value() : 1.0;
-    const Result<QPoint> pos = m_window->outerPosition();
-    if (!pos.ok())
-        return; // without a start the button cannot follow; a release is still a click
-    m_drag.startWindow = pos.value();
-    m_drag.targetWindow = pos.value();
-    const Result<QList<MonitorInfo>> monitors = m_window->availableMonitors();
-    m_drag.desktop = desktopBox(monitors.ok() ? monitors.value() : QList<MonitorInfo>());
-    m_drag.ready = m_drag.active;
-}
-
-void CompactModel::moveButton() {
-    if (!m_drag.active || !m_drag.ready)
-        return;
-    const QPointF delta = (m_cursor() - m_drag.pressPointer) * m_drag.scale;
-    if (!m_drag.moved) {
-        if (std::abs(delta.x()) <= kDragThreshold && std::abs(delta.y()) <= kDragThreshold)
-            return;
-        m_drag.moved = true;
-        m_drag.captured = true;
-        setDockEdge(Edge::None);
-        ++m_slideRun; // a slide in progress must not pull the window back
-        m_slideTimer.cancel();
-        m_hintTimer.cancel(); // the hint is about clicking; it would only follow the drag
-        setHint(false);
-        Q_EMIT draggingChanged();
-    }
-    const QPoint offset = buttonOffset(m_orientation, m_drag.scale);
-    const QPointF button = clampInto(QPointF(m_drag.startWindow) + delta + QPointF(offset),
-                                     kButtonSize * m_drag.scale, m_drag.desktop);
-    m_drag.targetWindow = button - QPointF(offset);
-    moveWindowNextFrame();
-}
-
-void CompactModel::moveWindowNextFrame() {
-    if (m_frameTimer.isActive())
-        return; // the pending frame takes the newest target
-    m_frameTimer.singleShot(kFrameMs, [this] {
-        if (m_window)
-            m_window->setPhysicalPosition(m_drag.targetWindow.toPoint());
-    });
-}
-
-void CompactModel::releaseButton() {
-    const Drag drag = m_drag;
-    const bool framePending = m_frameTimer.isActive();
-    m_frameTimer.cancel();
-    m_drag = Drag{};
-    if (drag.moved)
-        Q_EMIT draggingChanged();
-    if (!drag.active)
-        return;
-    if (!drag.moved) {
-        click();
-        return;
-    }
-    // The button ends where it was let go, not one frame behind the pointer.
-    if (framePending)
-        m_window->setPhysicalPosition(drag.targetWindow.toPoint());
-    const double s = drag.scale;
-    const QPointF p = drag.targetWindow + QPointF(buttonOffset(m_orientation, s));
-    QRect monitor = drag.desktop;
-    const Result<std::optional<MonitorInfo>> current = m_window->currentMonitor();
-    if (current.ok() && current.value().has_value())
-        monitor = current.value()->geometry;
-
-    const Orientation turned = orientationAt(p, kButtonSize * s, monitor);
-    if (!(turned == m_orientation)) {
-        // The window moves so that the button stays where it was dropped; it is hidden until
-        // the window and the view agree again.
-        setRepositioning(true);
-        m_orientation = turned;
-        Q_EMIT orientationChanged();
-        m_window->setPhysicalPosition((p - QPointF(buttonOffset(turned, s))).toPoint());
-        m_repositionTimer.singleShot(2 * kFrameMs, [this] { setRepositioning(false); });
-    }
-    const Edge edge = edgeAt(p, s, monitor);
-    if (edge == Edge::None) {
-        setDockEdge(Edge::None);
-        return;
-    }
-    m_dock = Dock{m_dock.edge, buttonOffset(turned, s), monitor, p, s};
-    setDockEdge(edge);
-    slideDocked();
-}
-
-void CompactModel::slideDocked() {
-    if (m_dock.edge == Edge::None || !m_window || !clock())
-        return;
-    const int run = ++m_slideRun;
-    m_slideTimer.cancel();
-    const Result<QPoint> from = m_window->outerPosition();
-    if (!from.ok() || run != m_slideRun)
-        return;
-    const QPoint to = dockedWindowPosition(m_dock.edge, m_hovered || m_open, m_dock.offset,
-                                           m_dock.monitor, m_dock.freePos, m_dock.scale);
-    const qint64 started = clock()->monotonicMs();
-    m_slideTimer.singleShot(kFrameMs, [this, run, from = QPointF(from.value()), to, started] {
-        slideFrame(run, from, to, started);
-    });
-}
-
-void CompactModel::slideFrame(int run, QPointF from, QPointF to, qint64 started) {
-    if (run != m_slideRun || !m_window)
-        return;
-    const double t = std::min(1.0, double(clock()->monotonicMs() - started) / kSlideMs);
-    const QPointF at = from + (to - from) * slideProgress(t);
-    m_window->setPhysicalPosition(t >= 1 ? to.toPoint() : at.toPoint());
-    if (t < 1)
-        m_slideTimer.singleShot(
-            kFrameMs, [this, run, from, to, started] { slideFrame(run, from, to, started); });
+    m_dock->showDocked(m_hovered || m_open);
 }
 
 void CompactModel::click() {
@@ -471,11 +329,11 @@ int CompactModel::placeholderSize(double diameter) const {
 }
 
 QRectF CompactModel::panelArea(double viewWidth, double viewHeight) const {
-    return compact::panelArea(m_orientation, viewWidth, viewHeight);
+    return compact::panelArea(m_dock->orientation(), viewWidth, viewHeight);
 }
 
 QPointF CompactModel::hintPosition(double width, double height, double viewWidth) const {
-    return compact::hintPosition(m_orientation, width, height, viewWidth);
+    return compact::hintPosition(m_dock->orientation(), width, height, viewWidth);
 }
 
 } // namespace kumopad

@@ -5,6 +5,7 @@
 #include "store/appstore.h"
 #include "views/actionrows.h"
 #include "views/actionsmodel.h"
+#include "views/compactdock.h"
 #include "views/compactgeometry.h"
 #include "views/resetflip.h"
 
@@ -37,10 +38,11 @@ QList<const HotkeyEntry *> gridHotkeys(const State &state);
 
 } // namespace compact
 
-// The compact view's rules and local state: the floating button's drag, docking and tucking,
-// single versus double click, the hint, the panel with its greeting card, page switch, pinned
-// strip, tabs, mini grid and actions page, the reset flip and the schedule flash. Created with
-// the compact view and gone with it, so nothing here survives a return to the full window.
+// The compact view's rules and local state: single versus double click on the floating button,
+// the hint, the panel with its greeting card, page switch, pinned strip, tabs, mini grid and
+// actions page (keyed rows and the actions model, as in the full window), the reset flip and
+// the schedule flash. The button's drag, docking and tucking are the CompactDock's. Created
+// with the compact view and gone with it, so nothing here survives a return to the full window.
 class CompactModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -78,19 +80,19 @@ class CompactModel : public QObject {
     Q_PROPERTY(ActionsModel *actions READ actions CONSTANT)
 
 public:
-    using CursorSource = std::function<QPointF()>; // pointer on the screen, logical
+    using CursorSource = CompactDock::CursorSource;
 
     explicit CompactModel(QObject *parent = nullptr);
     CompactModel(StoreObject *store, WindowOps *window, QObject *parent = nullptr);
     ~CompactModel() override;
 
-    void setCursorSource(CursorSource source) { m_cursor = std::move(source); }
+    void setCursorSource(CursorSource source) { m_dock->setCursorSource(std::move(source)); }
 
     bool open() const { return m_open; }
-    bool up() const { return m_orientation.up; }
-    bool anchoredRight() const { return m_orientation.right; }
-    compact::Orientation orientation() const { return m_orientation; }
-    QPointF buttonPos() const { return compact::buttonOffset(m_orientation); }
+    bool up() const { return orientation().up; }
+    bool anchoredRight() const { return orientation().right; }
+    compact::Orientation orientation() const { return m_dock->orientation(); }
+    QPointF buttonPos() const { return compact::buttonOffset(orientation()); }
     int page() const { return m_page; }
     void setPage(int page);
     int panelOpacity() const { return m_panelOpacity; }
@@ -98,10 +100,10 @@ public:
     bool hovered() const { return m_hovered; }
     void setHovered(bool on);
     bool hintVisible() const { return m_hintVisible; }
-    bool dragging() const { return m_drag.moved; }
-    bool repositioning() const { return m_repositioning; }
-    QString dockEdge() const;
-    compact::Edge edge() const { return m_dock.edge; }
+    bool dragging() const { return m_dock->dragging(); }
+    bool repositioning() const { return m_dock->repositioning(); }
+    QString dockEdge() const { return m_dock->edgeName(); }
+    compact::Edge edge() const { return m_dock->edge(); }
     QString flashingId() const { return m_flashingId; }
     bool flipBack() const { return m_flip.backFace(); }
     int flipAngle() const { return m_flip.angle(); }
@@ -121,8 +123,8 @@ public:
     ActionsModel *actions() const { return m_actions; }
 
     // The floating button, pressed with any pointer button, moved while held, released.
-    Q_INVOKABLE void pressButton();
-    Q_INVOKABLE void moveButton();
+    Q_INVOKABLE void pressButton() { m_dock->press(); }
+    Q_INVOKABLE void moveButton() { m_dock->move(); }
     Q_INVOKABLE void releaseButton();
     // A click on the floating button that is not a pointer press (accessibility's press action).
     Q_INVOKABLE void clickButton() { click(); }
@@ -175,68 +177,35 @@ Q_SIGNALS:
     void tabsChanged();
 
 private:
-    struct Drag {
-        bool active = false;
-        bool moved = false;
-        bool captured = false;
-        bool ready = false;
-        QPointF pressPointer; // logical screen position
-        QPoint startWindow;   // physical
-        QPointF targetWindow; // physical
-        QRect desktop = compact::kFallbackDesktop;
-        double scale = 1;
-    };
-    struct Dock {
-        compact::Edge edge = compact::Edge::None;
-        QPoint offset;
-        QRect monitor;
-        QPointF freePos;
-        double scale = 1;
-    };
-
     void onState(const State &now, const State &before, Fields changed);
     void rebuildLists(Fields changed);
     void setOpen(bool open);
     void click();
     void setHint(bool on);
-    void setDockEdge(compact::Edge edge);
-    void setRepositioning(bool on);
-    void slideDocked();
-    void slideFrame(int run, QPointF from, QPointF to, qint64 started);
-    void moveWindowNextFrame();
     AppStore *store() const;
     Clock *clock() const;
 
     QPointer<StoreObject> m_store;
-    WindowOps *m_window = nullptr;
-    CursorSource m_cursor;
+    CompactDock *m_dock; // the button as a window: drag, dock, tuck
     std::shared_ptr<void> m_subscription;
     KeyedRowModel *m_pinned;
     KeyedRowModel *m_grid;
     ActionsModel *m_actions;
 
     bool m_open = false;
-    compact::Orientation m_orientation;
     int m_page = 0;
     int m_panelOpacity = 100;
     bool m_hovered = false;
     bool m_hintVisible = false;
-    bool m_repositioning = false;
     QString m_flashingId;
     QString m_avatarSource;
     bool m_avatarFromRecord = false;
     double m_avatarScale = 1;
     QPointF m_avatarOffset;
 
-    Drag m_drag;
-    Dock m_dock;
-    int m_slideRun = 0;
     int m_clicks = 0;
     TimerHandle m_clickTimer;
     TimerHandle m_hintTimer;
-    TimerHandle m_frameTimer; // pending window move of a drag
-    TimerHandle m_slideTimer;
-    TimerHandle m_repositionTimer;
     TimerHandle m_flashTimer;
     ResetFlip m_flip{compact::kFlipSteps, [this] { Q_EMIT flipChanged(); }};
 };
