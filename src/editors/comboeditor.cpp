@@ -2,6 +2,7 @@
 
 #include "base/host.h"
 #include "base/ids.h"
+#include "dialogs/jsonvariant.h"
 #include "resources/icons.h"
 #include "store/appstore.h"
 #include "views/imageutil.h"
@@ -34,7 +35,7 @@ ComboEditor::~ComboEditor() { *m_alive = false; }
 
 void ComboEditor::setRequest(const QVariant &request) {
     m_request = request;
-    const Json req = variantJson(request);
+    const Json req = variantToJson(request);
     const Json *target = member(req, "target");
     if (!target || !target->is_object()) {
         open(std::nullopt);

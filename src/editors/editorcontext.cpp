@@ -5,11 +5,6 @@
 #include "views/storeobject.h"
 #include "views/uicontext.h"
 
-#include <QJSValue>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
-
 namespace kumopad {
 
 EditorContext::EditorContext() {
@@ -30,18 +25,5 @@ QString EditorContext::language() const {
 }
 
 QString EditorContext::text(QStringView key) const { return textIn(language(), key); }
-
-Json variantJson(const QVariant &value) {
-    QVariant v = value;
-    if (v.canConvert<QJSValue>() && v.metaType() == QMetaType::fromType<QJSValue>())
-        v = v.value<QJSValue>().toVariant();
-    const QJsonValue json = QJsonValue::fromVariant(v);
-    if (json.isUndefined() || json.isNull())
-        return Json();
-    // Wrapped in an array so scalars go through the same text round trip as records.
-    const QByteArray text = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
-    const std::optional<Json> parsed = parseJson(text);
-    return parsed && parsed->is_array() && !parsed->empty() ? (*parsed)[0] : Json();
-}
 
 } // namespace kumopad

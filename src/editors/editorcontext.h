@@ -40,8 +40,4 @@ private:
     bool m_guarded = false;
 };
 
-// A value handed over from QML (a JavaScript object, a map, a list) as JSON; null for anything
-// that is not a JSON value.
-Json variantJson(const QVariant &value);
-
 } // namespace kumopad

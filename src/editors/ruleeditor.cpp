@@ -1,5 +1,6 @@
 #include "editors/ruleeditor.h"
 
+#include "dialogs/jsonvariant.h"
 #include "editors/numberfield.h"
 #include "resources/texts.h"
 #include "store/appstore.h"
@@ -115,7 +116,7 @@ RuleEditor::~RuleEditor() = default;
 
 void RuleEditor::setRequest(const QVariant &request) {
     m_request = request;
-    const Json req = variantJson(request);
+    const Json req = variantToJson(request);
     const QString type = toQt(stringMember(req, "type").value_or(""));
     const Json *target = member(req, "target");
     const QString id = target ? toQt(stringMember(*target, "id").value_or("")) : QString();

@@ -1,6 +1,7 @@
 #include "editors/scheduleeditor.h"
 
 #include "base/ids.h"
+#include "dialogs/jsonvariant.h"
 #include "editors/numberfield.h"
 #include "state/profile.h"
 #include "store/appstore.h"
@@ -40,7 +41,7 @@ ScheduleEditor::~ScheduleEditor() = default;
 
 void ScheduleEditor::setRequest(const QVariant &request) {
     m_request = request;
-    const Json req = variantJson(request);
+    const Json req = variantToJson(request);
     const auto editId = stringMember(req, "editId");
     if (!boolMember(req, "startNew") && editId)
         openExisting(toQt(*editId));

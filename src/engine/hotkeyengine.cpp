@@ -57,6 +57,10 @@ bool conditionsMet(const State &state, const HotkeyEntry &hotkey) {
     return true;
 }
 
+bool isCooling(const HotkeyEntry &hotkey, qint64 nowMs) {
+    return hotkey.cooldownUntil && nowMs < *hotkey.cooldownUntil;
+}
+
 int activeButtonsCount(const State &state) {
     int count = 0;
     for (const auto &h : state.hotkeys)
@@ -66,18 +70,41 @@ int activeButtonsCount(const State &state) {
     return count;
 }
 
+std::optional<FireOutcome> hotkeyRefusal(const State &state, const QString &hotkeyId,
+                                         qint64 nowMs) {
+    const HotkeyEntry *entry = state.hotkey(hotkeyId);
+    if (!entry)
+        return FireOutcome::Unknown;
+    if (entry->locked)
+        return FireOutcome::Locked;
+    if (isCooling(*entry, nowMs))
+        return FireOutcome::Cooling;
+    if (!conditionsMet(state, *entry))
+        return FireOutcome::ConditionsUnmet;
+    return std::nullopt;
+}
+
+std::optional<FireOutcome> comboRefusal(const State &state, const QString &comboId) {
+    const Combo *combo = state.combo(comboId);
+    if (!combo)
+        return FireOutcome::Unknown;
+    if (combo->locked.value_or(false))
+        return FireOutcome::Locked;
+    return std::nullopt;
+}
+
 HotkeyEngine::HotkeyEngine(AppStore &store) : m_store(store) {}
 
-QCoro::Task<std::optional<bool>> HotkeyEngine::triggerHotkey(QString hotkeyId) {
+std::optional<FireOutcome> HotkeyEngine::refusal(const QString &hotkeyId) const {
+    return hotkeyRefusal(m_store.state(), hotkeyId, m_store.clock().wallMs());
+}
+
+QCoro::Task<FireOutcome> HotkeyEngine::triggerHotkey(QString hotkeyId) {
+    if (const auto refused = refusal(hotkeyId))
+        co_return *refused;
     // Copy what the rules read now: the flip and the timers follow the state at the start.
     const HotkeyEntry *entry = m_store.state().hotkey(hotkeyId);
-    if (!entry || entry->locked)
-        co_return std::nullopt;
     Clock &clock = m_store.clock();
-    if (entry->cooldownUntil && clock.wallMs() < *entry->cooldownUntil)
-        co_return std::nullopt;
-    if (!conditionsMet(m_store.state(), *entry))
-        co_return std::nullopt;
     const bool newOn = !entry->enabled;
     const double cooldown = entry->cooldown;
     const double autorevert = entry->autorevert;
@@ -94,7 +121,7 @@ QCoro::Task<std::optional<bool>> HotkeyEngine::triggerHotkey(QString hotkeyId) {
         accepted = (co_await request).ok() || accepted;
     // A restart meanwhile rebuilt the deck from the store: this fire no longer applies to it.
     if (alive.expired() || m_store.generation() != generation || !accepted)
-        co_return false;
+        co_return FireOutcome::NotDelivered;
 
     // From here on nothing is awaited, so the rest of the fire cannot interleave with others.
     std::optional<qint64> cooldownUntil;
@@ -138,7 +165,7 @@ QCoro::Task<std::optional<bool>> HotkeyEngine::triggerHotkey(QString hotkeyId) {
 
     sweepConditions();
     m_store.profiles().saveCurrentProfile();
-    co_return true;
+    co_return FireOutcome::Fired;
 }
 
 void HotkeyEngine::armRevert(const std::shared_ptr<VtsClient> &session, const QString &hotkeyId,
@@ -190,10 +217,10 @@ void HotkeyEngine::sweepConditions() {
     }
 }
 
-QCoro::Task<> HotkeyEngine::toggleCombo(QString comboId) {
+QCoro::Task<FireOutcome> HotkeyEngine::toggleCombo(QString comboId) {
+    if (const auto refused = comboRefusal(m_store.state(), comboId))
+        co_return *refused;
     const Combo *combo = m_store.state().combo(comboId);
-    if (!combo || combo->locked.value_or(false))
-        co_return;
     const QStringList memberIds = combo->members;
     const bool newOn = !combo->active;
     const QList<std::shared_ptr<VtsClient>> sessions = m_store.instances().connectedSessions();
@@ -222,7 +249,7 @@ QCoro::Task<> HotkeyEngine::toggleCombo(QString comboId) {
     for (auto &request : inFlight)
         co_await request; // failures are ignored: the deck shows the combo's state regardless
     if (alive.expired() || m_store.generation() != generation)
-        co_return;
+        co_return FireOutcome::Fired;
 
     QSet<QString> memberSet;
     for (const auto &m : members)
@@ -234,6 +261,7 @@ QCoro::Task<> HotkeyEngine::toggleCombo(QString comboId) {
     });
     sweepConditions();
     m_store.profiles().saveCurrentProfile();
+    co_return FireOutcome::Fired;
 }
 
 } // namespace kumopad

@@ -47,25 +47,41 @@ struct ScheduleRunner::Run {
 ScheduleRunner::ScheduleRunner(AppStore &store, HotkeyEngine &hotkeys)
     : m_store(store), m_hotkeys(hotkeys) {}
 
-void ScheduleRunner::triggerSchedule(const QString &scheduleId) {
-    const State &state = m_store.state();
-    std::optional<Schedule> schedule;
+namespace {
+
+const Schedule *findSchedule(const State &state, const QString &scheduleId) {
     for (const auto &s : state.schedules)
-        if (s.id == scheduleId) {
-            schedule = s;
-            break;
-        }
-    if (!schedule && state.permaLoop && state.permaLoop->id == scheduleId)
-        schedule = state.permaLoop;
-    if (!schedule || schedule->steps.isEmpty() || schedule->locked.value_or(false))
-        return;
+        if (s.id == scheduleId)
+            return &s;
+    if (state.permaLoop && state.permaLoop->id == scheduleId)
+        return &*state.permaLoop;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<FireOutcome> scheduleRefusal(const State &state, const QString &scheduleId) {
+    const Schedule *schedule = findSchedule(state, scheduleId);
+    if (!schedule)
+        return FireOutcome::Unknown;
+    if (schedule->locked.value_or(false))
+        return FireOutcome::Locked;
+    if (schedule->steps.isEmpty())
+        return FireOutcome::Unknown;
+    return std::nullopt;
+}
+
+FireOutcome ScheduleRunner::triggerSchedule(const QString &scheduleId) {
+    if (const auto refused = scheduleRefusal(m_store.state(), scheduleId))
+        return *refused;
+    const Schedule schedule = *findSchedule(m_store.state(), scheduleId);
 
     cancelRun(scheduleId);
     auto run = std::make_shared<Run>();
     run->id = scheduleId;
     run->token = m_store.runtime().bumpScheduleToken(scheduleId);
-    run->steps = schedule->steps;
-    run->passes = passCount(*schedule);
+    run->steps = schedule.steps;
+    run->passes = passCount(schedule);
     // Armed before the state changes, so a subscriber that stops the schedule in reaction
     // finds the timers to cancel. Nothing fires from here: steps always run from their timers.
     startPass(run);
@@ -73,6 +89,7 @@ void ScheduleRunner::triggerSchedule(const QString &scheduleId) {
         s.runningSchedules.removeAll(scheduleId);
         s.runningSchedules.push_back(scheduleId);
     });
+    return FireOutcome::Fired;
 }
 
 void ScheduleRunner::stopSchedule(const QString &scheduleId) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/fireoutcome.h"
 #include "state/records.h"
 
 #include <QString>
@@ -13,6 +14,11 @@ namespace kumopad {
 
 class AppStore;
 class HotkeyEngine;
+struct State;
+
+// Whether a start of the schedule (or the perma loop, by its id) is refused: Unknown when there
+// is no such schedule or it has no steps, Locked when it is locked. nullopt: it may start.
+std::optional<FireOutcome> scheduleRefusal(const State &state, const QString &scheduleId);
 
 // Plays schedules and the perma loop on one-shot timers armed at the start of each pass; run
 // tokens and the container generation keep timers of stopped runs from acting.
@@ -20,7 +26,8 @@ class ScheduleRunner {
 public:
     ScheduleRunner(AppStore &store, HotkeyEngine &hotkeys);
 
-    void triggerSchedule(const QString &scheduleId);
+    // Starts (or restarts) a run; Fired, or the refusal (see scheduleRefusal; nothing changes).
+    FireOutcome triggerSchedule(const QString &scheduleId);
     void stopSchedule(const QString &scheduleId);
     // Cancels every run (reset all): all timers, every token bumped, runningSchedules emptied.
     void stopAll();

@@ -54,6 +54,7 @@ public:
     InstanceService &instances() { return m_instances; }
     const InstanceService &instances() const { return m_instances; }
     ProfileService &profiles() { return m_profiles; }
+    const ProfileService &profiles() const { return m_profiles; }
     UiState &ui() { return m_ui; }
 
     // The dependencies the services share, for the engine and the views built on the store.

@@ -3,7 +3,8 @@ import QtQuick
 // Where the items of one reorderable list or grid of equal cells stand, also while one of them
 // is dragged: the others shift to open the insertion place and the dragged one follows the
 // pointer inside the list. The drop place is the item whose centre is closest to the dragged
-// item's centre; `chooser` (an ActionsModel) decides the threshold and the closest centre.
+// item's centre; `chooser` (an ActionsModel) applies the sorting rules: the threshold, the
+// closest centre and the shift of the others.
 QtObject {
     id: layout
 
@@ -34,19 +35,10 @@ QtObject {
                         Math.floor(i / c) * (layout.cellHeight + layout.spacingY))
     }
 
-    // The slot an item is drawn in while another item is dragged.
-    function visualIndex(i: int): int {
-        if (layout.dragIndex < 0 || i === layout.dragIndex)
-            return i
-        if (layout.dragIndex < i && i <= layout.dropIndex)
-            return i - 1
-        if (layout.dropIndex <= i && i < layout.dragIndex)
-            return i + 1
-        return i
-    }
-
     function position(i: int): point {
-        return i === layout.dragIndex ? layout.dragPos : layout.slot(layout.visualIndex(i))
+        return i === layout.dragIndex ? layout.dragPos
+                                      : layout.slot(layout.chooser.slotOf(i, layout.dragIndex,
+                                                                          layout.dropIndex))
     }
 
     function begin(i: int) {

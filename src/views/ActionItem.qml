@@ -57,7 +57,7 @@ Item {
     Keys.onSpacePressed: item.activate()
     Keys.onReturnPressed: item.activate()
 
-    ActionShake { id: shake; shift: shift }
+    Shake { id: shake; shift: shift; reducedMotion: Store.reducedMotion }
     Connections {
         target: Store
         function onRefused(kind: string, id: string) {
@@ -110,10 +110,12 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
 
-        ActionMarquee {
+        MarqueeText {
             width: parent.width
             text: item.name
+            elided: true
             running: item.hovered
+            reducedMotion: Store.reducedMotion
             color: item.locked ? Theme.textDim : Theme.text
             font.family: Theme.bodyFont
             font.pixelSize: item.grid ? 14 : 13

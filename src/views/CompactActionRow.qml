@@ -50,7 +50,7 @@ Item {
     Accessible.checked: row.on || row.flashing
     Accessible.onPressAction: row.compact.clickAction(row.key)
 
-    ActionShake { id: shake; shift: shift }
+    Shake { id: shake; shift: shift; reducedMotion: Store.reducedMotion }
     Connections {
         target: Store
         function onRefused(kind: string, id: string) {

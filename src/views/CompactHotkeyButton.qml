@@ -52,7 +52,7 @@ Item {
     Accessible.checked: hk.on
     Accessible.onPressAction: hk.compact.clickHotkey(hk.key)
 
-    ActionShake { id: shake; shift: shift }
+    Shake { id: shake; shift: shift; reducedMotion: Store.reducedMotion }
     Connections {
         target: Store
         function onRefused(kind: string, id: string) {

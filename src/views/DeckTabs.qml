@@ -119,7 +119,7 @@ Item {
                     Accessible.selected: tab.on
                     Accessible.onPressAction: Store.setActiveTab(tab.value)
 
-                    DeckShake {
+                    Shake {
                         id: shake
                         reducedMotion: strip.reducedMotion
                     }

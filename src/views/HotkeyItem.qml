@@ -90,7 +90,7 @@ Item {
     function toggleLock() { Store.toggleLock(root.hotkeyId) }
     function cancelDrag() { pointer.cancel() }
 
-    DeckShake {
+    Shake {
         id: shake
         reducedMotion: root.reducedMotion
     }

@@ -52,7 +52,7 @@ Rectangle {
         }
     }
 
-    DeckMarqueeText {
+    MarqueeText {
         anchors.left: iconWell.right
         anchors.leftMargin: 8
         anchors.right: tail.left

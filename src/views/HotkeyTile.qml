@@ -171,7 +171,7 @@ Rectangle {
         opacity: tile.hk.cooling ? 0.4 : (tile.hk.locked ? 0.55 : 1)
     }
 
-    DeckMarqueeText {
+    MarqueeText {
         id: nameText
         anchors.left: parent.left
         anchors.right: parent.right

@@ -73,7 +73,7 @@ Rectangle {
 
     function cancelDrag() { pointer.cancel() }
 
-    DeckShake {
+    Shake {
         id: shake
         reducedMotion: card.reducedMotion
     }

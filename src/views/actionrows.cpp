@@ -9,7 +9,7 @@ const QString kKey = QStringLiteral("key");
 }
 
 KeyedRowModel::KeyedRowModel(QByteArrayList roles, QObject *parent)
-    : QAbstractListModel(parent), m_roles(std::move(roles)) {
+    : RowDiffModel(parent), m_roles(std::move(roles)) {
     if (!m_roles.contains("key"))
         m_roles.prepend("key");
 }
@@ -28,44 +28,17 @@ void KeyedRowModel::setRows(const QList<QVariantMap> &input) {
     }
 
     const int before = int(m_rows.size());
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-        if (!seen.contains(m_rows[i].value(kKey).toString())) {
-            beginRemoveRows({}, i, i);
-            m_rows.removeAt(i);
-            endRemoveRows();
-        }
-    }
-    for (int i = 0; i < int(next.size()); ++i) {
-        const QString key = next[i].value(kKey).toString();
-        if (i >= int(m_rows.size()) || m_rows[i].value(kKey).toString() != key) {
-            int from = -1;
-            for (int j = i + 1; j < int(m_rows.size()); ++j)
-                if (m_rows[j].value(kKey).toString() == key) {
-                    from = j;
-                    break;
-                }
-            if (from < 0) {
-                beginInsertRows({}, i, i);
-                m_rows.insert(i, next[i]);
-                endInsertRows();
-                continue;
+    applyRows(
+        next, [](const QVariantMap &row) { return row.value(kKey).toString(); },
+        [this](const QVariantMap &old, const QVariantMap &now) {
+            QList<int> changed;
+            for (int r = 0; r < int(m_roles.size()); ++r) {
+                const QString name = QString::fromLatin1(m_roles[r]);
+                if (old.value(name) != now.value(name))
+                    changed << Qt::UserRole + 1 + r;
             }
-            beginMoveRows({}, from, from, {}, i);
-            m_rows.move(from, i);
-            endMoveRows();
-        }
-        QList<int> changed;
-        for (int r = 0; r < int(m_roles.size()); ++r) {
-            const QString name = QString::fromLatin1(m_roles[r]);
-            if (m_rows[i].value(name) != next[i].value(name))
-                changed << Qt::UserRole + 1 + r;
-        }
-        if (!changed.isEmpty()) {
-            m_rows[i] = next[i];
-            const QModelIndex at = index(i);
-            Q_EMIT dataChanged(at, at, changed);
-        }
-    }
+            return changed;
+        });
     if (int(m_rows.size()) != before)
         Q_EMIT countChanged();
 }
@@ -84,10 +57,6 @@ QVariantMap KeyedRowModel::rowOf(const QString &key) const {
 
 QVariantMap KeyedRowModel::get(int row) const {
     return row >= 0 && row < int(m_rows.size()) ? m_rows[row] : QVariantMap();
-}
-
-int KeyedRowModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant KeyedRowModel::data(const QModelIndex &index, int role) const {

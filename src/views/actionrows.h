@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "views/rowdiffmodel.h"
+
 #include <QByteArrayList>
 #include <QList>
 #include <QVariantMap>
@@ -9,11 +10,8 @@
 namespace kumopad {
 
 // A list model of plain rows (one map per row, one role per map member) that follows a new row
-// list with the smallest changes it can see: rows that left are removed, rows that arrived are
-// inserted, rows that moved are moved and rows whose values changed get dataChanged for just
-// those roles. Delegates therefore keep their state (a drag, a shake, a marquee) across updates.
-// Rows are matched by their `key` member.
-class KeyedRowModel : public QAbstractListModel {
+// list as RowDiffModel does. Rows are matched by their `key` member.
+class KeyedRowModel : public RowDiffModel<QVariantMap> {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(int count READ rowCountProperty NOTIFY countChanged)
@@ -29,7 +27,6 @@ public:
     // Rows are keyed; QML can ask for any row's values (for drag previews and tests).
     Q_INVOKABLE QVariantMap get(int row) const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -40,7 +37,6 @@ private:
     int rowCountProperty() const { return int(m_rows.size()); }
 
     QByteArrayList m_roles;
-    QList<QVariantMap> m_rows;
 };
 
 } // namespace kumopad

@@ -52,23 +52,6 @@ QString scheduleMetaLine(QStringView language, const Schedule &schedule) {
            scheduleTimesText(schedule);
 }
 
-bool isDragMovement(QPointF delta, qreal threshold) {
-    return std::hypot(delta.x(), delta.y()) >= threshold;
-}
-
-int closestCentre(const QList<QPointF> &centres, QPointF point) {
-    int best = -1;
-    qreal bestDistance = std::numeric_limits<qreal>::infinity();
-    for (int i = 0; i < int(centres.size()); ++i) {
-        const qreal d = std::hypot(centres[i].x() - point.x(), centres[i].y() - point.y());
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
-}
-
 QByteArrayList ActionsModel::roleList() {
     return {"key",      "kind",    "name",        "shortName",     "icon",
             "active",   "locked",  "running",     "meta",          "timesText",
@@ -187,10 +170,6 @@ QString ActionsModel::view() const {
 
 bool ActionsModel::canAdd() const { return m_canAdd; }
 
-void ActionsModel::refuse(const QString &kind, const QString &id) {
-    Q_EMIT m_storeObject->refused(kind, id);
-}
-
 QString ActionsModel::activate(const QString &id) {
     if (!m_storeObject)
         return {};
@@ -199,24 +178,22 @@ QString ActionsModel::activate(const QString &id) {
         if (item.id() != id)
             continue;
         if (item.combo) {
-            if (item.combo->locked.value_or(false)) {
-                refuse(QStringLiteral("combo"), id);
+            if (const auto refused = comboRefusal(s, id)) {
+                m_storeObject->showOutcome(QStringLiteral("combo"), id, *refused);
                 return QStringLiteral("refused");
             }
             m_storeObject->toggleCombo(id);
             return QStringLiteral("toggle");
         }
-        const Schedule &sc = *item.schedule;
-        const bool running = s.runningSchedules.contains(id);
         // A locked schedule cannot even be stopped by a click: the lock is the way to keep a
         // running cycle from being touched by accident.
-        if (sc.locked.value_or(false) || (!running && sc.steps.isEmpty())) {
-            refuse(QStringLiteral("schedule"), id);
-            return QStringLiteral("refused");
-        }
-        if (running) {
+        if (s.runningSchedules.contains(id) && !item.schedule->locked.value_or(false)) {
             m_storeObject->stopSchedule(id);
             return QStringLiteral("stop");
+        }
+        if (const auto refused = scheduleRefusal(s, id)) {
+            m_storeObject->showOutcome(QStringLiteral("schedule"), id, *refused);
+            return QStringLiteral("refused");
         }
         m_storeObject->triggerSchedule(id);
         return QStringLiteral("start");
@@ -291,7 +268,7 @@ int ActionsModel::closestIndex(const QVariantList &centres, QPointF point) const
     QList<QPointF> points;
     for (const auto &c : centres)
         points << c.toPointF();
-    return closestCentre(points, point);
+    return reorder::closestCentre(points, point);
 }
 
 } // namespace kumopad

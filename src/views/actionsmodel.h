@@ -2,6 +2,7 @@
 
 #include "store/appstore.h"
 #include "views/actionrows.h"
+#include "views/reorder.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -38,11 +39,6 @@ QString scheduleTimesText(const Schedule &schedule);
 QString comboMetaLine(QStringView language, const Combo &combo);
 QString scheduleMetaLine(QStringView language, const Schedule &schedule);
 
-// Drag helpers shared by the actions column and the compact view: a press becomes a drag once
-// the pointer has moved `threshold` px or more; the drop place is the item whose centre is
-// closest to the dragged item's centre (the first of equally close ones; -1 for no items).
-bool isDragMovement(QPointF delta, qreal threshold = 6);
-int closestCentre(const QList<QPointF> &centres, QPointF point);
 
 // The actions column's list and rules: the ordered combos and counted schedules as rows with
 // what each card and row shows, what a click does, the add menu and the editors it opens, the
@@ -98,9 +94,13 @@ public:
     Q_INVOKABLE void addSchedule();
     // Drop of `moved` onto `target` (reorderActions); dropping an item onto itself does nothing.
     Q_INVOKABLE void reorder(const QString &moved, const QString &target);
-    Q_INVOKABLE bool isDrag(qreal dx, qreal dy) const { return isDragMovement({dx, dy}); }
+    // The sorting rules of the lists that drag (see reorder.h), for their layouts.
+    Q_INVOKABLE bool isDrag(qreal dx, qreal dy) const { return reorder::isDragMovement({dx, dy}); }
     // Drop place of a drag: the index of the centre ({x, y} points) closest to `point`.
     Q_INVOKABLE int closestIndex(const QVariantList &centres, QPointF point) const;
+    Q_INVOKABLE int slotOf(int row, int dragRow, int dropRow) const {
+        return reorder::slotOf(row, dragRow, dropRow);
+    }
 
     // The row data as built from a state, for tests and the compact view.
     static QList<QVariantMap> buildRows(const State &state, QStringView language);
@@ -114,7 +114,6 @@ Q_SIGNALS:
 private:
     void refresh(Fields changed);
     void setAddMenuOpen(bool open);
-    void refuse(const QString &kind, const QString &id);
     AppStore &store() const;
 
     QPointer<StoreObject> m_storeObject;

@@ -50,6 +50,19 @@ View readRecord(const Json &record) {
     return view;
 }
 
+Current readCurrent(const AppStore &store) {
+    Current current;
+    const State &s = store.state();
+    if (!s.currentModelId || s.currentModelId->isEmpty())
+        return current;
+    current.modelId = s.currentModelId;
+    current.record = store.profiles().avatar(*current.modelId);
+    if (!current.record.is_object())
+        current.record = Json::object();
+    current.view = readRecord(current.record);
+    return current;
+}
+
 } // namespace avatar
 
 AvatarModel::AvatarModel(QObject *parent) : QObject(parent) {
@@ -82,13 +95,11 @@ void AvatarModel::follow(AppStore *store, Host *host) {
 
 void AvatarModel::loadCurrent() {
     cancelPan();
-    const State &s = m_store->state();
-    m_modelIcon = s.currentModelIcon;
-    m_modelId = s.currentModelId && !s.currentModelId->isEmpty() ? s.currentModelId : std::nullopt;
-    m_record = m_modelId ? m_store->profiles().avatar(*m_modelId) : Json::object();
-    if (!m_record.is_object())
-        m_record = Json::object();
-    m_view = avatar::readRecord(m_record);
+    m_modelIcon = m_store->state().currentModelIcon;
+    avatar::Current current = avatar::readCurrent(*m_store);
+    m_modelId = std::move(current.modelId);
+    m_record = std::move(current.record);
+    m_view = current.view;
 }
 
 QString AvatarModel::picture() const {

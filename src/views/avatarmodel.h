@@ -46,6 +46,15 @@ struct View {
 };
 View readRecord(const Json &record);
 
+// The current model's avatar as stored: no model (and an empty record) when there is no
+// current model or its id is empty; a stored record that is not an object reads as empty.
+struct Current {
+    std::optional<QString> modelId;
+    Json record = Json::object();
+    View view;
+};
+Current readCurrent(const AppStore &store);
+
 } // namespace avatar
 
 // The avatar of the current model: the record `vts-avatar:<modelId>` read whenever the current

@@ -6,10 +6,9 @@
 #include "state/profile.h"
 #include "views/avatarmodel.h"
 #include "views/deckrules.h"
+#include "views/shellcontroller.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
-
-#include <QCursor>
 
 #include <algorithm>
 #include <cmath>
@@ -18,118 +17,12 @@ namespace kumopad {
 
 namespace compact {
 
-QPoint buttonOffset(Orientation o) {
-    return {o.right ? kWindowWidth - kButtonMargin - kButtonSize : kButtonMargin,
-            o.up ? kWindowHeight - kButtonMargin - kButtonSize : kButtonMargin};
-}
-
-QPoint buttonOffset(Orientation o, double scale) {
-    const QPoint logical = buttonOffset(o);
-    return {int(std::lround(logical.x() * scale)), int(std::lround(logical.y() * scale))};
-}
-
-QRect desktopBox(const QList<MonitorInfo> &monitors) {
-    QRect box;
-    for (const auto &m : monitors)
-        box = box.isNull() ? m.geometry : box.united(m.geometry);
-    return box.isNull() ? kFallbackDesktop : box;
-}
-
-QPointF clampInto(QPointF pos, double size, const QRect &box) {
-    // The lower bound wins when the box is smaller than the button.
-    const auto clamp = [](double v, double lo, double hi) { return std::max(lo, std::min(hi, v)); };
-    return {clamp(pos.x(), box.x(), box.x() + box.width() - size),
-            clamp(pos.y(), box.y(), box.y() + box.height() - size)};
-}
-
-Orientation orientationAt(QPointF pos, double size, const QRect &monitor) {
-    const double cx = pos.x() + size / 2;
-    const double cy = pos.y() + size / 2;
-    return {cy > monitor.y() + monitor.height() / 2.0, cx > monitor.x() + monitor.width() / 2.0};
-}
-
-Edge edgeAt(QPointF pos, double scale, const QRect &monitor) {
-    const double d = 3 * scale;
-    const double a = kButtonSize * scale;
-    if (pos.x() <= monitor.x() + d)
-        return Edge::Left;
-    if (pos.x() + a >= monitor.x() + monitor.width() - d)
-        return Edge::Right;
-    if (pos.y() <= monitor.y() + d)
-        return Edge::Top;
-    if (pos.y() + a >= monitor.y() + monitor.height() - d)
-        return Edge::Bottom;
-    return Edge::None;
-}
-
-QPoint dockedWindowPosition(Edge edge, bool shown, QPoint offset, const QRect &monitor,
-                            QPointF freePos, double scale) {
-    const double a = kButtonSize * scale;
-    const double r = kTuckedStrip * scale;
-    const double left = monitor.x(), top = monitor.y();
-    const double right = monitor.x() + monitor.width(), bottom = monitor.y() + monitor.height();
-    double x = freePos.x() - offset.x();
-    double y = freePos.y() - offset.y();
-    switch (edge) {
-    case Edge::Left:
-        x = (shown ? left : left - (a - r)) - offset.x();
-        break;
-    case Edge::Right:
-        x = (shown ? right - a : right - r) - offset.x();
-        break;
-    case Edge::Top:
-        y = (shown ? top : top - (a - r)) - offset.y();
-        break;
-    case Edge::Bottom:
-        y = (shown ? bottom - a : bottom - r) - offset.y();
-        break;
-    case Edge::None:
-        break;
-    }
-    return {int(std::lround(x)), int(std::lround(y))};
-}
-
-double slideProgress(double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    return 1 - std::pow(1 - t, 3);
-}
-
 qint64 flashMs(const Schedule &schedule) {
     const double run =
         stepsTotalSeconds(schedule.steps) * 1000.0 * double(schedulePasses(schedule));
     // Far beyond any evening; keeps the conversion defined for absurd stored values.
     const double capped = std::min(run, 1e12);
     return std::max<qint64>(1800, std::llround(capped));
-}
-
-double pageHeight(double viewHeight) { return std::min(400.0, viewHeight - 290); }
-
-int gridColumns(double width, double minCell, double gap) {
-    if (!(width > 0) || !(minCell > 0))
-        return 1;
-    return std::max(1, int(std::floor((width + gap) / (minCell + gap))));
-}
-
-QRectF panelArea(Orientation o, double viewWidth, double viewHeight) {
-    const double x = o.right ? viewWidth - kButtonMargin - kPanelWidth : kButtonMargin;
-    const double height = std::max(0.0, viewHeight - kPanelButtonSide - kButtonMargin);
-    const double y = o.up ? kButtonMargin : kPanelButtonSide;
-    return {x, y, double(kPanelWidth), height};
-}
-
-QPointF hintPosition(Orientation o, double hintWidth, double hintHeight, double viewWidth) {
-    const QPoint b = buttonOffset(o);
-    double x = b.x() + kButtonSize / 2.0 - hintWidth / 2;
-    x = std::max<double>(kHintGap, std::min(x, viewWidth - kHintGap - hintWidth));
-    const double y = o.up ? b.y() - kHintGap - hintHeight : b.y() + kButtonSize + kHintGap;
-    return {x, y};
-}
-
-QString modelTitle(const State &state, QStringView language) {
-    for (const auto &inst : state.instances)
-        if (inst.modelId)
-            return firstWord(inst.modelName.value_or(QString()));
-    return textIn(language, u"noModelLoaded");
 }
 
 QList<const HotkeyEntry *> gridHotkeys(const State &state) {
@@ -165,17 +58,24 @@ CompactModel::CompactModel(QObject *parent)
     : CompactModel(UiContext::current().storeObject, UiContext::current().window, parent) {}
 
 CompactModel::CompactModel(StoreObject *store, WindowOps *window, QObject *parent)
-    : QObject(parent), m_store(store), m_window(window),
-      m_cursor([] { return QPointF(QCursor::pos()); }),
+    : QObject(parent), m_store(store), m_dock(new CompactDock(window, this)),
       m_pinned(new KeyedRowModel(kHotkeyRoles, this)),
       m_grid(new KeyedRowModel(kHotkeyRoles, this)), m_actions(new ActionsModel(store, this)) {
     if (Clock *c = clock()) {
-        for (TimerHandle *t : {&m_clickTimer, &m_hintTimer, &m_frameTimer, &m_slideTimer,
-                               &m_repositionTimer, &m_flashTimer})
+        m_dock->setClock(c);
+        for (TimerHandle *t : {&m_clickTimer, &m_hintTimer, &m_flashTimer})
             t->setClock(c);
-        for (auto &t : m_flipTimers)
-            t.setClock(c);
+        m_flip.setClock(c);
     }
+    connect(m_dock, &CompactDock::orientationChanged, this, &CompactModel::orientationChanged);
+    connect(m_dock, &CompactDock::draggingChanged, this, &CompactModel::draggingChanged);
+    connect(m_dock, &CompactDock::repositioningChanged, this, &CompactModel::repositioningChanged);
+    connect(m_dock, &CompactDock::edgeChanged, this, &CompactModel::dockEdgeChanged);
+    // The hint is about clicking; it would only follow the drag.
+    connect(m_dock, &CompactDock::dragStarted, this, [this] {
+        m_hintTimer.cancel();
+        setHint(false);
+    });
     if (!store)
         return;
     m_subscription =
@@ -227,25 +127,9 @@ void CompactModel::rebuildLists(Fields changed) {
         Q_EMIT tabsChanged();
 }
 
-QString CompactModel::dockEdge() const {
-    switch (m_dock.edge) {
-    case Edge::Left:
-        return QStringLiteral("left");
-    case Edge::Right:
-        return QStringLiteral("right");
-    case Edge::Top:
-        return QStringLiteral("top");
-    case Edge::Bottom:
-        return QStringLiteral("bottom");
-    case Edge::None:
-        break;
-    }
-    return {};
-}
-
 QString CompactModel::modelTitle() const {
     const AppStore *s = store();
-    return s ? compact::modelTitle(s->state(), s->state().language)
+    return s ? shell::modelTitle(s->state(), s->state().language)
              : textIn(kLanguageEnglish, u"noModelLoaded");
 }
 
@@ -295,10 +179,15 @@ void CompactModel::setOpen(bool open) {
         refreshAvatar();
     }
     Q_EMIT openChanged();
-    slideDocked();
+    m_dock->showDocked(m_hovered || m_open);
 }
 
 void CompactModel::closePanel() { setOpen(false); }
+
+void CompactModel::releaseButton() {
+    if (m_dock->release())
+        click();
+}
 
 void CompactModel::setHint(bool on) {
     if (on == m_hintVisible)
@@ -319,144 +208,7 @@ void CompactModel::setHovered(bool on) {
         m_hintTimer.cancel();
         setHint(false);
     }
-    slideDocked();
-}
-
-void CompactModel::setDockEdge(Edge edge) {
-    if (edge == m_dock.edge)
-        return;
-    m_dock.edge = edge;
-    Q_EMIT dockEdgeChanged();
-}
-
-void CompactModel::setRepositioning(bool on) {
-    if (on == m_repositioning)
-        return;
-    m_repositioning = on;
-    Q_EMIT repositioningChanged();
-}
-
-void CompactModel::pressButton() {
-    const bool wasMoved = m_drag.moved;
-    m_drag = Drag{};
-    if (wasMoved)
-        Q_EMIT draggingChanged();
-    m_drag.active = true;
-    m_drag.pressPointer = m_cursor();
-    if (!m_window)
-        return;
-    const Result<double> scale = m_window->scaleFactor();
-    m_drag.scale = scale.ok() && scale.value() > 0 ? scale.value() : 1.0;
-    const Result<QPoint> pos = m_window->outerPosition();
-    if (!pos.ok())
-        return; // without a start the button cannot follow; a release is still a click
-    m_drag.startWindow = pos.value();
-    m_drag.targetWindow = pos.value();
-    const Result<QList<MonitorInfo>> monitors = m_window->availableMonitors();
-    m_drag.desktop = desktopBox(monitors.ok() ? monitors.value() : QList<MonitorInfo>());
-    m_drag.ready = m_drag.active;
-}
-
-void CompactModel::moveButton() {
-    if (!m_drag.active || !m_drag.ready)
-        return;
-    const QPointF delta = (m_cursor() - m_drag.pressPointer) * m_drag.scale;
-    if (!m_drag.moved) {
-        if (std::abs(delta.x()) <= kDragThreshold && std::abs(delta.y()) <= kDragThreshold)
-            return;
-        m_drag.moved = true;
-        m_drag.captured = true;
-        setDockEdge(Edge::None);
-        ++m_slideRun; // a slide in progress must not pull the window back
-        m_slideTimer.cancel();
-        m_hintTimer.cancel(); // the hint is about clicking; it would only follow the drag
-        setHint(false);
-        Q_EMIT draggingChanged();
-    }
-    const QPoint offset = buttonOffset(m_orientation, m_drag.scale);
-    const QPointF button = clampInto(QPointF(m_drag.startWindow) + delta + QPointF(offset),
-                                     kButtonSize * m_drag.scale, m_drag.desktop);
-    m_drag.targetWindow = button - QPointF(offset);
-    moveWindowNextFrame();
-}
-
-void CompactModel::moveWindowNextFrame() {
-    if (m_frameTimer.isActive())
-        return; // the pending frame takes the newest target
-    m_frameTimer.singleShot(kFrameMs, [this] {
-        if (m_window)
-            m_window->setPhysicalPosition(m_drag.targetWindow.toPoint());
-    });
-}
-
-void CompactModel::releaseButton() {
-    const Drag drag = m_drag;
-    const bool framePending = m_frameTimer.isActive();
-    m_frameTimer.cancel();
-    m_drag = Drag{};
-    if (drag.moved)
-        Q_EMIT draggingChanged();
-    if (!drag.active)
-        return;
-    if (!drag.moved) {
-        click();
-        return;
-    }
-    // The button ends where it was let go, not one frame behind the pointer.
-    if (framePending)
-        m_window->setPhysicalPosition(drag.targetWindow.toPoint());
-    const double s = drag.scale;
-    const QPointF p = drag.targetWindow + QPointF(buttonOffset(m_orientation, s));
-    QRect monitor = drag.desktop;
-    const Result<std::optional<MonitorInfo>> current = m_window->currentMonitor();
-    if (current.ok() && current.value().has_value())
-        monitor = current.value()->geometry;
-
-    const Orientation turned = orientationAt(p, kButtonSize * s, monitor);
-    if (!(turned == m_orientation)) {
-        // The window moves so that the button stays where it was dropped; it is hidden until
-        // the window and the view agree again.
-        setRepositioning(true);
-        m_orientation = turned;
-        Q_EMIT orientationChanged();
-        m_window->setPhysicalPosition((p - QPointF(buttonOffset(turned, s))).toPoint());
-        m_repositionTimer.singleShot(2 * kFrameMs, [this] { setRepositioning(false); });
-    }
-    const Edge edge = edgeAt(p, s, monitor);
-    if (edge == Edge::None) {
-        setDockEdge(Edge::None);
-        return;
-    }
-    m_dock = Dock{m_dock.edge, buttonOffset(turned, s), monitor, p, s};
-    setDockEdge(edge);
-    slideDocked();
-}
-
-void CompactModel::slideDocked() {
-    if (m_dock.edge == Edge::None || !m_window || !clock())
-        return;
-    const int run = ++m_slideRun;
-    m_slideTimer.cancel();
-    const Result<QPoint> from = m_window->outerPosition();
-    if (!from.ok() || run != m_slideRun)
-        return;
-    const QPoint to = dockedWindowPosition(m_dock.edge, m_hovered || m_open, m_dock.offset,
-                                           m_dock.monitor, m_dock.freePos, m_dock.scale);
-    const qint64 started = clock()->monotonicMs();
-    m_slideTimer.singleShot(kFrameMs, [this, run, from = QPointF(from.value()), to, started] {
-        slideFrame(run, from, to, started);
-    });
-}
-
-void CompactModel::slideFrame(int run, QPointF from, QPointF to, qint64 started) {
-    if (run != m_slideRun || !m_window)
-        return;
-    const double t = std::min(1.0, double(clock()->monotonicMs() - started) / kSlideMs);
-    const QPointF at = from + (to - from) * slideProgress(t);
-    m_window->setPhysicalPosition(t >= 1 ? to.toPoint() : at.toPoint());
-    if (t < 1)
-        m_slideTimer.singleShot(
-            kFrameMs, [this, run, from, to, started] { slideFrame(run, from, to, started); });
+    m_dock->showDocked(m_hovered || m_open);
 }
 
 void CompactModel::click() {
@@ -477,24 +229,11 @@ void CompactModel::click() {
     });
 }
 
-void CompactModel::setFlip(bool back, int angle) {
-    if (back == m_flipBack && angle == m_flipAngle)
-        return;
-    m_flipBack = back;
-    m_flipAngle = angle;
-    Q_EMIT flipChanged();
-}
-
 void CompactModel::resetAll() {
     if (!m_store)
         return;
     m_store->resetAllExpressions();
-    for (auto &t : m_flipTimers)
-        t.cancel();
-    setFlip(m_flipBack, 90);
-    m_flipTimers[0].singleShot(220, [this] { setFlip(true, 0); });
-    m_flipTimers[1].singleShot(1320, [this] { setFlip(true, 90); });
-    m_flipTimers[2].singleShot(1540, [this] { setFlip(false, 0); });
+    m_flip.start();
 }
 
 void CompactModel::toggleOnTop() {
@@ -509,16 +248,9 @@ void CompactModel::expand() {
 }
 
 void CompactModel::clickHotkey(const QString &id) {
-    if (!m_store)
-        return;
-    const HotkeyEntry *h = store()->state().hotkey(id);
-    if (!h)
-        return;
-    if (h->locked) {
-        Q_EMIT m_store->refused(QStringLiteral("hotkey"), id);
-        return;
-    }
-    m_store->triggerHotkey(id);
+    // The engine's rules decide, and the store shows a refusal, as for any other click.
+    if (m_store)
+        m_store->triggerHotkey(id);
 }
 
 void CompactModel::clickAction(const QString &id) {
@@ -563,16 +295,16 @@ void CompactModel::refreshAvatar() {
     bool fromRecord = false;
     double scale = 1;
     QPointF offset;
-    if (const AppStore *s = store();
-        s && s->state().currentModelId && !s->state().currentModelId->isEmpty()) {
-        const avatar::View view =
-            avatar::readRecord(s->configStore().getAvatar(*s->state().currentModelId));
-        if (!view.src.isEmpty()) {
+    // Without a current model the placeholder face is shown.
+    if (const AppStore *s = store(); s) {
+        const avatar::Current current = avatar::readCurrent(*s);
+        const avatar::View &view = current.view;
+        if (current.modelId && !view.src.isEmpty()) {
             source = view.src;
             fromRecord = true;
             scale = view.scale;
             offset = {view.x, view.y};
-        } else {
+        } else if (current.modelId) {
             source = s->state().currentModelIcon;
         }
     }
@@ -597,11 +329,11 @@ int CompactModel::placeholderSize(double diameter) const {
 }
 
 QRectF CompactModel::panelArea(double viewWidth, double viewHeight) const {
-    return compact::panelArea(m_orientation, viewWidth, viewHeight);
+    return compact::panelArea(m_dock->orientation(), viewWidth, viewHeight);
 }
 
 QPointF CompactModel::hintPosition(double width, double height, double viewWidth) const {
-    return compact::hintPosition(m_orientation, width, height, viewWidth);
+    return compact::hintPosition(m_dock->orientation(), width, height, viewWidth);
 }
 
 } // namespace kumopad

@@ -5,6 +5,9 @@
 #include "store/appstore.h"
 #include "views/actionrows.h"
 #include "views/actionsmodel.h"
+#include "views/compactdock.h"
+#include "views/compactgeometry.h"
+#include "views/resetflip.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -20,81 +23,26 @@ namespace kumopad {
 
 class StoreObject;
 
-// The compact view's geometry, as pure functions. Window and monitor values are physical
-// pixels unless a name says logical; the compact window itself is 420 × 620 logical.
+// The compact view's panel rules that are not geometry (see compactgeometry.h for that).
 namespace compact {
 
-inline constexpr int kWindowWidth = 420;
-inline constexpr int kWindowHeight = 620;
-inline constexpr int kButtonSize = 60;
-inline constexpr int kButtonMargin = 10;
-inline constexpr int kTuckedStrip = 14;
-inline constexpr int kDragThreshold = 14; // physical, on either axis
-inline constexpr int kSlideMs = 200;
-inline constexpr int kDoubleClickMs = 220;
-inline constexpr int kHintDelayMs = 1000;
-inline constexpr int kHintGap = 8;
-inline constexpr int kPanelWidth = 330;
-inline constexpr int kPanelButtonSide = 80; // panel edge from the window edge on the button's side
-inline constexpr int kFrameMs = 16;         // one display frame
-inline constexpr int kAvatarReference = 174;
-inline const QRect kFallbackDesktop{0, 0, 1920, 1080};
+// The reset flip of the greeting card: back in at 220 ms, away at 1320 ms, front in at 1540 ms.
+inline constexpr ResetFlip::Steps kFlipSteps = {220, 1320, 1540};
 
-struct Orientation {
-    bool up = false;    // button at the bottom of the window, panel opens upward
-    bool right = false; // button at the right, panel extends to the left
-    bool operator==(const Orientation &) const = default;
-};
-
-enum class Edge { None, Left, Right, Top, Bottom };
-
-// The floating button's top-left inside the window: x 350 (right) or 10, y 550 (up) or 10.
-QPoint buttonOffset(Orientation o);
-// The same in physical pixels (rounded).
-QPoint buttonOffset(Orientation o, double scale);
-// Bounding box of all monitors; 0, 0, 1920 × 1080 when there are none.
-QRect desktopBox(const QList<MonitorInfo> &monitors);
-// Keeps a button of `size` at `pos` wholly inside `box`.
-QPointF clampInto(QPointF pos, double size, const QRect &box);
-// Up when the button's centre lies below the monitor's vertical middle, anchored right when it
-// lies right of the horizontal middle.
-Orientation orientationAt(QPointF pos, double size, const QRect &monitor);
-// The edge a dropped button docks to: within 3 × scale of the monitor's left, right, top or
-// bottom edge, tested in that order.
-Edge edgeAt(QPointF pos, double scale, const QRect &monitor);
-// Window position of a docked button: flush with the edge when shown, a 14 px strip visible
-// when tucked. `offset` is the button's physical offset, `freePos` the button where it was
-// dropped.
-QPoint dockedWindowPosition(Edge edge, bool shown, QPoint offset, const QRect &monitor,
-                            QPointF freePos, double scale);
-// Ease-out cubic of the dock slide: 1 − (1 − t)³, t clamped to 0..1.
-double slideProgress(double t);
 // How long a schedule started from the actions page flashes: max(1800 ms, its total duration
 // × its passes).
 qint64 flashMs(const Schedule &schedule);
-// Height of a page: the smaller of 400 and the view height − 290.
-double pageHeight(double viewHeight);
-// Columns of mini buttons at least `minCell` wide with `gap` between them (at least one).
-int gridColumns(double width, double minCell = 60, double gap = 8);
-// Where the greeting card and the panel stand: 330 wide, 10 px from the anchored side, 80 px
-// from the window edge on the button's side and 10 px from the opposite edge.
-QRectF panelArea(Orientation o, double viewWidth, double viewHeight);
-// Top-left of the double-click hint: centred on the button, 8 px above it when up, 8 px below
-// it otherwise, at least 8 px from the view's left and right edges.
-QPointF hintPosition(Orientation o, double hintWidth, double hintHeight, double viewWidth);
-// The greeting and floating button's name: the first word of the model name of the first
-// instance with a model, or the whole "No model loaded" text.
-QString modelTitle(const State &state, QStringView language);
 // The compact grid: the hotkeys of the active tab ("all": every one, "uncat": those without
 // category, else those of that category), by `hotkeyOrder` with the 9999 rule.
 QList<const HotkeyEntry *> gridHotkeys(const State &state);
 
 } // namespace compact
 
-// The compact view's rules and local state: the floating button's drag, docking and tucking,
-// single versus double click, the hint, the panel with its greeting card, page switch, pinned
-// strip, tabs, mini grid and actions page, the reset flip and the schedule flash. Created with
-// the compact view and gone with it, so nothing here survives a return to the full window.
+// The compact view's rules and local state: single versus double click on the floating button,
+// the hint, the panel with its greeting card, page switch, pinned strip, tabs, mini grid and
+// actions page (keyed rows and the actions model, as in the full window), the reset flip and
+// the schedule flash. The button's drag, docking and tucking are the CompactDock's. Created
+// with the compact view and gone with it, so nothing here survives a return to the full window.
 class CompactModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -132,19 +80,19 @@ class CompactModel : public QObject {
     Q_PROPERTY(ActionsModel *actions READ actions CONSTANT)
 
 public:
-    using CursorSource = std::function<QPointF()>; // pointer on the screen, logical
+    using CursorSource = CompactDock::CursorSource;
 
     explicit CompactModel(QObject *parent = nullptr);
     CompactModel(StoreObject *store, WindowOps *window, QObject *parent = nullptr);
     ~CompactModel() override;
 
-    void setCursorSource(CursorSource source) { m_cursor = std::move(source); }
+    void setCursorSource(CursorSource source) { m_dock->setCursorSource(std::move(source)); }
 
     bool open() const { return m_open; }
-    bool up() const { return m_orientation.up; }
-    bool anchoredRight() const { return m_orientation.right; }
-    compact::Orientation orientation() const { return m_orientation; }
-    QPointF buttonPos() const { return compact::buttonOffset(m_orientation); }
+    bool up() const { return orientation().up; }
+    bool anchoredRight() const { return orientation().right; }
+    compact::Orientation orientation() const { return m_dock->orientation(); }
+    QPointF buttonPos() const { return compact::buttonOffset(orientation()); }
     int page() const { return m_page; }
     void setPage(int page);
     int panelOpacity() const { return m_panelOpacity; }
@@ -152,13 +100,13 @@ public:
     bool hovered() const { return m_hovered; }
     void setHovered(bool on);
     bool hintVisible() const { return m_hintVisible; }
-    bool dragging() const { return m_drag.moved; }
-    bool repositioning() const { return m_repositioning; }
-    QString dockEdge() const;
-    compact::Edge edge() const { return m_dock.edge; }
+    bool dragging() const { return m_dock->dragging(); }
+    bool repositioning() const { return m_dock->repositioning(); }
+    QString dockEdge() const { return m_dock->edgeName(); }
+    compact::Edge edge() const { return m_dock->edge(); }
     QString flashingId() const { return m_flashingId; }
-    bool flipBack() const { return m_flipBack; }
-    int flipAngle() const { return m_flipAngle; }
+    bool flipBack() const { return m_flip.backFace(); }
+    int flipAngle() const { return m_flip.angle(); }
 
     QString modelTitle() const;
     int activeCount() const;
@@ -175,8 +123,8 @@ public:
     ActionsModel *actions() const { return m_actions; }
 
     // The floating button, pressed with any pointer button, moved while held, released.
-    Q_INVOKABLE void pressButton();
-    Q_INVOKABLE void moveButton();
+    Q_INVOKABLE void pressButton() { m_dock->press(); }
+    Q_INVOKABLE void moveButton() { m_dock->move(); }
     Q_INVOKABLE void releaseButton();
     // A click on the floating button that is not a pointer press (accessibility's press action).
     Q_INVOKABLE void clickButton() { click(); }
@@ -188,7 +136,8 @@ public:
     Q_INVOKABLE void toggleOnTop();
     Q_INVOKABLE void expand();
 
-    // Panel items: a locked hotkey is refused (Store.refused), others fire; an actions row does
+    // Panel items: a hotkey fires with its rules, and a refused or undelivered fire shows as
+    // Store.refused; an actions row does
     // what the actions column does and a started schedule flashes.
     Q_INVOKABLE void clickHotkey(const QString &id);
     Q_INVOKABLE void clickAction(const QString &id);
@@ -228,73 +177,37 @@ Q_SIGNALS:
     void tabsChanged();
 
 private:
-    struct Drag {
-        bool active = false;
-        bool moved = false;
-        bool captured = false;
-        bool ready = false;
-        QPointF pressPointer; // logical screen position
-        QPoint startWindow;   // physical
-        QPointF targetWindow; // physical
-        QRect desktop = compact::kFallbackDesktop;
-        double scale = 1;
-    };
-    struct Dock {
-        compact::Edge edge = compact::Edge::None;
-        QPoint offset;
-        QRect monitor;
-        QPointF freePos;
-        double scale = 1;
-    };
-
     void onState(const State &now, const State &before, Fields changed);
     void rebuildLists(Fields changed);
     void setOpen(bool open);
     void click();
     void setHint(bool on);
-    void setFlip(bool back, int angle);
-    void setDockEdge(compact::Edge edge);
-    void setRepositioning(bool on);
-    void slideDocked();
-    void slideFrame(int run, QPointF from, QPointF to, qint64 started);
-    void moveWindowNextFrame();
     AppStore *store() const;
     Clock *clock() const;
 
     QPointer<StoreObject> m_store;
-    WindowOps *m_window = nullptr;
-    CursorSource m_cursor;
+    CompactDock *m_dock; // the button as a window: drag, dock, tuck
     std::shared_ptr<void> m_subscription;
     KeyedRowModel *m_pinned;
     KeyedRowModel *m_grid;
     ActionsModel *m_actions;
 
     bool m_open = false;
-    compact::Orientation m_orientation;
     int m_page = 0;
     int m_panelOpacity = 100;
     bool m_hovered = false;
     bool m_hintVisible = false;
-    bool m_repositioning = false;
     QString m_flashingId;
-    bool m_flipBack = false;
-    int m_flipAngle = 0;
     QString m_avatarSource;
     bool m_avatarFromRecord = false;
     double m_avatarScale = 1;
     QPointF m_avatarOffset;
 
-    Drag m_drag;
-    Dock m_dock;
-    int m_slideRun = 0;
     int m_clicks = 0;
     TimerHandle m_clickTimer;
     TimerHandle m_hintTimer;
-    TimerHandle m_frameTimer; // pending window move of a drag
-    TimerHandle m_slideTimer;
-    TimerHandle m_repositionTimer;
     TimerHandle m_flashTimer;
-    TimerHandle m_flipTimers[4];
+    ResetFlip m_flip{compact::kFlipSteps, [this] { Q_EMIT flipChanged(); }};
 };
 
 } // namespace kumopad

@@ -3,6 +3,8 @@
 #include "engine/engine.h"
 #include "engine/hotkeyengine.h"
 #include "store/appstore.h"
+#include "views/firefeedback.h"
+#include "views/reorder.h"
 
 #include <algorithm>
 
@@ -163,7 +165,7 @@ DeckItemsModel::Values DeckItemsModel::valuesOf(const State &state, const Collec
     v.on = h.enabled;
     v.locked = h.locked;
     v.pinned = h.pinned;
-    v.cooling = deck::isCooling(h, nowMs);
+    v.cooling = isCooling(h, nowMs);
     v.cooldownBadge = h.cooldown > 0;
     v.conditionsBadge = !h.conditions.isEmpty();
     v.autorevertBadge = h.autorevert > 0;
@@ -283,16 +285,11 @@ void DeckItemsModel::applyValues(int row, const Values &v) {
 }
 
 void DeckItemsModel::applySlots() {
-    // Without a drag preview row i sits in slot i. With one, the dragged row takes the drop row's
-    // slot and the rows between shift by one, exactly as the drop will order them.
+    // Row i rests in slot i; while a row is dragged the others shift as the drop will order them.
     const int n = int(m_rows.size());
     QList<int> order(n);
     for (int i = 0; i < n; ++i)
-        order[i] = i;
-    if (m_dragRow >= 0 && m_dropRow >= 0) {
-        order.removeAt(m_dragRow);
-        order.insert(m_dropRow, m_dragRow);
-    }
+        order[reorder::slotOf(i, m_dragRow, m_dropRow)] = i;
     for (int slot = 0; slot < n && slot < m_layout.items.size(); ++slot) {
         Row &r = m_rows[order[slot]];
         const QRectF &rect = m_layout.items[slot];
@@ -327,17 +324,8 @@ void DeckItemsModel::updateRoles(int row, const QList<int> &roles) {
 bool DeckItemsModel::activate(const QString &id) {
     if (!m_store)
         return false;
-    const State &state = m_store->state();
-    const HotkeyEntry *hotkey = state.hotkey(id);
-    if (!hotkey)
-        return false;
-    if (hotkey->locked || deck::isCooling(*hotkey, m_store->clock().wallMs())) {
-        Q_EMIT shake(id);
-        return false;
-    }
-    if (!conditionsMet(state, *hotkey)) {
-        Q_EMIT shake(id);
-        Q_EMIT flashConditions(id);
+    if (const auto refused = hotkeyRefusal(m_store->state(), id, m_store->clock().wallMs())) {
+        showOutcome(id, *refused);
         return false;
     }
     if (m_inFlight.contains(id) || !m_engine)
@@ -351,14 +339,21 @@ bool DeckItemsModel::activate(const QString &id) {
 
 QCoro::Task<> DeckItemsModel::fire(QString id) {
     QPointer<DeckItemsModel> self(this);
-    const std::optional<bool> fired = co_await m_engine->hotkeys().triggerHotkey(id);
+    const FireOutcome outcome = co_await m_engine->hotkeys().triggerHotkey(id);
     if (!self)
         co_return;
     m_inFlight.remove(id);
     if (const int row = rowOf(id); row >= 0)
         updateRoles(row, {BusyRole});
-    if (fired != std::optional<bool>(true))
+    showOutcome(id, outcome);
+}
+
+void DeckItemsModel::showOutcome(const QString &id, FireOutcome outcome) {
+    const FireFeedback feedback = feedbackFor(outcome);
+    if (feedback.shake)
         Q_EMIT shake(id);
+    if (feedback.flashConditions)
+        Q_EMIT flashConditions(id);
 }
 
 void DeckItemsModel::openMenuAt(const QString &kind, const QString &id, QPointF pos) {
@@ -396,7 +391,7 @@ void DeckItemsModel::dragTo(QPointF pointer, QPointF centre) {
         return;
     }
     // Slots are measured in their resting order: slot k is where row k rests.
-    const int slot = deck::closestRect(m_layout.items, centre);
+    const int slot = reorder::closestCentre(m_layout.items, centre);
     const bool usable = slot >= 0 && slot != m_dragRow && slot < int(m_rows.size()) &&
                         canDrop(m_rows[m_dragRow].id, m_rows[slot].id);
     setDropRow(usable ? slot : -1);

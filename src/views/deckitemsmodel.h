@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/fireoutcome.h"
 #include "views/deckrules.h"
 
 #include <QAbstractListModel>
@@ -179,6 +180,8 @@ private:
     void updateRoles(int row, const QList<int> &roles);
     void setDropRow(int row);
     QCoro::Task<> fire(QString id);
+    // Shows a click's outcome on its item (shake, conditions flash).
+    void showOutcome(const QString &id, FireOutcome outcome);
 
     QPointer<AppStore> m_store;
     Engine *m_engine;

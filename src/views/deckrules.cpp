@@ -29,10 +29,6 @@ int orderPosition(const QStringList &order, const QString &id) {
 
 bool hasCategory(const HotkeyEntry &hotkey) { return hotkey.cat && !hotkey.cat->isEmpty(); }
 
-bool isCooling(const HotkeyEntry &hotkey, qint64 nowMs) {
-    return hotkey.cooldownUntil && nowMs < *hotkey.cooldownUntil;
-}
-
 bool searchApplies(const QString &query) {
     return std::any_of(query.begin(), query.end(), [](QChar c) { return !c.isSpace(); });
 }
@@ -318,20 +314,6 @@ int rectAt(const QList<QRectF> &rects, QPointF p) {
             return int(i);
     }
     return -1;
-}
-
-int closestRect(const QList<QRectF> &rects, QPointF centre) {
-    int best = -1;
-    qreal bestDistance = 0;
-    for (qsizetype i = 0; i < rects.size(); ++i) {
-        const QPointF d = rects[i].center() - centre;
-        const qreal distance = d.x() * d.x() + d.y() * d.y();
-        if (best < 0 || distance < bestDistance) {
-            best = int(i);
-            bestDistance = distance;
-        }
-    }
-    return best;
 }
 
 bool tabArrowLeft(qreal offset) { return offset > kTabOverflowTolerance; }

@@ -31,7 +31,6 @@ inline const QString kTabUncategorized = QStringLiteral("uncat");
 
 int orderPosition(const QStringList &order, const QString &id);
 bool hasCategory(const HotkeyEntry &hotkey);
-bool isCooling(const HotkeyEntry &hotkey, qint64 nowMs);
 // The search text applies when it holds anything besides white space; it is lower-cased as typed
 // (not trimmed) and matched against the lower-cased name and key text.
 bool searchApplies(const QString &query);
@@ -153,8 +152,6 @@ Layout layoutItems(const Metrics &metrics, const QList<int> &groupSizes, bool wi
 
 // The first rectangle that contains the point, edges included; -1 for none.
 int rectAt(const QList<QRectF> &rects, QPointF point);
-// The rectangle whose centre is closest to `centre`; ties go to the earlier one; -1 when empty.
-int closestRect(const QList<QRectF> &rects, QPointF centre);
 
 // Scroll arrows of the tab strip and the distance one arrow click scrolls.
 bool tabArrowLeft(qreal offset);

@@ -63,7 +63,7 @@ InstancesModel::InstancesModel(QObject *parent)
     : InstancesModel(UiContext::current().store, parent) {}
 
 InstancesModel::InstancesModel(AppStore *store, QObject *parent)
-    : QAbstractListModel(parent), m_store(store) {
+    : RowDiffModel(parent), m_store(store) {
     if (!m_store)
         return;
     m_rows = m_store->state().instances;
@@ -74,10 +74,6 @@ InstancesModel::InstancesModel(AppStore *store, QObject *parent)
 }
 
 InstancesModel::~InstancesModel() = default;
-
-int InstancesModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
 
 QVariant InstancesModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size())
@@ -107,57 +103,25 @@ QHash<int, QByteArray> InstancesModel::roleNames() const {
             {DotRole, "dot"}};
 }
 
-// Instances are only ever appended or removed, never reordered: rows that went are removed, new
-// ones inserted where they stand, and the rows that stayed announce only the roles that changed.
+// Instances are appended and removed (a reorder would be followed by moves); the rows that
+// stayed announce only the roles that changed.
 void InstancesModel::sync(const QList<InstanceState> &now) {
     const int before = count();
-    auto indexIn = [](const QList<InstanceState> &list, const QString &id) {
-        for (qsizetype i = 0; i < list.size(); ++i)
-            if (list[i].config.id == id)
-                return i;
-        return qsizetype(-1);
-    };
-    for (qsizetype row = m_rows.size() - 1; row >= 0; --row) {
-        if (indexIn(now, m_rows[row].config.id) >= 0)
-            continue;
-        beginRemoveRows({}, int(row), int(row));
-        m_rows.removeAt(row);
-        endRemoveRows();
-    }
-    bool sameOrder = true;
-    for (qsizetype row = 0, next = 0; row < m_rows.size(); ++row) {
-        const qsizetype at = indexIn(now, m_rows[row].config.id);
-        sameOrder = sameOrder && at >= next;
-        next = at + 1;
-    }
-    if (!sameOrder) {
-        beginResetModel();
-        m_rows = now;
-        endResetModel();
-    } else {
-        for (qsizetype i = 0; i < now.size(); ++i) {
-            if (i < m_rows.size() && m_rows[i].config.id == now[i].config.id) {
-                const InstanceState old = m_rows[i];
-                m_rows[i] = now[i];
-                QList<int> roles;
-                if (old.config.port != now[i].config.port)
-                    roles << PortRole;
-                if (old.config.label != now[i].config.label)
-                    roles << LabelRole;
-                if (old.status != now[i].status) {
-                    roles << StatusRole;
-                    if (instances::statusDot(old.status) != instances::statusDot(now[i].status))
-                        roles << DotRole;
-                }
-                if (!roles.isEmpty())
-                    Q_EMIT dataChanged(index(int(i)), index(int(i)), roles);
-                continue;
+    applyRows(
+        now, [](const InstanceState &inst) { return inst.config.id; },
+        [](const InstanceState &old, const InstanceState &next) {
+            QList<int> roles;
+            if (old.config.port != next.config.port)
+                roles << PortRole;
+            if (old.config.label != next.config.label)
+                roles << LabelRole;
+            if (old.status != next.status) {
+                roles << StatusRole;
+                if (instances::statusDot(old.status) != instances::statusDot(next.status))
+                    roles << DotRole;
             }
-            beginInsertRows({}, int(i), int(i));
-            m_rows.insert(i, now[i]);
-            endInsertRows();
-        }
-    }
+            return roles;
+        });
     if (count() != before)
         Q_EMIT countChanged();
     updateCanAdd(); // a port may have been taken or freed

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "state/records.h"
+#include "views/rowdiffmodel.h"
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -41,7 +41,7 @@ QString statusDot(QStringView status);
 // and its dot), the typed port text with the add rule, remove and reload. Only rows whose values
 // changed are announced. QML creates one with `InstancesModel {}` (it finds the container in the
 // UiContext); badge texts come from `Texts.statusLabel(status, Texts.lang)`.
-class InstancesModel : public QAbstractListModel {
+class InstancesModel : public RowDiffModel<InstanceState> {
     Q_OBJECT
     QML_ELEMENT
 
@@ -61,7 +61,6 @@ public:
     explicit InstancesModel(AppStore *store, QObject *parent = nullptr);
     ~InstancesModel() override;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -92,7 +91,6 @@ private:
 
     AppStore *m_store = nullptr;
     std::shared_ptr<void> m_subscription;
-    QList<InstanceState> m_rows;
     QString m_portText;
     bool m_canAdd = false;
     void updateCanAdd();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "views/resetflip.h"
 
 #include <QList>
 #include <QObject>
@@ -20,11 +21,8 @@ namespace live {
 
 inline constexpr qint64 kEffectMs = 800;
 inline constexpr int kTurnMs = 260;
-// The reset flip: turn away at once, show the back and turn in, turn away, show the front again.
-inline constexpr std::array<qint64, 4> kFlipSteps = {0, 230, 1380, 1610};
-
-// Hotkeys that are on plus combos that are on.
-int activeButtons(const State &state);
+// The reset flip of the live card: back in at 230 ms, away at 1380 ms, front in at 1610 ms.
+inline constexpr ResetFlip::Steps kFlipSteps = {230, 1380, 1610};
 
 } // namespace live
 
@@ -62,9 +60,9 @@ public:
     int activeCount() const { return m_activeCount; }
     int resetCount() const { return m_resetCount; }
     bool effectActive() const { return m_effectActive; }
-    bool backFace() const { return m_backFace; }
-    int angle() const { return m_angle; }
-    bool flipping() const { return !m_flipTimers.isEmpty(); }
+    bool backFace() const { return m_flip.backFace(); }
+    int angle() const { return m_flip.angle(); }
+    bool flipping() const { return m_flip.running(); }
     bool reducedMotion() const { return m_reducedMotion; }
     void setReducedMotion(bool on);
     bool cannotSave() const { return m_cannotSave; }
@@ -84,9 +82,6 @@ Q_SIGNALS:
     void cannotSaveChanged();
 
 private:
-    void setFace(bool back, int angle);
-    void cancelFlip();
-
     AppStore *m_store = nullptr;
     Engine *m_engine = nullptr;
     Clock *m_clock = nullptr;
@@ -94,12 +89,10 @@ private:
     int m_activeCount = 0;
     int m_resetCount = 0;
     bool m_effectActive = false;
-    bool m_backFace = false;
-    int m_angle = 0;
     bool m_reducedMotion = false;
     bool m_cannotSave = false;
     TimerHandle m_effectTimer;
-    QList<Clock::TimerId> m_flipTimers;
+    ResetFlip m_flip{live::kFlipSteps, [this] { Q_EMIT flipChanged(); }};
 };
 
 } // namespace kumopad

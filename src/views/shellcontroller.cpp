@@ -48,16 +48,16 @@ QPoint compactPosition(const SavedBounds &full, const std::optional<MonitorInfo>
                        double scale) {
     if (!(scale > 0))
         scale = 1;
-    double x = full.x + full.w - kCompactSize.width() - kCompactInset;
-    double y = full.y + full.h - kCompactSize.height() - kCompactInset;
+    double x = full.x + full.w - compact::kWindowSize.width() - kCompactInset;
+    double y = full.y + full.h - compact::kWindowSize.height() - kCompactInset;
     if (monitor) {
         const double mx = monitor->geometry.x() / scale;
         const double my = monitor->geometry.y() / scale;
         const double mw = monitor->geometry.width() / scale;
         const double mh = monitor->geometry.height() / scale;
         // max() last: on a monitor smaller than the compact window the top-left corner wins.
-        x = std::max(mx, std::min(mx + mw - kCompactSize.width(), x));
-        y = std::max(my, std::min(my + mh - kCompactSize.height(), y));
+        x = std::max(mx, std::min(mx + mw - compact::kWindowSize.width(), x));
+        y = std::max(my, std::min(my + mh - compact::kWindowSize.height(), y));
     }
     return QPoint(roundHalfUp(x), roundHalfUp(y));
 }
@@ -92,7 +92,7 @@ std::optional<SavedBounds> enterCompactWindow(WindowOps &window) {
     attempt("resizable", window.setResizable(false));
     attempt("maximizable", window.setMaximizable(false));
     attempt("skip taskbar", window.setSkipTaskbar(true));
-    attempt("size", window.setSize(kCompactSize));
+    attempt("size", window.setSize(compact::kWindowSize));
     attempt("position", window.setPosition(target));
     return saved;
 }

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/json.h"
 #include "host/windowops.h"
+#include "views/compactgeometry.h"
 
 #include <QObject>
 #include <QPoint>
@@ -27,7 +28,6 @@ struct State;
 namespace shell {
 
 inline constexpr QSize kRestoreSize{1440, 880}; // a maximized window comes back at this size
-inline constexpr QSize kCompactSize{420, 620};
 inline constexpr int kCompactInset = 24; // from the full window's bottom-right corner
 inline constexpr QSize kCompactMinimum{80, 80};
 inline constexpr QSize kFullMinimum{1100, 700};
@@ -79,7 +79,8 @@ Counters countersOf(const State &state);
 // "c/n Connected · h Hotkeys · a/m Combos" in `language`.
 QString countersText(const Counters &counters, QStringView language);
 
-// The first word of the model name of the first instance with a model, or `noModelLoaded`.
+// The first word of the model name of the first instance with a model, or `noModelLoaded`: the
+// top bar's title, and the compact greeting's and floating button's name.
 QString modelTitle(const State &state, QStringView language);
 
 } // namespace shell

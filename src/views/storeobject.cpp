@@ -1,7 +1,10 @@
 #include "views/storeobject.h"
 
+#include "dialogs/jsonvariant.h"
+#include "engine/schedulerunner.h"
 #include "resources/qml/themeobject.h"
 #include "resources/texts.h"
+#include "views/firefeedback.h"
 #include "views/reducedmotion.h"
 #include "views/uicontext.h"
 
@@ -60,33 +63,28 @@ void StoreObject::triggerHotkey(const QString &id) { fireHotkey(id); }
 
 QCoro::Task<> StoreObject::fireHotkey(QString id) {
     QPointer<StoreObject> self(this);
-    const std::optional<bool> fired = co_await m_engine.hotkeys().triggerHotkey(id);
-    if (self && fired != std::optional<bool>(true))
-        Q_EMIT self->refused(QStringLiteral("hotkey"), id);
+    const FireOutcome outcome = co_await m_engine.hotkeys().triggerHotkey(id);
+    if (self)
+        self->showOutcome(QStringLiteral("hotkey"), id, outcome);
 }
 
 void StoreObject::toggleCombo(const QString &id) {
-    const Combo *combo = m_store.state().combo(id);
-    if (!combo || combo->locked.value_or(false)) {
-        Q_EMIT refused(QStringLiteral("combo"), id);
+    // The refusal is decided before anything is sent; what the combo's requests bring back is
+    // not shown.
+    if (const auto refused = comboRefusal(m_store.state(), id)) {
+        showOutcome(QStringLiteral("combo"), id, *refused);
         return;
     }
     m_engine.hotkeys().toggleCombo(id);
 }
 
 void StoreObject::triggerSchedule(const QString &id) {
-    const State &s = m_store.state();
-    const Schedule *found = nullptr;
-    for (const auto &sc : s.schedules)
-        if (sc.id == id)
-            found = &sc;
-    if (!found && s.permaLoop && s.permaLoop->id == id)
-        found = &*s.permaLoop;
-    if (!found || found->steps.isEmpty() || found->locked.value_or(false)) {
-        Q_EMIT refused(QStringLiteral("schedule"), id);
-        return;
-    }
-    m_engine.schedules().triggerSchedule(id);
+    showOutcome(QStringLiteral("schedule"), id, m_engine.schedules().triggerSchedule(id));
+}
+
+void StoreObject::showOutcome(const QString &kind, const QString &id, FireOutcome outcome) {
+    if (feedbackFor(outcome).shake)
+        Q_EMIT refused(kind, id);
 }
 
 } // namespace kumopad

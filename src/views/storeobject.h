@@ -50,12 +50,14 @@ public:
     void setPinnedTop(bool on) { m_store.settings().setPinnedTop(on); }
 
     // Engine actions. A click that is refused or delivers nothing emits `refused` so the
-    // clicked item can shake.
+    // clicked item can shake (see showOutcome).
     void triggerHotkey(const QString &id);
     void toggleCombo(const QString &id);
     void triggerSchedule(const QString &id);
     void stopSchedule(const QString &id) { m_engine.schedules().stopSchedule(id); }
     void resetAllExpressions() { m_engine.resetAllExpressions(); }
+    // Emits `refused` for an outcome whose feedback shakes the clicked item.
+    void showOutcome(const QString &kind, const QString &id, FireOutcome outcome);
 
 Q_SIGNALS:
     void currentModelNameChanged();

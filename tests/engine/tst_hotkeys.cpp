@@ -23,7 +23,7 @@ Json sampleDeck() {
     return list;
 }
 
-using Fire = std::shared_ptr<std::optional<std::optional<bool>>>;
+using Fire = std::shared_ptr<std::optional<FireOutcome>>;
 
 void disconnectAll(DeckFixture &f) {
     const auto instances = f.state().instances;
@@ -42,7 +42,7 @@ Combo makeCombo(const QString &id, const QStringList &members, bool active = fal
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<bool>)
+Q_DECLARE_METATYPE(kumopad::FireOutcome)
 
 class HotkeyTriggerTest : public QObject {
     Q_OBJECT
@@ -116,43 +116,49 @@ private Q_SLOTS:
     void refusals_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("id");
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<FireOutcome>("outcome");
         // The control row: the same set-up with nothing in the way fires.
         QTest::newRow("nothing blocks") << ""
-                                        << "A" << false;
+                                        << "A" << FireOutcome::Fired;
         QTest::newRow("unknown id") << ""
-                                    << "nope" << true;
+                                    << "nope" << FireOutcome::Unknown;
         QTest::newRow("locked") << "locked"
-                                << "A" << true;
+                                << "A" << FireOutcome::Locked;
+        QTest::newRow("locked and cooling") << "locked cooling"
+                                            << "A" << FireOutcome::Locked;
         QTest::newRow("cooling") << "cooling"
-                                 << "A" << true;
+                                 << "A" << FireOutcome::Cooling;
+        QTest::newRow("cooling, condition not met") << "cooling condition"
+                                                    << "A" << FireOutcome::Cooling;
         QTest::newRow("cooldown just ended") << "cooled"
-                                             << "A" << false;
+                                             << "A" << FireOutcome::Fired;
         QTest::newRow("hotkey condition not met") << "hotkey condition"
-                                                  << "A" << true;
+                                                  << "A" << FireOutcome::ConditionsUnmet;
         QTest::newRow("combo condition not met") << "combo condition"
-                                                 << "A" << true;
+                                                 << "A" << FireOutcome::ConditionsUnmet;
         QTest::newRow("second condition not met") << "second condition"
-                                                  << "A" << true;
+                                                  << "A" << FireOutcome::ConditionsUnmet;
         QTest::newRow("conditions met") << "conditions met"
-                                        << "A" << false;
+                                        << "A" << FireOutcome::Fired;
     }
+    // The engine answers the refusal it would give before firing, and the fire gives the same.
     void refusals() {
         QFETCH(QString, setup);
         QFETCH(QString, id);
-        QFETCH(bool, refused);
+        QFETCH(FireOutcome, outcome);
+        const bool refused = isRefusal(outcome);
         DeckFixture f(sampleDeck());
         HotkeyEngine engine(f.store());
         f.store().profiles().addCombo(makeCombo("X", {}));
         f.setOn({"B"});
         const qint64 now = f.h.clock.wallMs();
         f.edit("A", [&](HotkeyEntry &h) {
-            h.locked = setup == "locked";
-            if (setup == "cooling")
+            h.locked = setup.startsWith("locked");
+            if (setup.contains("cooling"))
                 h.cooldownUntil = now + 1;
             if (setup == "cooled")
                 h.cooldownUntil = now;
-            if (setup == "hotkey condition")
+            if (setup == "hotkey condition" || setup == "cooling condition")
                 h.conditions = {onCondition("B", "hotkey", "off")};
             if (setup == "combo condition")
                 h.conditions = {onCondition("X", "combo", "on")};
@@ -164,10 +170,13 @@ private Q_SLOTS:
                                 onCondition("X", "combo", "off"), onCondition("gone")};
         });
         const State before = f.state();
+        QCOMPARE(engine.refusal(id), refused ? std::optional<FireOutcome>(outcome) : std::nullopt);
         Fire r = track(engine.triggerHotkey(id));
+        // A refusal is answered at once, before anything is awaited.
+        QCOMPARE(r->has_value(), refused);
         f.h.settle();
         QVERIFY(r->has_value());
-        QCOMPARE(**r, refused ? std::optional<bool>() : std::optional<bool>(true));
+        QCOMPARE(**r, outcome);
         QCOMPARE(f.requests(), refused ? QStringList() : QStringList{"trigger:A"});
         if (refused)
             QCOMPARE(f.state().hotkeys, before.hotkeys);
@@ -180,31 +189,31 @@ private Q_SLOTS:
         QTest::addColumn<int>("instances");  // 0 = none connected
         QTest::addColumn<QString>("second"); // how 8002 answers: "ok", "error", "never"
         QTest::addColumn<QString>("first");  // how 8001 answers
-        QTest::addColumn<std::optional<bool>>("result");
+        QTest::addColumn<FireOutcome>("result");
         QTest::addColumn<qint64>("doneAt"); // ms after the fire
         QTest::newRow("no instance") << 0 << ""
-                                     << "" << std::optional<bool>(false) << qint64(0);
+                                     << "" << FireOutcome::NotDelivered << qint64(0);
         QTest::newRow("one accepts") << 1 << ""
-                                     << "ok" << std::optional<bool>(true) << qint64(0);
+                                     << "ok" << FireOutcome::Fired << qint64(0);
         QTest::newRow("one refuses") << 1 << ""
-                                     << "error" << std::optional<bool>(false) << qint64(0);
+                                     << "error" << FireOutcome::NotDelivered << qint64(0);
         QTest::newRow("both accept") << 2 << "ok"
-                                     << "ok" << std::optional<bool>(true) << qint64(0);
+                                     << "ok" << FireOutcome::Fired << qint64(0);
         QTest::newRow("one of two errs") << 2 << "error"
-                                         << "ok" << std::optional<bool>(true) << qint64(0);
+                                         << "ok" << FireOutcome::Fired << qint64(0);
         QTest::newRow("both fail") << 2 << "error"
-                                   << "error" << std::optional<bool>(false) << qint64(0);
+                                   << "error" << FireOutcome::NotDelivered << qint64(0);
         QTest::newRow("other times out") << 2 << "never"
-                                         << "ok" << std::optional<bool>(true) << qint64(12000);
+                                         << "ok" << FireOutcome::Fired << qint64(12000);
         QTest::newRow("slow error, timeout")
             << 2 << "never"
-            << "error" << std::optional<bool>(false) << qint64(12000);
+            << "error" << FireOutcome::NotDelivered << qint64(12000);
     }
     void fanOutOutcome() {
         QFETCH(int, instances);
         QFETCH(QString, second);
         QFETCH(QString, first);
-        QFETCH(std::optional<bool>, result);
+        QFETCH(FireOutcome, result);
         QFETCH(qint64, doneAt);
         DeckFixture f(sampleDeck(), instances == 2 ? QList<int>{8002} : QList<int>{});
         if (instances == 0)
@@ -235,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(r->has_value());
         QCOMPARE(**r, result);
         QCOMPARE(f.h.clock.now() - start, doneAt);
-        const bool fired = *result == true;
+        const bool fired = result == FireOutcome::Fired;
         QCOMPARE(f.hotkey("A").enabled, fired); // flipped once
         QCOMPARE(f.hotkey("A").cooldownUntil,
                  fired ? std::optional<qint64>(f.h.clock.wallMs() + 2000) : std::nullopt);
@@ -250,14 +259,14 @@ private Q_SLOTS:
         f.edit("A", [](HotkeyEntry &h) { h.cooldown = 2; });
         Fire r = track(engine.triggerHotkey("A"));
         f.h.settle();
-        QCOMPARE(**r, std::optional<bool>(true));
+        QCOMPARE(**r, FireOutcome::Fired);
         const qint64 t = f.h.clock.wallMs();
         QCOMPARE(f.hotkey("A").cooldownUntil, std::optional<qint64>(t + 2000));
 
         f.h.settle(1500);
         f.h.clearSent();
         r = track(engine.triggerHotkey("A"));
-        QCOMPARE(**r, std::optional<bool>());
+        QCOMPARE(**r, FireOutcome::Cooling);
         f.h.settle();
         QCOMPARE(f.requests(), QStringList());
 
@@ -269,7 +278,7 @@ private Q_SLOTS:
         f.h.settle(100); // T + 2.1 s
         r = track(engine.triggerHotkey("A"));
         f.h.settle();
-        QCOMPARE(**r, std::optional<bool>(true));
+        QCOMPARE(**r, FireOutcome::Fired);
         QCOMPARE(f.requests(), QStringList{"trigger:A"});
         QVERIFY(!f.hotkey("A").enabled);
         QCOMPARE(f.hotkey("A").cooldownUntil, std::optional<qint64>(f.h.clock.wallMs() + 2000));
@@ -284,8 +293,8 @@ private Q_SLOTS:
         Fire second = track(engine.triggerHotkey("A"));
         f.setOn({"C"}); // another action while both are in flight
         f.h.settle(50);
-        QCOMPARE(**first, std::optional<bool>(true));
-        QCOMPARE(**second, std::optional<bool>(true));
+        QCOMPARE(**first, FireOutcome::Fired);
+        QCOMPARE(**second, FireOutcome::Fired);
         QCOMPARE(f.onIds(), QStringList({"A", "C"}));
     }
 
@@ -322,7 +331,7 @@ private Q_SLOTS:
         f.setOn(on);
         Fire r = track(engine.triggerHotkey(fire));
         f.h.settle();
-        QCOMPARE(**r, std::optional<bool>(true));
+        QCOMPARE(**r, FireOutcome::Fired);
         QCOMPARE(f.onIds(), after);
         // Only the fired hotkey is sent, once per instance; the others change in the deck only.
         for (int port : {8001, 8002})
@@ -339,7 +348,7 @@ private Q_SLOTS:
         f.setOn({"B"});
         Fire r = track(engine.triggerHotkey("A"));
         f.h.settle();
-        QCOMPARE(**r, std::optional<bool>(true));
+        QCOMPARE(**r, FireOutcome::Fired);
         QCOMPARE(f.onIds(), QStringList({"A", "B"}));
         f.h.settle(4999);
         for (int port : {8001, 8002})
@@ -396,7 +405,7 @@ private Q_SLOTS:
         });
         Fire r = track(engine.triggerHotkey("A"));
         f.h.settle();
-        QCOMPARE(**r, std::optional<bool>(true));
+        QCOMPARE(**r, FireOutcome::Fired);
         QCOMPARE(f.hotkey("A").cooldownUntil.has_value(), armed);
 
         const qint64 watch = endsAfterMs > 0 ? endsAfterMs - 1 : 24 * 3600 * 1000;
@@ -433,7 +442,7 @@ private Q_SLOTS:
         f.setOn({"A", "B"});
         Fire r = track(engine.triggerHotkey("A"));
         f.h.settle();
-        QCOMPARE(**r, std::optional<bool>(true));
+        QCOMPARE(**r, FireOutcome::Fired);
         QCOMPARE(f.onIds(), QStringList());
         for (int port : {8001, 8002})
             QCOMPARE(f.requests(port), QStringList({"trigger:A", request}));
@@ -456,7 +465,7 @@ private Q_SLOTS:
         f.setOn(all);
         Fire r = track(engine.triggerHotkey("K1"));
         f.h.settle();
-        QCOMPARE(**r, std::optional<bool>(true));
+        QCOMPARE(**r, FireOutcome::Fired);
         QCOMPARE(f.onIds(), QStringList{"K8"});
         QCOMPARE(f.requests(), QStringList({"trigger:K1", "trigger:K2", "trigger:K3", "trigger:K4",
                                             "trigger:K5", "trigger:K6", "trigger:K7"}));
@@ -585,13 +594,13 @@ private Q_SLOTS:
         f.store().profiles().addCombo(makeCombo("X", {"B"}));
         f.edit("A", [](HotkeyEntry &h) { h.conditions = {onCondition("X", "combo")}; });
         Fire r = track(engine.triggerHotkey("A"));
-        QCOMPARE(**r, std::optional<bool>());
+        QCOMPARE(**r, FireOutcome::ConditionsUnmet);
 
         track(engine.toggleCombo("X"));
         f.h.settle();
         r = track(engine.triggerHotkey("A"));
         f.h.settle();
-        QCOMPARE(**r, std::optional<bool>(true));
+        QCOMPARE(**r, FireOutcome::Fired);
         QCOMPARE(f.onIds(), QStringList({"A", "B"}));
 
         f.h.clearSent();

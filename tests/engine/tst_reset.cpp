@@ -156,7 +156,7 @@ private Q_SLOTS:
         f.edit("Q", [](HotkeyEntry &h) { h.autorevert = 3; });
         auto fired = track(engine.hotkeys().triggerHotkey("Q"));
         f.h.settle();
-        QCOMPARE(**fired, std::optional<bool>(true));
+        QCOMPARE(**fired, FireOutcome::Fired);
         engine.resetAllExpressions();
         f.h.settle();
         f.h.clearSent();
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(f.state().runningSchedules, QStringList());
         f.h.settle(12000); // the old session's request runs into its time-out
         QVERIFY(fired->has_value());
-        QCOMPARE(**fired, std::optional<bool>(false));
+        QCOMPARE(**fired, FireOutcome::NotDelivered);
         QCOMPARE(f.state().currentModelId, std::optional<QString>("m1"));
         QCOMPARE(f.onIds(), QStringList());
         QCOMPARE(f.storedEnabled("Q"), std::optional<bool>(false));

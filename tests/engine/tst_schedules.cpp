@@ -8,6 +8,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(QList<kumopad::ScheduleStep>)
+Q_DECLARE_METATYPE(kumopad::FireOutcome)
 
 using namespace kumopad;
 using namespace kumopad::testing;
@@ -174,7 +175,7 @@ private Q_SLOTS:
         Fixture f;
         f.replyDelayMs = replyDelayMs;
         f.store().profiles().setSchedules({Schedule::fromJson(*parseJson(scheduleJson))});
-        f.runner->triggerSchedule(QStringLiteral("s1"));
+        QCOMPARE(f.runner->triggerSchedule(QStringLiteral("s1")), FireOutcome::Fired);
         // Even steps due at once run from their timers, never inside the start.
         QVERIFY(f.fired.isEmpty());
         QCOMPARE(f.state().runningSchedules, QStringList{"s1"});
@@ -325,17 +326,23 @@ private Q_SLOTS:
 
     void refusedStartsDoNothing_data() {
         QTest::addColumn<QString>("id");
-        QTest::newRow("unknown id") << "nope";
-        QTest::newRow("no steps") << "empty";
-        QTest::newRow("locked") << "locked";
+        QTest::addColumn<FireOutcome>("outcome");
+        QTest::newRow("unknown id") << "nope" << FireOutcome::Unknown;
+        QTest::newRow("no steps") << "empty" << FireOutcome::Unknown;
+        QTest::newRow("locked") << "locked" << FireOutcome::Locked;
+        QTest::newRow("locked, no steps") << "locked empty" << FireOutcome::Locked;
     }
     void refusedStartsDoNothing() {
         QFETCH(QString, id);
+        QFETCH(FireOutcome, outcome);
         Fixture f;
         Schedule locked = schedule("locked", {hotkeyStep("A")});
         locked.locked = true;
-        f.store().profiles().setSchedules({schedule("empty", {}), locked});
-        f.runner->triggerSchedule(id);
+        Schedule lockedEmpty = schedule("locked empty", {});
+        lockedEmpty.locked = true;
+        f.store().profiles().setSchedules({schedule("empty", {}), locked, lockedEmpty});
+        QCOMPARE(scheduleRefusal(f.state(), id), std::optional<FireOutcome>(outcome));
+        QCOMPARE(f.runner->triggerSchedule(id), outcome);
         f.runTo(1000);
         QVERIFY(f.state().runningSchedules.isEmpty());
         QVERIFY(f.runtime().scheduleTimers.isEmpty());

@@ -348,13 +348,13 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     // With the faults over, firing works on every instance again and flips the deck once.
     for (const QString &id : expressionHotkeys) {
         const bool before = store->state().hotkey(id)->enabled;
-        auto result = std::make_shared<std::optional<std::optional<bool>>>();
-        [](QCoro::Task<std::optional<bool>> t,
-           std::shared_ptr<std::optional<std::optional<bool>>> out) -> QCoro::Task<> {
+        auto result = std::make_shared<std::optional<FireOutcome>>();
+        [](QCoro::Task<FireOutcome> t,
+           std::shared_ptr<std::optional<FireOutcome>> out) -> QCoro::Task<> {
             *out = co_await t;
         }(engine->hotkeys().triggerHotkey(id), result);
         QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 15000);
-        QCOMPARE(**result, std::optional<bool>(true));
+        QCOMPARE(**result, FireOutcome::Fired);
         QCOMPARE(store->state().hotkey(id)->enabled, !before);
     }
     QTest::qWait(500);

@@ -341,6 +341,7 @@ private Q_SLOTS:
         Live live;
         live.put({makeCombo("c1"), makeCombo("c2")}, {makeSchedule("s1")}, {"c1", "c2", "s1"});
         ActionsModel model(live.h.storeObject.get());
+        const auto tester = conformanceTester(&model);
 
         model.openContextMenu("s1", 120.5, 300);
         const Json menu = live.state().ctxMenu;
@@ -407,6 +408,7 @@ private Q_SLOTS:
             return rows;
         };
         KeyedRowModel model({"key", "label"});
+        const auto tester = conformanceTester(&model);
         model.setRows(rowsFor(before));
         QSignalSpy ins(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy rem(&model, &QAbstractItemModel::rowsRemoved);
@@ -449,13 +451,36 @@ private Q_SLOTS:
     }
     void dragThresholdAndDropPlace() {
         QFETCH(QPointF, delta);
-        QTEST(isDragMovement(delta), "drag");
+        QTEST(reorder::isDragMovement(delta), "drag");
         const QList<QPointF> centres{{0, 22}, {0, 70}, {0, 118}};
-        QCOMPARE(closestCentre(centres, {0, 10}), 0);
-        QCOMPARE(closestCentre(centres, {0, 46}), 0); // tie between 0 and 1: the first
-        QCOMPARE(closestCentre(centres, {0, 47}), 1);
-        QCOMPARE(closestCentre(centres, {0, 500}), 2);
-        QCOMPARE(closestCentre({}, {0, 0}), -1);
+        QCOMPARE(reorder::closestCentre(centres, {0, 10}), 0);
+        QCOMPARE(reorder::closestCentre(centres, {0, 46}), 0); // tie between 0 and 1: the first
+        QCOMPARE(reorder::closestCentre(centres, {0, 47}), 1);
+        QCOMPARE(reorder::closestCentre(centres, {0, 500}), 2);
+        QCOMPARE(reorder::closestCentre(QList<QPointF>{}, {0, 0}), -1);
+    }
+
+    // While one row is dragged the others shift to the places the drop gives them: the slots
+    // shown are the order the rows take when the dragged row is moved to the drop place.
+    void draggedRowsShiftAsTheDropWillOrderThem() {
+        const int n = 5;
+        for (int drag = -1; drag < n; ++drag)
+            for (int drop = -1; drop < n; ++drop) {
+                QList<int> dropped(n);
+                for (int i = 0; i < n; ++i)
+                    dropped[i] = i;
+                if (drag >= 0 && drop >= 0)
+                    dropped.move(drag, drop);
+                QList<int> shown(n, -1);
+                for (int row = 0; row < n; ++row)
+                    shown[reorder::slotOf(row, drag, drop)] = row;
+                QVERIFY2(shown == dropped, qPrintable(QStringLiteral("drag %1 over %2")
+                                                          .arg(drag)
+                                                          .arg(drop)));
+            }
+        QCOMPARE(reorder::slotOf(1, 3, 0), 2);
+        QCOMPARE(reorder::slotOf(3, 3, 0), 0);
+        QCOMPARE(reorder::slotOf(4, 3, 0), 4);
     }
 
     // The column in QML: cards for combos and schedules, a click on a card switches its combo,

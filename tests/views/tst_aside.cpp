@@ -605,6 +605,7 @@ private Q_SLOTS:
         ui.configure(Json{{"language", "日本語"}});
         ui.start();
         InstancesModel model(ui.store.get());
+        const auto tester = conformanceTester(&model);
         QCOMPARE(model.count(), 1);
         for (int i = 0; i < 100 && ui.store->state().instances[0].status != u"connected"; ++i)
             ui.settle(50);

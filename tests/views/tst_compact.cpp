@@ -458,6 +458,9 @@ private Q_SLOTS:
     // words, the grid of the active tab by hotkeyOrder, and the counts.
     void panelContents() {
         Compact c;
+        const auto pinnedTester = conformanceTester(c.model->pinned());
+        const auto gridTester = conformanceTester(c.model->grid());
+        const auto actionsTester = conformanceTester(c.model->actions());
         QCOMPARE(c.model->modelTitle(), QStringLiteral("Hiyori"));
         c.h.store->setState([](State &s) {
             s.pinnedIds = {"h3", "gone", "h1"};

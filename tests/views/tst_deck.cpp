@@ -1,6 +1,8 @@
 #include "views/deckmodel.h"
 #include "views/deckpinnedmodel.h"
 #include "views/deckrules.h"
+#include "views/firefeedback.h"
+#include "views/reorder.h"
 
 #include "testmain.h"
 #include "viewharness.h"
@@ -135,6 +137,27 @@ struct DeckRig {
 class DeckRulesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Every click outcome but a delivered fire shakes; only unmet conditions flash the badge.
+    void feedbackForEachOutcome_data() {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("shakes");
+        QTest::addColumn<bool>("flashes");
+        QTest::newRow("fired") << int(FireOutcome::Fired) << false << false;
+        QTest::newRow("not delivered") << int(FireOutcome::NotDelivered) << true << false;
+        QTest::newRow("locked") << int(FireOutcome::Locked) << true << false;
+        QTest::newRow("cooling") << int(FireOutcome::Cooling) << true << false;
+        QTest::newRow("conditions unmet") << int(FireOutcome::ConditionsUnmet) << true << true;
+        QTest::newRow("unknown") << int(FireOutcome::Unknown) << true << false;
+    }
+    void feedbackForEachOutcome() {
+        QFETCH(int, outcome);
+        QFETCH(bool, shakes);
+        QFETCH(bool, flashes);
+        const FireFeedback feedback = feedbackFor(FireOutcome(outcome));
+        QCOMPARE(feedback.shake, shakes);
+        QCOMPARE(feedback.flashConditions, flashes);
+    }
+
     void filterAndOrder_data() {
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("query");
@@ -393,7 +416,7 @@ private Q_SLOTS:
         QFETCH(int, containing);
         QCOMPARE(deck::rectAt(rects, point), containing);
         QFETCH(int, closest);
-        QCOMPARE(deck::closestRect(rects, point), closest);
+        QCOMPARE(reorder::closestCentre(rects, point), closest);
     }
 
     void menuPointAndTabArrows() {
@@ -434,6 +457,7 @@ private Q_SLOTS:
     void rowsKeepTheirIdentityAndAnnounceOnlyWhatChanged() {
         DeckRig rig;
         DeckModel model(&rig.store(), rig.ui.engine.get());
+        const auto tester = conformanceTester(&model);
         model.setLayoutWidth(600);
         QCOMPARE(modelIds(model), (QStringList{"a", "b", "c", "d", "f", "e"})); // grouped
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
@@ -815,6 +839,7 @@ private Q_SLOTS:
         // A pin whose hotkey went away is left out.
         rig.store().setState([](State &s) { s.pinnedIds.insert(1, QStringLiteral("gone")); });
         DeckPinnedModel pins(&rig.store(), rig.ui.engine.get());
+        const auto tester = conformanceTester(&pins);
         pins.setLayoutWidth(400);
         QCOMPARE(modelIds(pins), (QStringList{"c", "a", "e"}));
         QCOMPARE(pins.index(0).data(DeckItemsModel::SlotWidthRole).toReal(), 48.0);
@@ -876,7 +901,7 @@ private Q_SLOTS:
         UiHarness ui;
         ui.start();
         QuickSnippet view;
-        QVERIFY2(view.load(QStringLiteral("DeckShake { objectName: \"shake\"; reducedMotion: %1 }")
+        QVERIFY2(view.load(QStringLiteral("Shake { objectName: \"shake\"; reducedMotion: %1 }")
                                .arg(reduced ? "true" : "false"),
                            QSize(40, 40)),
                  qPrintable(view.errors().join('\n')));

@@ -229,6 +229,7 @@ private Q_SLOTS:
         EditorsFixture f;
         f.setEnabled({"d", "a", "c"});
         ComboEditor editor(f.context());
+        const auto tester = conformanceTester(editor.entries());
         QCOMPARE(editor.entries()->count(), 4);
         editor.toggleMember("b");
         editor.chooseSnapshot();
@@ -255,6 +256,7 @@ private Q_SLOTS:
     void membersHiddenByATabStayMembers() {
         EditorsFixture f;
         ComboEditor editor(f.context());
+        const auto tester = conformanceTester(editor.entries());
         QCOMPARE(editor.tabs().size(), 3);
         editor.setTab("Face");
         QCOMPARE(editor.entries()->ids(), QStringList({"a", "b"}));
@@ -338,6 +340,7 @@ private Q_SLOTS:
         EditorsFixture f;
         ScheduleEditor editor(f.context());
         StepListModel &steps = *editor.steps();
+        const auto tester = conformanceTester(&steps);
         steps.addStep();
         steps.addGap();
         QCOMPARE(steps.steps().at(0), step("hotkey", "a"));
@@ -392,6 +395,7 @@ private Q_SLOTS:
 
     void draggedStepKeepsItsIdentity() {
         StepListModel steps;
+        const auto tester = conformanceTester(&steps);
         steps.setSteps(
             {step("hotkey", "a"), step("gap", "", 2), step("combo", "c1"), step("hotkey", "d")});
         const QStringList uids = column(steps, StepListModel::UidRole);
@@ -414,6 +418,7 @@ private Q_SLOTS:
 
     void togglingStepsShowThatTheyToggle() {
         StepListModel steps;
+        const auto tester = conformanceTester(&steps);
         steps.setSteps({step("hotkey", "a"), step("hotkey", "b", 0, {}, "set off")});
         QCOMPARE(steps.modeChoices(0), QStringList({"toggle", "set on", "set off"}));
         QCOMPARE(steps.modeChoices(1), QStringList({"set on", "set off"}));
@@ -594,6 +599,7 @@ private Q_SLOTS:
             Json{{"conditions",
                   Json::array({Json{{"hotkeyId", "a"}, {"kind", "hotkey"}, {"state", "on"}}})}});
         RuleEditor editor(f.context());
+        const auto tester = conformanceTester(editor.conditions());
         editor.setRequest(
             requestOf({{"type", "conditions"}, {"target", QVariantMap{{"id", "c"}}}}));
         QCOMPARE(editor.conditions()->count(), 1);
@@ -655,6 +661,7 @@ private Q_SLOTS:
         QCOMPARE(f.state().exclusiveGroups.size(), 1); // Cancel keeps the group
 
         GroupEditor again(f.context());
+        const auto tester = conformanceTester(again.entries());
         again.openGroup(0);
         QCOMPARE(again.view(), QStringLiteral("group"));
         QCOMPARE(column(*again.entries(), PickListModel::LabelRole),

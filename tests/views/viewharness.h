@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "views/storeobject.h"
 
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QImage>
 #include <QPointer>
@@ -23,6 +24,13 @@
 #include <memory>
 
 namespace kumopad::testing {
+
+// Checks every insert, remove, move and change the model announces, for as long as the result
+// lives, against the rules of Qt's item models; a breach stops the test run where it happens.
+inline std::unique_ptr<QAbstractItemModelTester> conformanceTester(QAbstractItemModel *model) {
+    return std::make_unique<QAbstractItemModelTester>(
+        model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+}
 
 // A container on in-process peers in virtual time, using the process's translator (the one the
 // `Texts` singleton reads), with an Engine and a StoreObject registered in UiContext::current().

@@ -1,8 +1,8 @@
 import QtQuick
 
-// The refusal shake of a tile, row, pin card or tab: 460 ms to and fro on a Translate that the
-// shaken item lists in its `transform`. With reduced motion nothing moves; `active` is then the
-// cue (true for the same 460 ms) that the item shows instead, as an outline.
+// The refusal shake of a tile, row, card, button or tab: 460 ms to and fro on a Translate that
+// the shaken item lists in its `transform`. With reduced motion nothing moves; `active` is then
+// the cue (true for the same 460 ms) that the item shows instead, as an outline.
 Item {
     id: shake
 
