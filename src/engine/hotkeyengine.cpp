@@ -66,7 +66,7 @@ int activeButtonsCount(const State &state) {
     return count;
 }
 
-HotkeyEngine::HotkeyEngine(AppStore &store) : m_store(store) {}
+HotkeyEngine::HotkeyEngine(AppStore &store) : m_store(store), m_reverts(store.clock()) {}
 
 QCoro::Task<std::optional<bool>> HotkeyEngine::triggerHotkey(QString hotkeyId) {
     // Copy what the rules read now: the flip and the timers follow the state at the start.
@@ -85,7 +85,7 @@ QCoro::Task<std::optional<bool>> HotkeyEngine::triggerHotkey(QString hotkeyId) {
     const QList<std::shared_ptr<VtsClient>> sessions = m_store.connectedSessions();
     std::weak_ptr<bool> alive = m_alive;
     const int generation = m_store.generation();
-    std::vector<QCoro::Task<Status>> inFlight;
+    std::vector<QCoro::Task<VtsStatus>> inFlight;
     inFlight.reserve(sessions.size());
     for (const auto &session : sessions)
         inFlight.push_back(session->triggerHotkey(hotkeyId));
@@ -145,8 +145,8 @@ void HotkeyEngine::armRevert(const std::shared_ptr<VtsClient> &session, const QS
                              double seconds) {
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<VtsClient> weakSession = session;
-    // The session has taken the timer out of its table before it calls this.
-    session->startAutoRevert(hotkeyId, seconds, [this, alive, weakSession, hotkeyId] {
+    // The revert is out of the table before this runs.
+    m_reverts.arm(session, hotkeyId, seconds, [this, alive, weakSession, hotkeyId] {
         if (alive.expired())
             return;
         if (auto s = weakSession.lock())
@@ -212,7 +212,7 @@ QCoro::Task<> HotkeyEngine::toggleCombo(QString comboId) {
 
     std::weak_ptr<bool> alive = m_alive;
     const int generation = m_store.generation();
-    std::vector<QCoro::Task<Status>> inFlight;
+    std::vector<QCoro::Task<VtsStatus>> inFlight;
     inFlight.reserve(members.size() * sessions.size());
     for (const auto &m : members)
         for (const auto &session : sessions)

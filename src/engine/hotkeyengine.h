@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/autorevert.h"
 #include "state/records.h"
 
 #include <QString>
@@ -35,6 +36,9 @@ public:
     // Switches a combo on or off on every connected instance; completes when its requests settled.
     QCoro::Task<> toggleCombo(QString comboId);
 
+    // Auto-reverts armed and not yet fired, over every session.
+    std::size_t pendingRevertCount() const { return m_reverts.pendingCount(); }
+
 private:
     // Arms one session's auto-revert: trigger that instance again, show the hotkey off, sweep,
     // save.
@@ -42,6 +46,7 @@ private:
                    double seconds);
 
     AppStore &m_store;
+    AutoReverts m_reverts;
     // Timers and replies that arrive after the engine is gone find this expired and do nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

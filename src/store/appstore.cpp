@@ -46,7 +46,7 @@ const InstanceState *State::instanceByPort(int port) const {
 
 const InstanceState *State::currentInstance() const {
     for (const auto &i : instances)
-        if (i.status == QLatin1String("connected"))
+        if (i.status == SessionStatus::Connected)
             return &i;
     return nullptr;
 }
@@ -149,8 +149,10 @@ void AppStore::initialize() {
 void AppStore::teardown() {
     // Callbacks of the old sessions, imports and deferred steps find their token gone.
     m_alive = std::make_shared<bool>(true);
-    for (const auto &[port, client] : m_sessions.entries())
+    for (const auto &[port, client] : m_sessions.entries()) {
+        QObject::disconnect(client.get(), nullptr, this, nullptr);
         client->disconnect();
+    }
     m_sessions = SessionRegistry();
     m_importsInFlight = 0;
 }
@@ -199,7 +201,7 @@ std::shared_ptr<void> AppStore::subscribe(Subscriber subscriber) {
 QList<std::shared_ptr<VtsClient>> AppStore::connectedSessions() const {
     QList<std::shared_ptr<VtsClient>> out;
     for (const auto &inst : m_state.instances)
-        if (inst.status == QLatin1String("connected"))
+        if (inst.status == SessionStatus::Connected)
             if (auto client = m_sessions.find(inst.config.port))
                 out.push_back(client);
     return out;
@@ -272,23 +274,25 @@ void AppStore::connectInstance(int port, const std::optional<QString> &token) {
         return;
     auto client = VtsClient::create(port, token, m_deps.clock, m_deps.socketFactory);
     m_sessions.add(port, client);
-    std::weak_ptr<bool> alive = m_alive;
-    client->on([this, alive, port](const QString &event, const Json &payload) {
-        if (alive.expired())
-            return;
-        if (event == QLatin1String("statusChange")) {
-            _onInstanceStatusChange(port,
-                                    toQt(payload.is_string() ? payload.get<std::string>() : ""));
-        } else if (event == QLatin1String("token")) {
-            if (payload.is_string())
-                _onInstanceToken(port, toQt(payload.get<std::string>()));
-        } else if (event == QLatin1String("modelChanged")) {
-            _onInstanceModelChanged(port, toQt(stringMember(payload, "modelId").value_or("")),
-                                    toQt(stringMember(payload, "modelName").value_or("")));
-        } else if (event == QLatin1String("hotkeysLoaded")) {
-            _onInstanceHotkeysLoaded(port, VtsHotkey::listFromJson(payload));
-        }
-    });
+    // The store is the context: a session that outlives it (a request in flight) reports to
+    // nobody.
+    connect(client.get(), &VtsClient::statusChanged, this,
+            [this, port](SessionStatus status) { _onInstanceStatusChange(port, status); });
+    connect(client.get(), &VtsClient::tokenChanged, this,
+            [this, port](const std::optional<QString> &token) {
+                if (token) // a refused token is not forgotten in the store
+                    _onInstanceToken(port, *token);
+            });
+    connect(client.get(), &VtsClient::modelChanged, this,
+            [this, port](const std::optional<QString> &modelId,
+                         const std::optional<QString> &modelName) {
+                _onInstanceModelChanged(port, modelId.value_or(QString()),
+                                        modelName.value_or(QString()));
+            });
+    connect(client.get(), &VtsClient::hotkeysLoaded, this,
+            [this, port](const QList<VtsHotkey> &hotkeys) {
+                _onInstanceHotkeysLoaded(port, hotkeys);
+            });
     client->connect();
 }
 
@@ -335,7 +339,7 @@ void AppStore::reloadInstances() {
             client->reconnect();
 }
 
-void AppStore::_onInstanceStatusChange(int port, const QString &status) {
+void AppStore::_onInstanceStatusChange(int port, SessionStatus status) {
     auto client = m_sessions.find(port);
     const std::optional<QString> token = client ? client->authToken() : std::nullopt;
     setState([&](State &s) {

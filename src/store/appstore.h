@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/host.h"
 #include "base/json.h"
+#include "base/sessionstatus.h"
 #include "base/vtssocket.h"
 #include "state/records.h"
 #include "store/runtime.h"
@@ -147,7 +148,7 @@ public:
     const SessionRegistry &sessions() const { return m_sessions; }
     int generation() const { return m_generation; }
 
-    // Fan-out: the sessions of every instance whose status is "connected", in list order.
+    // Fan-out: the sessions of every instance whose status is Connected, in list order.
     QList<std::shared_ptr<VtsClient>> connectedSessions() const;
     // Idle motion: every registered session that is itself connected, in registry order.
     QList<std::shared_ptr<VtsClient>> connectedRegistrySessions() const;
@@ -198,7 +199,7 @@ public:
     void syncTrayLabels();
 
     // Session reports (called by the session listener).
-    void _onInstanceStatusChange(int port, const QString &status);
+    void _onInstanceStatusChange(int port, SessionStatus status);
     void _onInstanceToken(int port, const QString &token);
     void _onInstanceModelChanged(int port, const QString &modelId, const QString &modelName);
     void _onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> &hotkeys);

@@ -85,7 +85,7 @@ QVariantList StoreObject::instances() const {
         out.push_back(QVariantMap{{"id", inst.config.id},
                                   {"port", inst.config.port},
                                   {"label", inst.config.label},
-                                  {"status", inst.status},
+                                  {"status", sessionStatusName(inst.status)},
                                   {"modelId", optionalString(inst.modelId)},
                                   {"modelName", optionalString(inst.modelName)},
                                   {"hotkeyCount", inst.hotkeys.size()}});

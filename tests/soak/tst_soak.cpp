@@ -154,21 +154,18 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     for (const auto &[port, session] : store->sessions().entries()) {
         timelines[port].port = port;
         Timeline *t = &timelines[port];
-        session->on([t, &clock](const QString &event, const Json &payload) {
-            if (event != QLatin1String("statusChange"))
-                return;
-            const std::string status = payload.get<std::string>();
+        QObject::connect(session.get(), &VtsClient::statusChanged, [t, &clock](SessionStatus status) {
             const qint64 now = clock.monotonicMs();
-            if (status == "error" || status == "disconnected") {
+            if (status == SessionStatus::Error || status == SessionStatus::Disconnected) {
                 if (!t->failedAt) {
                     t->failedAt = now;
                     ++t->failures;
                 }
-            } else if (status == "connecting") {
+            } else if (status == SessionStatus::Connecting) {
                 if (t->failedAt)
                     t->gaps << now - *t->failedAt;
                 t->failedAt.reset();
-            } else if (status == "connected") {
+            } else if (status == SessionStatus::Connected) {
                 t->connectedOnce = true;
             }
         });
@@ -265,10 +262,9 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     QTRY_VERIFY_WITH_TIMEOUT(store->connectedSessions().size() == kInstances, 60000);
     QTest::qWait(13000); // anything still waiting runs into its time-out
     sample.stop();
-    for (const auto &[port, session] : store->sessions().entries()) {
+    for (const auto &[port, session] : store->sessions().entries())
         QCOMPARE(session->pendingRequestCount(), std::size_t(0));
-        QCOMPARE(session->pendingRevertCount(), std::size_t(0));
-    }
+    QCOMPARE(engine->hotkeys().pendingRevertCount(), std::size_t(0));
     QVERIFY(runtime.scheduleTimers.isEmpty() ||
             std::all_of(runtime.scheduleTimers.cbegin(), runtime.scheduleTimers.cend(),
                         [](const auto &l) { return l.isEmpty(); }));
