@@ -140,7 +140,9 @@ void AppStore::initialize() {
     m_deps.clock.singleShot(0, [this, alive] {
         if (alive.expired())
             return;
-        for (const auto &inst : m_state.instances)
+        // A session reports its first status at once, which may replace the list: walk a copy.
+        const QList<InstanceState> instances = m_state.instances;
+        for (const auto &inst : instances)
             connectInstance(inst.config.port, inst.config.authToken);
         syncTrayLabels();
     });
@@ -334,7 +336,9 @@ void AppStore::removeInstance(const QString &id) {
 }
 
 void AppStore::reloadInstances() {
-    for (const auto &inst : m_state.instances)
+    // A reconnect reports its status at once, and that report replaces the list: walk a copy.
+    const QList<InstanceState> instances = m_state.instances;
+    for (const auto &inst : instances)
         if (auto client = m_sessions.find(inst.config.port))
             client->reconnect();
 }
