@@ -183,10 +183,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     });
     QObject::connect(client.get(), &VtsClient::tokenChanged,
                      [&](const std::optional<QString> &) { reported(); });
-    QObject::connect(client.get(), &VtsClient::modelChanged,
-                     [&](const std::optional<QString> &, const std::optional<QString> &) {
-                         reported();
-                     });
+    QObject::connect(
+        client.get(), &VtsClient::modelChanged,
+        [&](const std::optional<QString> &, const std::optional<QString> &) { reported(); });
     QObject::connect(client.get(), &VtsClient::hotkeysLoaded,
                      [&](const QList<VtsHotkey> &) { reported(); });
     client->connect();

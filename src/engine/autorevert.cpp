@@ -22,23 +22,23 @@ void AutoReverts::arm(const std::shared_ptr<VtsClient> &session, const QString &
     auto timerId = std::make_shared<Clock::TimerId>(0);
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<VtsClient> weakSession = session;
-    *timerId = m_clock.singleShot(secondsToTimerMs(seconds), [this, alive, weakSession, key,
-                                                              timerId, fire] {
-        if (alive.expired())
-            return;
-        auto it = m_pending.find(key);
-        if (it == m_pending.end() || *it != *timerId)
-            return;
-        m_pending.erase(it);
-        if (weakSession.expired())
-            return;
-        try {
-            if (fire)
-                fire();
-        } catch (...) {
-            qCWarning(lcEngine) << "auto-revert callback failed";
-        }
-    });
+    *timerId = m_clock.singleShot(secondsToTimerMs(seconds),
+                                  [this, alive, weakSession, key, timerId, fire] {
+                                      if (alive.expired())
+                                          return;
+                                      auto it = m_pending.find(key);
+                                      if (it == m_pending.end() || *it != *timerId)
+                                          return;
+                                      m_pending.erase(it);
+                                      if (weakSession.expired())
+                                          return;
+                                      try {
+                                          if (fire)
+                                              fire();
+                                      } catch (...) {
+                                          qCWarning(lcEngine) << "auto-revert callback failed";
+                                      }
+                                  });
     m_pending.insert(key, *timerId);
 }
 

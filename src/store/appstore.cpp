@@ -291,10 +291,9 @@ void AppStore::connectInstance(int port, const std::optional<QString> &token) {
                 _onInstanceModelChanged(port, modelId.value_or(QString()),
                                         modelName.value_or(QString()));
             });
-    connect(client.get(), &VtsClient::hotkeysLoaded, this,
-            [this, port](const QList<VtsHotkey> &hotkeys) {
-                _onInstanceHotkeysLoaded(port, hotkeys);
-            });
+    connect(
+        client.get(), &VtsClient::hotkeysLoaded, this,
+        [this, port](const QList<VtsHotkey> &hotkeys) { _onInstanceHotkeysLoaded(port, hotkeys); });
     client->connect();
 }
 

@@ -325,10 +325,9 @@ struct VtsClient::Private {
                     requestTimeoutMs,
                     [w = weak(), requestId, messageType] {
                         if (auto s = w.lock())
-                            s->d->complete(requestId,
-                                           VtsResult<Json>::failure(transportError(
-                                               QStringLiteral("VTS request timeout: ") +
-                                               messageType)));
+                            s->d->complete(requestId, VtsResult<Json>::failure(transportError(
+                                                          QStringLiteral("VTS request timeout: ") +
+                                                          messageType)));
                     },
                     Clock::Precision::Coarse); // a give-up after 12 s, not a step anyone sees
         pendingRequests.insert(requestId, std::move(pending));
@@ -365,8 +364,8 @@ struct VtsClient::Private {
                 // Shows VTube Studio's prompt; the answer comes when the user decides, however
                 // long that takes, so the wait has no time-out: it ends with the socket.
                 using Token = vtsapi::AuthenticationToken;
-                const VtsResult<Json> granted = co_await CompletionAwaiter(d->issue(
-                    QString::fromLatin1(Token::name), Token::Request{}.toJson(), false));
+                const VtsResult<Json> granted = co_await CompletionAwaiter(
+                    d->issue(QString::fromLatin1(Token::name), Token::Request{}.toJson(), false));
                 if (d->stale(gen))
                     co_return;
                 if (!granted && granted.error() == transportError(closedText))
@@ -375,10 +374,9 @@ struct VtsClient::Private {
                     d->denied(gen);
                     co_return;
                 }
-                const auto token =
-                    granted ? Token::Response::parse(vtsapi::dataOf(granted.value()))
-                                  ->authenticationToken
-                            : std::nullopt;
+                const auto token = granted ? Token::Response::parse(vtsapi::dataOf(granted.value()))
+                                                 ->authenticationToken
+                                           : std::nullopt;
                 if (!token) {
                     d->authFailed(gen, tokenRefusedText);
                     co_return;
@@ -419,7 +417,8 @@ struct VtsClient::Private {
         Private *d = self->d.get();
         if (d->destroyed || d->status != SessionStatus::Connected)
             co_return;
-        const auto r = co_await self->request<vtsapi::CurrentModel>(vtsapi::CurrentModel::Request());
+        const auto r =
+            co_await self->request<vtsapi::CurrentModel>(vtsapi::CurrentModel::Request());
         if (!r || d->destroyed)
             co_return;
         if (r->modelLoaded && r->modelId != d->modelId)
@@ -599,7 +598,8 @@ QCoro::Task<VtsStatus> VtsClient::setExpressionActive(QString file, bool active,
 
 QCoro::Task<> VtsClient::deactivateAllExpressions() {
     auto self = shared_from_this();
-    const auto state = co_await request<vtsapi::ExpressionState>(vtsapi::ExpressionState::Request());
+    const auto state =
+        co_await request<vtsapi::ExpressionState>(vtsapi::ExpressionState::Request());
     if (!state)
         co_return;
     std::vector<QCoro::Task<VtsResult<vtsapi::NoContent>>> inFlight;

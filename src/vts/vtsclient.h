@@ -3,9 +3,9 @@
 #include "base/clock.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "base/sessionstatus.h"
 #include "base/vtshotkey.h"
 #include "base/vtssocket.h"
-#include "base/sessionstatus.h"
 #include "vts/protocol.h"
 
 #include <QList>
@@ -49,8 +49,8 @@ public:
     template <class M>
     QCoro::Task<VtsResult<typename M::Response>> request(typename M::Request request) {
         auto self = shared_from_this(); // the session outlives every request it waits on
-        const VtsResult<Json> answer = co_await sendMessage(QString::fromLatin1(M::name),
-                                                            request.toJson());
+        const VtsResult<Json> answer =
+            co_await sendMessage(QString::fromLatin1(M::name), request.toJson());
         if (!answer)
             co_return VtsResult<typename M::Response>::failure(answer.error());
         co_return M::Response::parse(vtsapi::dataOf(answer.value()));
@@ -70,8 +70,7 @@ public:
     QCoro::Task<VtsStatus> resetColorTint();
     QCoro::Task<VtsStatus> resetPostProcessing();
     QCoro::Task<VtsStatus> unloadAllItems();
-    QCoro::Task<VtsStatus> injectParameterData(QList<ParameterValue> values,
-                                               bool faceFound = true);
+    QCoro::Task<VtsStatus> injectParameterData(QList<ParameterValue> values, bool faceFound = true);
     // A writer for frames nobody waits an answer for (the motion's), to the connection of now;
     // it writes nothing once that connection is replaced or gone. Usable from any thread: with a
     // socket that may be written from any thread the text goes straight to it, otherwise it is

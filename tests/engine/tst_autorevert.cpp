@@ -38,9 +38,8 @@ private Q_SLOTS:
             const QStringList f = step.split(' ');
             h.clock.advance(f[0].toLongLong() - h.clock.now());
             const QString tag = f[3];
-            reverts.arm(h.client, f[1], f[2].toDouble(), [&got, &h, tag] {
-                got << QString::number(h.clock.now()) + " " + tag;
-            });
+            reverts.arm(h.client, f[1], f[2].toDouble(),
+                        [&got, &h, tag] { got << QString::number(h.clock.now()) + " " + tag; });
         }
         h.clock.advance(10000);
         QCOMPARE(got, fired);

@@ -48,22 +48,21 @@ struct Recorder {
                          [rec, nullable](const std::optional<QString> &t) {
                              rec->events << Event{"tokenChanged", nullable(t)};
                          });
-        QObject::connect(&session, &VtsClient::modelChanged,
-                         [rec, nullable](const std::optional<QString> &id,
-                                         const std::optional<QString> &name) {
-                             rec->events << Event{"modelChanged", Json{{"modelId", nullable(id)},
-                                                                       {"modelName", nullable(name)}}};
-                         });
-        QObject::connect(&session, &VtsClient::hotkeysLoaded,
-                         [rec](const QList<VtsHotkey> &list) {
-                             Json out = Json::array();
-                             for (const auto &h : list)
-                                 out.push_back(Json{{"name", toStd(h.name)},
-                                                    {"type", toStd(h.type)},
-                                                    {"file", toStd(h.file)},
-                                                    {"hotkeyID", toStd(h.hotkeyID)}});
-                             rec->events << Event{"hotkeysLoaded", out};
-                         });
+        QObject::connect(
+            &session, &VtsClient::modelChanged,
+            [rec, nullable](const std::optional<QString> &id, const std::optional<QString> &name) {
+                rec->events << Event{
+                    "modelChanged", Json{{"modelId", nullable(id)}, {"modelName", nullable(name)}}};
+            });
+        QObject::connect(&session, &VtsClient::hotkeysLoaded, [rec](const QList<VtsHotkey> &list) {
+            Json out = Json::array();
+            for (const auto &h : list)
+                out.push_back(Json{{"name", toStd(h.name)},
+                                   {"type", toStd(h.type)},
+                                   {"file", toStd(h.file)},
+                                   {"hotkeyID", toStd(h.hotkeyID)}});
+            rec->events << Event{"hotkeysLoaded", out};
+        });
     }
 
     QStringList statuses(qsizetype from = 0) const {

@@ -154,21 +154,22 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     for (const auto &[port, session] : store->sessions().entries()) {
         timelines[port].port = port;
         Timeline *t = &timelines[port];
-        QObject::connect(session.get(), &VtsClient::statusChanged, [t, &clock](SessionStatus status) {
-            const qint64 now = clock.monotonicMs();
-            if (status == SessionStatus::Error || status == SessionStatus::Disconnected) {
-                if (!t->failedAt) {
-                    t->failedAt = now;
-                    ++t->failures;
+        QObject::connect(
+            session.get(), &VtsClient::statusChanged, [t, &clock](SessionStatus status) {
+                const qint64 now = clock.monotonicMs();
+                if (status == SessionStatus::Error || status == SessionStatus::Disconnected) {
+                    if (!t->failedAt) {
+                        t->failedAt = now;
+                        ++t->failures;
+                    }
+                } else if (status == SessionStatus::Connecting) {
+                    if (t->failedAt)
+                        t->gaps << now - *t->failedAt;
+                    t->failedAt.reset();
+                } else if (status == SessionStatus::Connected) {
+                    t->connectedOnce = true;
                 }
-            } else if (status == SessionStatus::Connecting) {
-                if (t->failedAt)
-                    t->gaps << now - *t->failedAt;
-                t->failedAt.reset();
-            } else if (status == SessionStatus::Connected) {
-                t->connectedOnce = true;
-            }
-        });
+            });
     }
 
     // The deck comes from the first connected instance; faults may delay that a while.

@@ -606,7 +606,8 @@ private Q_SLOTS:
         ui.start();
         InstancesModel model(ui.store.get());
         QCOMPARE(model.count(), 1);
-        for (int i = 0; i < 100 && ui.store->state().instances[0].status != SessionStatus::Connected; ++i)
+        for (int i = 0;
+             i < 100 && ui.store->state().instances[0].status != SessionStatus::Connected; ++i)
             ui.settle(50);
         QCOMPARE(model.data(model.index(0), InstancesModel::DotRole).toString(),
                  QStringLiteral("on"));
@@ -631,7 +632,8 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(1), InstancesModel::StatusRole).toString(),
                  QStringLiteral("connecting"));
 
-        for (int i = 0; i < 100 && ui.store->state().instances[1].status != SessionStatus::Connected; ++i)
+        for (int i = 0;
+             i < 100 && ui.store->state().instances[1].status != SessionStatus::Connected; ++i)
             ui.settle(50);
         QCOMPARE(model.data(model.index(1), InstancesModel::DotRole).toString(),
                  QStringLiteral("on"));

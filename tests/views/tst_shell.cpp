@@ -328,15 +328,17 @@ private Q_SLOTS:
             << L{} << QList<bool>{} << QList<bool>{} << "English"
             << "0/0 Connected \u00b7 0 Hotkeys \u00b7 0/0 Combos" << false << "No model loaded";
         QTest::newRow("one of two connected, first word of the model name")
-            << L{instance(SessionStatus::Connected, "m1", "Hiyori Momose Pro"), instance(SessionStatus::Connecting)}
+            << L{instance(SessionStatus::Connected, "m1", "Hiyori Momose Pro"),
+                 instance(SessionStatus::Connecting)}
             << QList<bool>{true, false, true} << QList<bool>{false, true} << "English"
             << "1/2 Connected \u00b7 2 Hotkeys \u00b7 1/2 Combos" << false << "Hiyori";
         QTest::newRow("all connected is live; the first instance with a model names it")
-            << L{instance(SessionStatus::Connected), instance(SessionStatus::Connected, "m2", "Cloud")} << QList<bool>{}
-            << QList<bool>{false} << "English"
+            << L{instance(SessionStatus::Connected),
+                 instance(SessionStatus::Connected, "m2", "Cloud")}
+            << QList<bool>{} << QList<bool>{false} << "English"
             << "2/2 Connected \u00b7 0 Hotkeys \u00b7 0/1 Combos" << true << "Cloud";
-        QTest::newRow("Japanese") << L{instance(SessionStatus::Error)} << QList<bool>{true} << QList<bool>{}
-                                  << "日本語"
+        QTest::newRow("Japanese") << L{instance(SessionStatus::Error)} << QList<bool>{true}
+                                  << QList<bool>{} << "日本語"
                                   << "0/1 接続済み \u00b7 1 ホットキー \u00b7 0/0 コンボ" << false
                                   << "モデル未読込";
     }

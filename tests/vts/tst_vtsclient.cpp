@@ -314,14 +314,12 @@ private Q_SLOTS:
             << apiError << "-" << qint64(0) << "VTS API error: HotkeyTriggerRequest" << 202;
         QTest::newRow("APIError with empty message")
             << apiError << "" << qint64(0) << "VTS API error: HotkeyTriggerRequest" << 202;
-        QTest::newRow("APIError with message")
-            << apiError << "HotkeyQueueFull" << qint64(0) << "VTS API error: HotkeyQueueFull"
-            << 202;
+        QTest::newRow("APIError with message") << apiError << "HotkeyQueueFull" << qint64(0)
+                                               << "VTS API error: HotkeyQueueFull" << 202;
         QTest::newRow("no answer")
             << never << "" << qint64(12000) << "VTS request timeout: HotkeyTriggerRequest" << -1;
         QTest::newRow("unparsable answer")
-            << garbage << "" << qint64(12000) << "VTS request timeout: HotkeyTriggerRequest"
-            << -1;
+            << garbage << "" << qint64(12000) << "VTS request timeout: HotkeyTriggerRequest" << -1;
     }
 
     void failureTexts() {
@@ -377,8 +375,7 @@ private Q_SLOTS:
         }
         const auto timersBefore = h.clock.pendingTimers();
         const int sentBefore = h.peer.sent().size();
-        auto result =
-            track(h.client->request<vtsapi::HotkeyTrigger>({QStringLiteral("hk")}));
+        auto result = track(h.client->request<vtsapi::HotkeyTrigger>({QStringLiteral("hk")}));
         QVERIFY(result->has_value());
         QCOMPARE(result->value().error(), (VtsError{-1, "WebSocket not open"}));
         QCOMPARE(h.clock.pendingTimers(), timersBefore);
@@ -875,17 +872,15 @@ private Q_SLOTS:
     void receiversRunInOrderAndAThrowingOneDoesNotStopTheSession() {
         SessionHarness h(QStringLiteral("tok"));
         QStringList log;
-        QObject::connect(h.client.get(), &VtsClient::statusChanged, [&](SessionStatus s) {
-            log << "second:" + sessionStatusName(s);
-        });
+        QObject::connect(h.client.get(), &VtsClient::statusChanged,
+                         [&](SessionStatus s) { log << "second:" + sessionStatusName(s); });
         QObject::connect(h.client.get(), &VtsClient::statusChanged, [&](SessionStatus s) {
             log << "throws:" + sessionStatusName(s);
             throw std::runtime_error("receiver bug");
         });
-        QObject::connect(h.client.get(), &VtsClient::modelChanged,
-                         [](const std::optional<QString> &, const std::optional<QString> &) {
-                             throw 42;
-                         });
+        QObject::connect(
+            h.client.get(), &VtsClient::modelChanged,
+            [](const std::optional<QString> &, const std::optional<QString> &) { throw 42; });
         h.peer.model = FakePeer::makeModel("m1", "Alpha");
         h.connectAndSettle();
         QCOMPARE(log, QStringList({"second:connecting", "throws:connecting", "second:connected",
