@@ -198,7 +198,7 @@ public:
     // Sends the tray labels of the current language.
     void syncTrayLabels();
 
-    // Session reports (called by the session listener).
+    // Session reports (connected to the session's signals in connectInstance).
     void _onInstanceStatusChange(int port, SessionStatus status);
     void _onInstanceToken(int port, const QString &token);
     void _onInstanceModelChanged(int port, const QString &modelId, const QString &modelName);

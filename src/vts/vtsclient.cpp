@@ -72,7 +72,7 @@ struct VtsClient::Private {
     // Bumped whenever a socket is replaced or the session is destroyed, so that events of an old
     // socket and authentication runs that belong to it end quietly.
     quint64 socketGen = 0;
-    // Bumped by every connect(); a listener may call connect/reconnect/disconnect re-entrantly.
+    // Bumped by every connect(); a receiver may call connect/reconnect/disconnect re-entrantly.
     quint64 attempt = 0;
 
     QHash<QString, Pending> pendingRequests;

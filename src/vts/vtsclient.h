@@ -55,6 +55,7 @@ public:
             co_return VtsResult<typename M::Response>::failure(answer.error());
         co_return M::Response::parse(vtsapi::dataOf(answer.value()));
     }
+
     // Puts the requests sent so far on the connection now (see VtsSocket::flush).
     void flush();
 
