@@ -6,8 +6,8 @@
 //   +N       virtual time moves on by N ms
 //   x / !    the peer closes the socket / the socket reports a transport error
 //   n        the next socket fails to open (error, then close)
-//   t d r e i m h a   a request operation: trigger, deactivate all, reset colours, expression,
-//            inject, read the model, hotkey list, auto-revert
+//   t d e i m h   a request operation: trigger, deactivate all, expression, inject, read the
+//            model, hotkey list
 //   C R D    connect, reconnect, disconnect
 //   L        a listener reconnects from inside its next status report
 // After the script the session is closed and every request must be gone once the time-out
@@ -171,17 +171,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     auto client = VtsClient::create(8001, std::nullopt, clock, peer.factory());
     bool reenter = false;
     int reports = 0;
-    client->on([&](const QString &event, const Json &payload) {
+    const auto reported = [&] {
         ++reports;
         FUZZ_CHECK(!client->destroyed()); // a closed session reports nothing
-        if (event == QLatin1String("statusChange")) {
-            FUZZ_CHECK(payload.is_string());
-            FUZZ_CHECK(toQt(payload.get<std::string>()) == sessionStatusName(client->status()) ||
-                       reenter);
-            if (std::exchange(reenter, false))
-                client->reconnect();
-        }
+    };
+    QObject::connect(client.get(), &VtsClient::statusChanged, [&](SessionStatus status) {
+        reported();
+        FUZZ_CHECK(status == client->status() || reenter);
+        if (std::exchange(reenter, false))
+            client->reconnect();
     });
+    QObject::connect(client.get(), &VtsClient::tokenChanged,
+                     [&](const std::optional<QString> &) { reported(); });
+    QObject::connect(
+        client.get(), &VtsClient::modelChanged,
+        [&](const std::optional<QString> &, const std::optional<QString> &) { reported(); });
+    QObject::connect(client.get(), &VtsClient::hotkeysLoaded,
+                     [&](const QList<VtsHotkey> &) { reported(); });
     client->connect();
     clock.runDue();
 
@@ -227,9 +233,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         case 'd':
             (void)client->deactivateAllExpressions();
             break;
-        case 'r':
-            (void)client->resetArtMeshColors();
-            break;
         case 'e':
             (void)client->setExpressionActive(QStringLiteral("a.exp3.json"), true, 0.5);
             break;
@@ -241,9 +244,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             break;
         case 'h':
             (void)client->getHotkeys();
-            break;
-        case 'a':
-            client->startAutoRevert(QStringLiteral("hk"), double(arg.size()) / 4, [] {});
             break;
         case 'C':
             client->connect();
@@ -270,7 +270,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int reportsAtClose = reports;
     clock.advance(12001);
     FUZZ_CHECK(client->pendingRequestCount() == 0);
-    FUZZ_CHECK(client->pendingRevertCount() == 0);
     FUZZ_CHECK(reports == reportsAtClose);
     client.reset();
     clock.runDue();

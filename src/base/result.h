@@ -7,12 +7,12 @@
 
 namespace kumopad {
 
-// The outcome of an operation that can fail with a short error text
-// (a request to VTube Studio, a host service, a window operation).
-template <typename T> class Result {
+// The outcome of an operation that can fail, by default with a short error text (a host
+// service, a window operation); requests to VTube Studio carry a VtsError instead.
+template <typename T, typename E = QString> class Result {
 public:
     static Result success(T value) { return Result(std::move(value)); }
-    static Result failure(QString error) {
+    static Result failure(E error) {
         Result r;
         r.m_error = std::move(error);
         return r;
@@ -23,13 +23,13 @@ public:
     const T &value() const & { return *m_value; }
     T &&value() && { return std::move(*m_value); }
     const T *operator->() const { return &*m_value; }
-    const QString &error() const { return m_error; }
+    const E &error() const { return m_error; }
 
 private:
     Result() = default;
     explicit Result(T value) : m_value(std::move(value)) {}
     std::optional<T> m_value;
-    QString m_error;
+    E m_error{};
 };
 
 struct Unit {

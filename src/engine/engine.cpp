@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include "engine/colourreset.h"
+
 #include "store/appstore.h"
 #include "vts/vtsclient.h"
 
@@ -61,7 +63,7 @@ void Engine::resetAllExpressions() {
             session->triggerHotkey(id);
         session->deactivateAllExpressions();
         session->resetColorTint();
-        session->resetArtMeshColors();
+        resetArtMeshColors(session);
         for (const auto &id : resetColorIds)
             session->triggerHotkey(id);
         session->resetPostProcessing();

@@ -93,7 +93,7 @@ std::optional<FireOutcome> comboRefusal(const State &state, const QString &combo
     return std::nullopt;
 }
 
-HotkeyEngine::HotkeyEngine(AppStore &store) : m_store(store) {}
+HotkeyEngine::HotkeyEngine(AppStore &store) : m_store(store), m_reverts(store.clock()) {}
 
 std::optional<FireOutcome> HotkeyEngine::refusal(const QString &hotkeyId) const {
     return hotkeyRefusal(m_store.state(), hotkeyId, m_store.clock().wallMs());
@@ -112,7 +112,7 @@ QCoro::Task<FireOutcome> HotkeyEngine::triggerHotkey(QString hotkeyId) {
     const QList<std::shared_ptr<VtsClient>> sessions = m_store.instances().connectedSessions();
     std::weak_ptr<bool> alive = m_alive;
     const int generation = m_store.generation();
-    std::vector<QCoro::Task<Status>> inFlight;
+    std::vector<QCoro::Task<VtsStatus>> inFlight;
     inFlight.reserve(sessions.size());
     for (const auto &session : sessions)
         inFlight.push_back(session->triggerHotkey(hotkeyId));
@@ -172,8 +172,8 @@ void HotkeyEngine::armRevert(const std::shared_ptr<VtsClient> &session, const QS
                              double seconds) {
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<VtsClient> weakSession = session;
-    // The session has taken the timer out of its table before it calls this.
-    session->startAutoRevert(hotkeyId, seconds, [this, alive, weakSession, hotkeyId] {
+    // The revert is out of the table before this runs.
+    m_reverts.arm(session, hotkeyId, seconds, [this, alive, weakSession, hotkeyId] {
         if (alive.expired())
             return;
         if (auto s = weakSession.lock())
@@ -239,7 +239,7 @@ QCoro::Task<FireOutcome> HotkeyEngine::toggleCombo(QString comboId) {
 
     std::weak_ptr<bool> alive = m_alive;
     const int generation = m_store.generation();
-    std::vector<QCoro::Task<Status>> inFlight;
+    std::vector<QCoro::Task<VtsStatus>> inFlight;
     inFlight.reserve(members.size() * sessions.size());
     for (const auto &m : members)
         for (const auto &session : sessions)

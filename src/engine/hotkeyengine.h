@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/fireoutcome.h"
+#include "engine/autorevert.h"
 #include "state/records.h"
 
 #include <QString>
@@ -49,6 +50,9 @@ public:
     // or the refusal (see comboRefusal; nothing sent).
     QCoro::Task<FireOutcome> toggleCombo(QString comboId);
 
+    // Auto-reverts armed and not yet fired, over every session.
+    std::size_t pendingRevertCount() const { return m_reverts.pendingCount(); }
+
 private:
     // Arms one session's auto-revert: trigger that instance again, show the hotkey off, sweep,
     // save.
@@ -56,6 +60,7 @@ private:
                    double seconds);
 
     AppStore &m_store;
+    AutoReverts m_reverts;
     // Timers and replies that arrive after the engine is gone find this expired and do nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

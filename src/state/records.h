@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/json.h"
+#include "base/sessionstatus.h"
 #include "base/vtshotkey.h"
 #include "state/settingslist.h"
 
@@ -81,7 +82,7 @@ struct InstanceConfig {
 // An instance as the state container holds it: the stored fields plus its live session.
 struct InstanceState {
     InstanceConfig config;
-    QString status = QStringLiteral("connecting"); // a session status name
+    SessionStatus status = SessionStatus::Connecting;
     std::optional<QString> modelId;
     std::optional<QString> modelName;
     QList<VtsHotkey> hotkeys;

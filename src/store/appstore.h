@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/host.h"
+#include "base/sessionstatus.h"
 #include "base/vtssocket.h"
 #include "store/instanceservice.h"
 #include "store/profileservice.h"

@@ -25,19 +25,25 @@ InstanceService::InstanceService(Deps deps) : m_deps(std::move(deps)) {}
 
 InstanceService::~InstanceService() {
     m_alive.reset();
-    for (const auto &[port, client] : m_sessions.entries())
+    for (const auto &[port, client] : m_sessions.entries()) {
+        QObject::disconnect(client.get(), nullptr, &m_deps.store, nullptr);
         client->disconnect();
+    }
 }
 
 void InstanceService::connectAll() {
-    for (const auto &inst : m_deps.store.state().instances)
+    // A session reports its first status at once, which may replace the list: walk a copy.
+    const QList<InstanceState> instances = m_deps.store.state().instances;
+    for (const auto &inst : instances)
         connectInstance(inst.config.port, inst.config.authToken);
 }
 
 void InstanceService::closeAll() {
     m_alive = std::make_shared<bool>(true);
-    for (const auto &[port, client] : m_sessions.entries())
+    for (const auto &[port, client] : m_sessions.entries()) {
+        QObject::disconnect(client.get(), nullptr, &m_deps.store, nullptr);
         client->disconnect();
+    }
     m_sessions = SessionRegistry();
     m_importsInFlight = 0;
     m_listModelByPort.clear();
@@ -46,7 +52,7 @@ void InstanceService::closeAll() {
 QList<std::shared_ptr<VtsClient>> InstanceService::connectedSessions() const {
     QList<std::shared_ptr<VtsClient>> out;
     for (const auto &inst : m_deps.store.state().instances)
-        if (inst.status == QLatin1String("connected"))
+        if (inst.status == SessionStatus::Connected)
             if (auto client = m_sessions.find(inst.config.port))
                 out.push_back(client);
     return out;
@@ -68,23 +74,26 @@ void InstanceService::connectInstance(int port, const std::optional<QString> &to
         return;
     auto client = VtsClient::create(port, token, m_deps.clock, m_deps.socketFactory);
     m_sessions.add(port, client);
-    std::weak_ptr<bool> alive = m_alive;
-    client->on([this, alive, port](const QString &event, const Json &payload) {
-        if (alive.expired())
-            return;
-        if (event == QLatin1String("statusChange")) {
-            _onInstanceStatusChange(port,
-                                    toQt(payload.is_string() ? payload.get<std::string>() : ""));
-        } else if (event == QLatin1String("token")) {
-            if (payload.is_string())
-                _onInstanceToken(port, toQt(payload.get<std::string>()));
-        } else if (event == QLatin1String("modelChanged")) {
-            _onInstanceModelChanged(port, toQt(stringMember(payload, "modelId").value_or("")),
-                                    toQt(stringMember(payload, "modelName").value_or("")));
-        } else if (event == QLatin1String("hotkeysLoaded")) {
-            _onInstanceHotkeysLoaded(port, VtsHotkey::listFromJson(payload));
-        }
-    });
+    // The store is the context: a session that outlives it (a request in flight) reports to
+    // nobody; closeAll() cuts the connections of the sessions it closes.
+    QObject *context = &m_deps.store;
+    QObject::connect(client.get(), &VtsClient::statusChanged, context,
+                     [this, port](SessionStatus status) { _onInstanceStatusChange(port, status); });
+    QObject::connect(client.get(), &VtsClient::tokenChanged, context,
+                     [this, port](const std::optional<QString> &token) {
+                         if (token) // a refused token is not forgotten in the store
+                             _onInstanceToken(port, *token);
+                     });
+    QObject::connect(client.get(), &VtsClient::modelChanged, context,
+                     [this, port](const std::optional<QString> &modelId,
+                                  const std::optional<QString> &modelName) {
+                         _onInstanceModelChanged(port, modelId.value_or(QString()),
+                                                 modelName.value_or(QString()));
+                     });
+    QObject::connect(client.get(), &VtsClient::hotkeysLoaded, context,
+                     [this, port](const QList<VtsHotkey> &hotkeys) {
+                         _onInstanceHotkeysLoaded(port, hotkeys);
+                     });
     client->connect();
 }
 
@@ -126,12 +135,14 @@ void InstanceService::removeInstance(const QString &id) {
 }
 
 void InstanceService::reloadInstances() {
-    for (const auto &inst : m_deps.store.state().instances)
+    // A reconnect reports its status at once, and that report replaces the list: walk a copy.
+    const QList<InstanceState> instances = m_deps.store.state().instances;
+    for (const auto &inst : instances)
         if (auto client = m_sessions.find(inst.config.port))
             client->reconnect();
 }
 
-void InstanceService::_onInstanceStatusChange(int port, const QString &status) {
+void InstanceService::_onInstanceStatusChange(int port, SessionStatus status) {
     auto client = m_sessions.find(port);
     const std::optional<QString> token = client ? client->authToken() : std::nullopt;
     m_deps.store.setState([&](State &s) {

@@ -42,7 +42,7 @@ public:
     ~InstanceService();
 
     const SessionRegistry &sessions() const { return m_sessions; }
-    // Fan-out: the sessions of every instance whose status is "connected", in list order.
+    // Fan-out: the sessions of every instance whose status is Connected, in list order.
     QList<std::shared_ptr<VtsClient>> connectedSessions() const;
     // Idle motion: every registered session that is itself connected, in registry order.
     QList<std::shared_ptr<VtsClient>> connectedRegistrySessions() const;
@@ -55,8 +55,8 @@ public:
     // Closes every session; callbacks of the old sessions and imports find their token gone.
     void closeAll();
 
-    // Session reports (called by the session listener).
-    void _onInstanceStatusChange(int port, const QString &status);
+    // Session reports (connected to the session's signals in connectInstance).
+    void _onInstanceStatusChange(int port, SessionStatus status);
     void _onInstanceToken(int port, const QString &token);
     void _onInstanceModelChanged(int port, const QString &modelId, const QString &modelName);
     void _onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> &hotkeys);

@@ -30,7 +30,7 @@ const InstanceState *State::instanceByPort(int port) const {
 
 const InstanceState *State::currentInstance() const {
     for (const auto &i : instances)
-        if (i.status == QLatin1String("connected"))
+        if (i.status == SessionStatus::Connected)
             return &i;
     return nullptr;
 }

@@ -57,6 +57,8 @@ QString statusDot(QStringView status) {
     return QStringLiteral("plain");
 }
 
+QString statusDot(SessionStatus status) { return statusDot(sessionStatusName(status)); }
+
 } // namespace instances
 
 InstancesModel::InstancesModel(QObject *parent)
@@ -87,7 +89,7 @@ QVariant InstancesModel::data(const QModelIndex &index, int role) const {
     case LabelRole:
         return inst.config.label;
     case StatusRole:
-        return inst.status;
+        return sessionStatusName(inst.status);
     case DotRole:
         return instances::statusDot(inst.status);
     default:

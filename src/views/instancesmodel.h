@@ -34,6 +34,7 @@ QString steppedPort(QStringView text, int delta);
 
 // The status dot of a session status: "on", "plain", "warning" or "error".
 QString statusDot(QStringView status);
+QString statusDot(SessionStatus status);
 
 } // namespace instances
 

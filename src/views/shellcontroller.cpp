@@ -127,7 +127,7 @@ Counters countersOf(const State &state) {
     Counters c;
     c.instances = int(state.instances.size());
     for (const InstanceState &inst : state.instances)
-        c.connected += inst.status == u"connected";
+        c.connected += inst.status == SessionStatus::Connected;
     for (const HotkeyEntry &h : state.hotkeys)
         c.enabledHotkeys += h.enabled;
     c.combos = int(state.combos.size());

@@ -26,26 +26,17 @@ constexpr qint64 handshakeTimeoutMs = 10000;
 constexpr qint64 hotkeyRetryDelayMs = 3000;
 constexpr int hotkeyRetryLimit = 5;
 
-// errorID values of VTube Studio's APIError answers.
-constexpr int errorRequiresAuthentication = 8;
-constexpr int errorTokenRequestDenied = 50;
-
 const QString notOpenText = QStringLiteral("WebSocket not open");
 const QString closedText = QStringLiteral("WebSocket closed");
 const QString tokenRefusedText = QStringLiteral("VTS token request rejected or timed out");
 const QString notAuthenticatedText = QStringLiteral("VTS session no longer authenticated");
 const QString invalidTokenText = QStringLiteral("VTS authentication failed \u2014 invalid token");
 
-// What a request ended with: the answer or the failure, and the errorID of an APIError answer.
-struct Answer {
-    Result<Json> result;
-    std::optional<int> errorId;
-};
+VtsError transportError(const QString &text) { return VtsError{-1, text}; }
 
-// Where a request's answer (or its failure) lands; the coroutine in send() waits on it.
+// Where a request's answer (or its failure) lands; the coroutine in sendMessage() waits on it.
 struct Completion {
-    std::optional<Result<Json>> result;
-    std::optional<int> errorId;
+    std::optional<VtsResult<Json>> result;
     std::coroutine_handle<> waiter;
 };
 
@@ -55,50 +46,14 @@ struct CompletionAwaiter {
     std::shared_ptr<Completion> completion;
     bool await_ready() const noexcept { return completion->result.has_value(); }
     void await_suspend(std::coroutine_handle<> h) noexcept { completion->waiter = h; }
-    Answer await_resume() { return Answer{std::move(*completion->result), completion->errorId}; }
+    VtsResult<Json> await_resume() { return std::move(*completion->result); }
 };
 
-Status toStatus(const Result<Json> &r) { return r ? succeeded() : failed(r.error()); }
-
-std::optional<QString> nonEmptyString(const Json &obj, const char *key) {
-    auto s = stringMember(obj, key);
-    if (!s || s->empty())
-        return std::nullopt;
-    return toQt(*s);
-}
-
-std::optional<QString> optionalString(const Json &obj, const char *key) {
-    auto s = stringMember(obj, key);
-    return s ? std::optional<QString>(toQt(*s)) : std::nullopt;
-}
-
-Json nullableString(const std::optional<QString> &s) { return s ? Json(toStd(*s)) : Json(nullptr); }
-
-const Json &dataOf(const Json &message) {
-    static const Json empty = Json::object();
-    const Json *d = member(message, "data");
-    return (d && d->is_object()) ? *d : empty;
+template <class R> VtsStatus toStatus(const VtsResult<R> &r) {
+    return r ? VtsStatus::success(Unit{}) : VtsStatus::failure(r.error());
 }
 
 } // namespace
-
-QString sessionStatusName(SessionStatus status) {
-    switch (status) {
-    case SessionStatus::Disconnected:
-        return QStringLiteral("disconnected");
-    case SessionStatus::Connecting:
-        return QStringLiteral("connecting");
-    case SessionStatus::AwaitingAuth:
-        return QStringLiteral("awaitingAuth");
-    case SessionStatus::Connected:
-        return QStringLiteral("connected");
-    case SessionStatus::Error:
-        return QStringLiteral("error");
-    case SessionStatus::Denied:
-        return QStringLiteral("denied");
-    }
-    return QStringLiteral("disconnected");
-}
 
 struct VtsClient::Private {
     struct Pending {
@@ -117,7 +72,7 @@ struct VtsClient::Private {
     // Bumped whenever a socket is replaced or the session is destroyed, so that events of an old
     // socket and authentication runs that belong to it end quietly.
     quint64 socketGen = 0;
-    // Bumped by every connect(); a listener may call connect/reconnect/disconnect re-entrantly.
+    // Bumped by every connect(); a receiver may call connect/reconnect/disconnect re-entrantly.
     quint64 attempt = 0;
 
     QHash<QString, Pending> pendingRequests;
@@ -130,8 +85,6 @@ struct VtsClient::Private {
     quint64 modelRead = 0;
     int hotkeyRetries = 0;
     quint64 reauthenticatedGen = 0; // the socket that last authenticated again after a loss
-    QHash<QString, Clock::TimerId> revertTimers;
-    std::vector<Listener> listeners;
 
     SessionStatus status = SessionStatus::Disconnected;
     std::optional<QString> modelId;
@@ -148,33 +101,28 @@ struct VtsClient::Private {
     ~Private() {
         for (const auto &p : std::as_const(pendingRequests))
             clock.cancel(p.timer);
-        cancelReverts();
         retireSocket();
     }
 
     std::weak_ptr<VtsClient> weak() const { return q->weak_from_this(); }
 
-    void report(const QString &event, const Json &payload) {
+    // Emits one signal. A receiver that throws must not leave the session half way through
+    // a step, so the failure ends here (receivers connected after it miss this one report).
+    template <class Emit> void report(const char *what, Emit emitSignal) {
         if (destroyed)
             return;
-        // A copy: a listener may add listeners, and a listener that fails must not stop the rest.
-        const auto current = listeners;
-        for (const auto &listener : current) {
-            if (destroyed)
-                return;
-            try {
-                listener(event, payload);
-            } catch (const std::exception &e) {
-                qCWarning(lcVts) << "listener failed on" << event << ":" << e.what();
-            } catch (...) {
-                qCWarning(lcVts) << "listener failed on" << event;
-            }
+        try {
+            emitSignal();
+        } catch (const std::exception &e) {
+            qCWarning(lcVts) << "receiver failed on" << what << ":" << e.what();
+        } catch (...) {
+            qCWarning(lcVts) << "receiver failed on" << what;
         }
     }
 
     void setStatus(SessionStatus s) {
         status = s;
-        report(QStringLiteral("statusChange"), toStd(sessionStatusName(s)));
+        report("statusChanged", [&] { Q_EMIT q->statusChanged(s); });
     }
 
     // Handlers go stale at once (generation); the object itself is closed now and deleted on a
@@ -198,13 +146,7 @@ struct VtsClient::Private {
             if (it->timer == 0)
                 ids << it.key();
         for (const auto &id : std::as_const(ids))
-            complete(id, Result<Json>::failure(closedText));
-    }
-
-    void cancelReverts() {
-        for (auto id : std::as_const(revertTimers))
-            clock.cancel(id);
-        revertTimers.clear();
+            complete(id, VtsResult<Json>::failure(transportError(closedText)));
     }
 
     bool stale(quint64 gen) const { return destroyed || gen != socketGen; }
@@ -337,22 +279,22 @@ struct VtsClient::Private {
         if (it == pendingRequests.constEnd())
             return; // a late answer or an event
         if (stringMember(*message, "messageType").value_or("") == "APIError") {
-            const QString why =
-                nonEmptyString(dataOf(*message), "message").value_or(it->messageType);
-            const Json *errorId = member(dataOf(*message), "errorID");
-            const std::optional<int> code = errorId && errorId->is_number_integer()
-                                                ? std::optional(errorId->get<int>())
-                                                : std::nullopt;
-            complete(id, Result<Json>::failure(QStringLiteral("VTS API error: ") + why), code);
-            if (code == errorRequiresAuthentication)
+            const Json &data = vtsapi::dataOf(*message);
+            const auto text = stringMember(data, "message");
+            const QString why = text && !text->empty() ? toQt(*text) : it->messageType;
+            const Json *errorId = member(data, "errorID");
+            // An APIError without a usable errorID still is an answer, not a transport failure.
+            const int code = errorId && errorId->is_number_integer() ? errorId->get<int>() : 0;
+            complete(id, VtsResult<Json>::failure(
+                             VtsError{code, QStringLiteral("VTS API error: ") + why}));
+            if (code == vtsapi::errorRequiresAuthentication)
                 onAuthenticationLost(gen);
         } else {
-            complete(id, Result<Json>::success(*message));
+            complete(id, VtsResult<Json>::success(*message));
         }
     }
 
-    void complete(const QString &requestId, Result<Json> result,
-                  std::optional<int> errorId = std::nullopt) {
+    void complete(const QString &requestId, VtsResult<Json> result) {
         auto it = pendingRequests.find(requestId);
         if (it == pendingRequests.end())
             return;
@@ -361,7 +303,6 @@ struct VtsClient::Private {
         if (p.timer)
             clock.cancel(p.timer);
         p.completion->result.emplace(std::move(result));
-        p.completion->errorId = errorId;
         if (auto h = std::exchange(p.completion->waiter, {}))
             h.resume();
     }
@@ -371,7 +312,7 @@ struct VtsClient::Private {
     std::shared_ptr<Completion> issue(const QString &messageType, Json data, bool timed) {
         auto completion = std::make_shared<Completion>();
         if (!socket || !socket->isOpen()) {
-            completion->result.emplace(Result<Json>::failure(notOpenText));
+            completion->result.emplace(VtsResult<Json>::failure(transportError(notOpenText)));
             return completion;
         }
         const QString requestId = makeUuid4();
@@ -384,13 +325,13 @@ struct VtsClient::Private {
                     requestTimeoutMs,
                     [w = weak(), requestId, messageType] {
                         if (auto s = w.lock())
-                            s->d->complete(requestId, Result<Json>::failure(
+                            s->d->complete(requestId, VtsResult<Json>::failure(transportError(
                                                           QStringLiteral("VTS request timeout: ") +
-                                                          messageType));
+                                                          messageType)));
                     },
                     Clock::Precision::Coarse); // a give-up after 12 s, not a step anyone sees
         pendingRequests.insert(requestId, std::move(pending));
-        socket->sendText(dumpQt(vtsrequest::envelope(requestId, messageType, std::move(data))));
+        socket->sendText(dumpQt(vtsapi::envelope(requestId, messageType, std::move(data))));
         return completion;
     }
 
@@ -408,56 +349,57 @@ struct VtsClient::Private {
 
     static QCoro::Task<> authenticate(std::shared_ptr<VtsClient> self, quint64 gen) {
         Private *d = self->d.get();
-        const auto state = co_await self->send(QStringLiteral("APIStateRequest"), Json::object());
+        const auto state = co_await self->request<vtsapi::APIState>(vtsapi::APIState::Request());
         if (d->stale(gen))
             co_return;
         if (!state) {
-            d->authFailed(gen, state.error());
+            d->authFailed(gen, state.error().message);
             co_return;
         }
-        if (!boolMember(dataOf(state.value()), "currentSessionAuthenticated")) {
+        if (!state->currentSessionAuthenticated) {
             if (!d->authToken) {
                 d->setStatus(SessionStatus::AwaitingAuth);
                 if (d->stale(gen))
                     co_return;
                 // Shows VTube Studio's prompt; the answer comes when the user decides, however
                 // long that takes, so the wait has no time-out: it ends with the socket.
-                const Answer granted = co_await CompletionAwaiter(
-                    d->issue(QStringLiteral("AuthenticationTokenRequest"),
-                             vtsrequest::tokenRequest(), false));
+                using Token = vtsapi::AuthenticationToken;
+                const VtsResult<Json> granted = co_await CompletionAwaiter(
+                    d->issue(QString::fromLatin1(Token::name), Token::Request{}.toJson(), false));
                 if (d->stale(gen))
                     co_return;
-                if (!granted.result && granted.result.error() == closedText)
+                if (!granted && granted.error() == transportError(closedText))
                     co_return; // the close or error of the socket has been reported
-                if (granted.errorId == errorTokenRequestDenied) {
+                if (!granted && granted.error().errorId == vtsapi::errorTokenRequestDenied) {
                     d->denied(gen);
                     co_return;
                 }
-                const auto token = granted.result ? nonEmptyString(dataOf(granted.result.value()),
-                                                                   "authenticationToken")
-                                                  : std::nullopt;
+                const auto token = granted ? Token::Response::parse(vtsapi::dataOf(granted.value()))
+                                                 ->authenticationToken
+                                           : std::nullopt;
                 if (!token) {
                     d->authFailed(gen, tokenRefusedText);
                     co_return;
                 }
                 d->authToken = token;
-                d->report(QStringLiteral("token"), toStd(*token));
+                d->report("tokenChanged", [&] { Q_EMIT self->tokenChanged(token); });
                 if (d->stale(gen))
                     co_return;
             }
-            const auto auth = co_await self->send(QStringLiteral("AuthenticationRequest"),
-                                                  vtsrequest::authentication(*d->authToken));
+            vtsapi::Authentication::Request authRequest;
+            authRequest.authenticationToken = *d->authToken;
+            const auto auth = co_await self->request<vtsapi::Authentication>(authRequest);
             if (d->stale(gen))
                 co_return;
             if (!auth) {
                 // A transport failure says nothing about the token: keep it, or VTube Studio would
                 // prompt the user again.
-                d->authFailed(gen, auth.error());
+                d->authFailed(gen, auth.error().message);
                 co_return;
             }
-            if (!boolMember(dataOf(auth.value()), "authenticated")) {
+            if (!auth->authenticated) {
                 d->authToken.reset();
-                d->report(QStringLiteral("token"), nullptr);
+                d->report("tokenChanged", [&] { Q_EMIT self->tokenChanged(std::nullopt); });
                 d->authFailed(gen, invalidTokenText);
                 co_return;
             }
@@ -475,27 +417,23 @@ struct VtsClient::Private {
         Private *d = self->d.get();
         if (d->destroyed || d->status != SessionStatus::Connected)
             co_return;
-        const auto r = co_await self->send(QStringLiteral("CurrentModelRequest"), Json::object());
+        const auto r =
+            co_await self->request<vtsapi::CurrentModel>(vtsapi::CurrentModel::Request());
         if (!r || d->destroyed)
             co_return;
-        const Json &data = dataOf(r.value());
-        if (boolMember(data, "modelLoaded") && optionalString(data, "modelID") != d->modelId)
+        if (r->modelLoaded && r->modelId != d->modelId)
             co_await self->loadModelData();
     }
 
-    // The reported list as VTube Studio sent it (objects only; a missing list is an empty one),
-    // or none when the request failed.
-    static QCoro::Task<std::optional<Json>> fetchHotkeys(std::shared_ptr<VtsClient> self) {
-        const auto r = co_await self->send(QStringLiteral("HotkeysInCurrentModelRequest"),
-                                           vtsrequest::hotkeysInCurrentModel(self->d->modelId));
+    // The list as VTube Studio reported it, or none when the request failed.
+    static QCoro::Task<std::optional<QList<VtsHotkey>>>
+    fetchHotkeys(std::shared_ptr<VtsClient> self) {
+        vtsapi::HotkeysInCurrentModel::Request listRequest;
+        listRequest.modelId = self->d->modelId;
+        const auto r = co_await self->request<vtsapi::HotkeysInCurrentModel>(listRequest);
         if (!r)
             co_return std::nullopt;
-        Json list = Json::array();
-        if (const Json *hk = member(dataOf(r.value()), "availableHotkeys"); hk && hk->is_array())
-            for (const auto &h : *hk)
-                if (h.is_object())
-                    list.push_back(h);
-        co_return list;
+        co_return r->availableHotkeys;
     }
 
     // Reads the hotkeys of the model read as `read` and reports them. A failed list is never
@@ -503,11 +441,11 @@ struct VtsClient::Private {
     // this socket and this model last.
     static QCoro::Task<> loadHotkeys(std::shared_ptr<VtsClient> self, quint64 read, quint64 gen) {
         Private *d = self->d.get();
-        const std::optional<Json> hotkeys = co_await fetchHotkeys(self);
+        const std::optional<QList<VtsHotkey>> hotkeys = co_await fetchHotkeys(self);
         if (d->stale(gen) || read != d->modelRead)
             co_return;
         if (hotkeys) {
-            d->report(QStringLiteral("hotkeysLoaded"), *hotkeys);
+            d->report("hotkeysLoaded", [&] { Q_EMIT self->hotkeysLoaded(*hotkeys); });
             co_return;
         }
         if (d->hotkeyRetries >= hotkeyRetryLimit) {
@@ -536,11 +474,6 @@ VtsClient::VtsClient(int port, std::optional<QString> authToken, Clock &clock,
     : d(std::make_unique<Private>(this, port, std::move(authToken), clock, std::move(factory))) {}
 
 VtsClient::~VtsClient() = default;
-
-void VtsClient::on(Listener listener) {
-    if (listener)
-        d->listeners.push_back(std::move(listener));
-}
 
 void VtsClient::connect() {
     if (d->destroyed)
@@ -595,10 +528,11 @@ void VtsClient::connect() {
 }
 
 void VtsClient::disconnect() {
+    // Said first (once), so that what others keep for this session ends with it.
+    d->report("ended", [&] { Q_EMIT ended(); });
     d->destroyed = true;
     d->reconnectTimer.cancel();
     d->modelPollTimer.cancel();
-    d->cancelReverts();
     d->retireSocket();
     d->status = SessionStatus::Disconnected;
 }
@@ -615,31 +549,27 @@ void VtsClient::flush() {
         d->socket->flush();
 }
 
-QCoro::Task<Result<Json>> VtsClient::send(QString messageType, Json data) {
+QCoro::Task<VtsResult<Json>> VtsClient::sendMessage(QString messageType, Json data) {
     auto self = shared_from_this(); // the session outlives every request it waits on
-    co_return (co_await CompletionAwaiter(d->issue(messageType, std::move(data), true))).result;
+    co_return co_await CompletionAwaiter(d->issue(messageType, std::move(data), true));
 }
 
 QCoro::Task<> VtsClient::loadModelData() {
     auto self = shared_from_this();
     const quint64 gen = d->socketGen;
-    const auto r = co_await send(QStringLiteral("CurrentModelRequest"), Json::object());
+    const auto r = co_await request<vtsapi::CurrentModel>(vtsapi::CurrentModel::Request());
     if (!r || d->stale(gen))
         co_return;
-    const Json &data = dataOf(r.value());
-    if (!boolMember(data, "modelLoaded"))
+    if (!r->modelLoaded)
         co_return;
-    d->modelId = optionalString(data, "modelID");
-    d->modelName = optionalString(data, "modelName");
-    d->vtsModelName = nonEmptyString(data, "vtsModelName");
-    d->vtsModelIconName = nonEmptyString(data, "vtsModelIconName");
-    Json model = Json::object();
-    model["modelId"] = nullableString(d->modelId);
-    model["modelName"] = nullableString(d->modelName);
+    d->modelId = r->modelId;
+    d->modelName = r->modelName;
+    d->vtsModelName = r->vtsModelName;
+    d->vtsModelIconName = r->vtsModelIconName;
     const quint64 read = ++d->modelRead;
     d->hotkeyRetryTimer.cancel();
     d->hotkeyRetries = 0;
-    d->report(QStringLiteral("modelChanged"), model);
+    d->report("modelChanged", [&] { Q_EMIT modelChanged(d->modelId, d->modelName); });
     if (d->stale(gen))
         co_return;
     co_await Private::loadHotkeys(self, read, gen);
@@ -647,72 +577,65 @@ QCoro::Task<> VtsClient::loadModelData() {
 
 QCoro::Task<QList<VtsHotkey>> VtsClient::getHotkeys() {
     auto self = shared_from_this();
-    const std::optional<Json> list = co_await Private::fetchHotkeys(self);
-    co_return list ? VtsHotkey::listFromJson(*list) : QList<VtsHotkey>{};
+    co_return (co_await Private::fetchHotkeys(self)).value_or(QList<VtsHotkey>{});
 }
 
-QCoro::Task<Status> VtsClient::triggerHotkey(QString hotkeyId) {
-    auto self = shared_from_this();
-    co_return toStatus(
-        co_await send(QStringLiteral("HotkeyTriggerRequest"), vtsrequest::hotkeyTrigger(hotkeyId)));
+QCoro::Task<VtsStatus> VtsClient::triggerHotkey(QString hotkeyId) {
+    vtsapi::HotkeyTrigger::Request r;
+    r.hotkeyId = hotkeyId;
+    const auto answer = co_await request<vtsapi::HotkeyTrigger>(r);
+    co_return toStatus(answer);
 }
 
-QCoro::Task<Status> VtsClient::setExpressionActive(QString file, bool active, double fadeTime) {
-    auto self = shared_from_this();
-    co_return toStatus(co_await send(QStringLiteral("ExpressionActivationRequest"),
-                                     vtsrequest::expressionActivation(file, active, fadeTime)));
+QCoro::Task<VtsStatus> VtsClient::setExpressionActive(QString file, bool active, double fadeTime) {
+    vtsapi::ExpressionActivation::Request r;
+    r.expressionFile = file;
+    r.active = active;
+    r.fadeTime = fadeTime;
+    const auto answer = co_await request<vtsapi::ExpressionActivation>(r);
+    co_return toStatus(answer);
 }
 
 QCoro::Task<> VtsClient::deactivateAllExpressions() {
     auto self = shared_from_this();
     const auto state =
-        co_await send(QStringLiteral("ExpressionStateRequest"), vtsrequest::expressionStateAll());
+        co_await request<vtsapi::ExpressionState>(vtsapi::ExpressionState::Request());
     if (!state)
         co_return;
-    std::vector<QCoro::Task<Result<Json>>> inFlight;
-    if (const Json *list = member(dataOf(state.value()), "expressions"); list && list->is_array())
-        for (const auto &e : *list)
-            if (e.is_object())
-                inFlight.push_back(send(QStringLiteral("ExpressionActivationRequest"),
-                                        vtsrequest::expressionActivation(
-                                            toQt(stringMember(e, "file").value_or("")), false, 0)));
+    std::vector<QCoro::Task<VtsResult<vtsapi::NoContent>>> inFlight;
+    for (const auto &e : state->expressions) {
+        vtsapi::ExpressionActivation::Request off;
+        off.expressionFile = e.file;
+        inFlight.push_back(request<vtsapi::ExpressionActivation>(off));
+    }
     // All are on the wire already; now wait until every one has settled.
     for (auto &t : inFlight)
         co_await t;
 }
 
-QCoro::Task<Status> VtsClient::resetColorTint() {
-    auto self = shared_from_this();
-    co_return toStatus(
-        co_await send(QStringLiteral("ColorTintRequest"), vtsrequest::colorTintReset()));
+QCoro::Task<VtsStatus> VtsClient::resetColorTint() {
+    const auto answer = co_await request<vtsapi::ColorTintReset>(vtsapi::ColorTintReset::Request());
+    co_return toStatus(answer);
 }
 
-QCoro::Task<> VtsClient::resetArtMeshColors() {
-    auto self = shared_from_this();
-    const auto chosen = vtsrequest::colorResetHotkeys(co_await getHotkeys());
-    std::vector<QCoro::Task<Status>> inFlight;
-    for (const auto &h : chosen)
-        inFlight.push_back(triggerHotkey(h.hotkeyID));
-    for (auto &t : inFlight)
-        co_await t;
+QCoro::Task<VtsStatus> VtsClient::resetPostProcessing() {
+    const auto answer =
+        co_await request<vtsapi::PostProcessingReset>(vtsapi::PostProcessingReset::Request());
+    co_return toStatus(answer);
 }
 
-QCoro::Task<Status> VtsClient::resetPostProcessing() {
-    auto self = shared_from_this();
-    co_return toStatus(co_await send(QStringLiteral("PostProcessingUpdateRequest"),
-                                     vtsrequest::postProcessingReset()));
+QCoro::Task<VtsStatus> VtsClient::unloadAllItems() {
+    const auto answer = co_await request<vtsapi::ItemUnloadAll>(vtsapi::ItemUnloadAll::Request());
+    co_return toStatus(answer);
 }
 
-QCoro::Task<Status> VtsClient::unloadAllItems() {
-    auto self = shared_from_this();
-    co_return toStatus(
-        co_await send(QStringLiteral("ItemUnloadRequest"), vtsrequest::itemUnloadAll()));
-}
-
-QCoro::Task<Status> VtsClient::injectParameterData(QList<ParameterValue> values, bool faceFound) {
-    auto self = shared_from_this();
-    co_return toStatus(co_await send(QStringLiteral("InjectParameterDataRequest"),
-                                     vtsrequest::injectParameters(values, faceFound)));
+QCoro::Task<VtsStatus> VtsClient::injectParameterData(QList<ParameterValue> values,
+                                                      bool faceFound) {
+    vtsapi::InjectParameterData::Request r;
+    r.values = std::move(values);
+    r.faceFound = faceFound;
+    const auto answer = co_await request<vtsapi::InjectParameterData>(r);
+    co_return toStatus(answer);
 }
 
 std::shared_ptr<VtsTextWriter> VtsClient::frameWriter() {
@@ -728,36 +651,9 @@ std::shared_ptr<VtsTextWriter> VtsClient::frameWriter() {
 }
 
 QString VtsClient::injectionFrame(const QList<ParameterValue> &values, bool faceFound) {
-    return dumpQt(vtsrequest::envelope(makeUuid4(), QStringLiteral("InjectParameterDataRequest"),
-                                       vtsrequest::injectParameters(values, faceFound)));
-}
-
-void VtsClient::startAutoRevert(const QString &hotkeyId, double seconds,
-                                std::function<void()> callback) {
-    if (d->destroyed || !(seconds > 0))
-        return;
-    if (auto it = d->revertTimers.find(hotkeyId); it != d->revertTimers.end())
-        d->clock.cancel(*it);
-    const qint64 ms = secondsToTimerMs(seconds);
-    // The id of this very timer is only known after arming; the callback checks it so that a
-    // replaced entry is never removed by its predecessor.
-    auto timerId = std::make_shared<Clock::TimerId>(0);
-    *timerId = d->clock.singleShot(ms, [w = d->weak(), hotkeyId, timerId, callback] {
-        auto self = w.lock();
-        if (!self)
-            return;
-        auto it = self->d->revertTimers.find(hotkeyId);
-        if (it == self->d->revertTimers.end() || *it != *timerId)
-            return;
-        self->d->revertTimers.erase(it);
-        try {
-            if (callback)
-                callback();
-        } catch (...) {
-            qCWarning(lcVts) << "auto-revert callback failed";
-        }
-    });
-    d->revertTimers.insert(hotkeyId, *timerId);
+    using Inject = vtsapi::InjectParameterData;
+    return dumpQt(vtsapi::envelope(makeUuid4(), QString::fromLatin1(Inject::name),
+                                   Inject::Request{values, faceFound}.toJson()));
 }
 
 int VtsClient::port() const { return d->port; }
@@ -769,6 +665,5 @@ std::optional<QString> VtsClient::vtsModelName() const { return d->vtsModelName;
 std::optional<QString> VtsClient::vtsModelIconName() const { return d->vtsModelIconName; }
 bool VtsClient::destroyed() const { return d->destroyed; }
 std::size_t VtsClient::pendingRequestCount() const { return d->pendingRequests.size(); }
-std::size_t VtsClient::pendingRevertCount() const { return d->revertTimers.size(); }
 
 } // namespace kumopad

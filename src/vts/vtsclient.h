@@ -3,11 +3,13 @@
 #include "base/clock.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "base/sessionstatus.h"
 #include "base/vtshotkey.h"
 #include "base/vtssocket.h"
-#include "vts/vtsrequests.h"
+#include "vts/protocol.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -18,50 +20,58 @@
 
 namespace kumopad {
 
-enum class SessionStatus { Disconnected, Connecting, AwaitingAuth, Connected, Error, Denied };
-// "disconnected", "connecting", "awaitingAuth", "connected", "error", "denied" (the user refused
-// the plugin in VTube Studio; the session waits for reconnect() before it asks again)
-QString sessionStatusName(SessionStatus status);
-
-// One session with one VTube Studio instance. Always owned through std::shared_ptr (create()):
-// coroutines in flight keep the session alive until they finish, so nothing resumes on a dead one.
-class VtsClient : public std::enable_shared_from_this<VtsClient> {
+// One session with one VTube Studio instance: the socket, authentication, matching answers to
+// requests, and reconnecting. Always owned through std::shared_ptr (create()): coroutines in
+// flight keep the session alive until they finish, so nothing resumes on a dead one. Its signals
+// are emitted on the session's thread, never after disconnect().
+class VtsClient : public QObject, public std::enable_shared_from_this<VtsClient> {
+    Q_OBJECT
 public:
-    // Events: "statusChange" (status name), "token" (string or null), "modelChanged"
-    // ({"modelId", "modelName"}), "hotkeysLoaded" (array of hotkey objects as reported; only
-    // ever a list VTube Studio gave for the model last reported, never one made up for a
-    // failed request).
-    using Listener = std::function<void(const QString &event, const Json &payload)>;
-
-    using ParameterValue = vtsrequest::ParameterValue; // {id, value}
+    using ParameterValue = vtsapi::InjectParameterData::ParameterValue; // {id, value}
 
     // The clock must outlive the session. Construction opens nothing.
     static std::shared_ptr<VtsClient> create(int port, std::optional<QString> authToken,
                                              Clock &clock, VtsSocketFactory factory);
-    ~VtsClient();
+    ~VtsClient() override;
     VtsClient(const VtsClient &) = delete;
     VtsClient &operator=(const VtsClient &) = delete;
 
-    void on(Listener listener);
     void connect();
+    // Ends the session for good: nothing is reported or retried afterwards (ended() says so).
     void disconnect();
+    // Drops the socket and connects again at once; revives a session ended by disconnect().
     void reconnect();
 
-    QCoro::Task<Result<Json>> send(QString messageType, Json data);
+    // Sends one request of the table in vts/protocol.h and parses its answer. Fails at once when
+    // the socket is not open, after 12 s without an answer, or with the APIError answered.
+    // Inside a coroutine pass a named Request, never a braced temporary: g++ 12 destroys a braced
+    // temporary of a co_await expression twice.
+    template <class M>
+    QCoro::Task<VtsResult<typename M::Response>> request(typename M::Request request) {
+        auto self = shared_from_this(); // the session outlives every request it waits on
+        const VtsResult<Json> answer =
+            co_await sendMessage(QString::fromLatin1(M::name), request.toJson());
+        if (!answer)
+            co_return VtsResult<typename M::Response>::failure(answer.error());
+        co_return M::Response::parse(vtsapi::dataOf(answer.value()));
+    }
+
     // Puts the requests sent so far on the connection now (see VtsSocket::flush).
     void flush();
 
     QCoro::Task<> loadModelData();
     // The model's hotkeys afresh; an empty list when the request fails.
     QCoro::Task<QList<VtsHotkey>> getHotkeys();
-    QCoro::Task<Status> triggerHotkey(QString hotkeyId);
-    QCoro::Task<Status> setExpressionActive(QString file, bool active, double fadeTime = 0);
+    // The action requests; the answers are not read.
+    QCoro::Task<VtsStatus> triggerHotkey(QString hotkeyId);
+    QCoro::Task<VtsStatus> setExpressionActive(QString file, bool active, double fadeTime = 0);
+    // Reads the model's expressions and switches each one off, all at once; completes when every
+    // request has settled, whatever failed.
     QCoro::Task<> deactivateAllExpressions();
-    QCoro::Task<Status> resetColorTint();
-    QCoro::Task<> resetArtMeshColors();
-    QCoro::Task<Status> resetPostProcessing();
-    QCoro::Task<Status> unloadAllItems();
-    QCoro::Task<Status> injectParameterData(QList<ParameterValue> values, bool faceFound = true);
+    QCoro::Task<VtsStatus> resetColorTint();
+    QCoro::Task<VtsStatus> resetPostProcessing();
+    QCoro::Task<VtsStatus> unloadAllItems();
+    QCoro::Task<VtsStatus> injectParameterData(QList<ParameterValue> values, bool faceFound = true);
     // A writer for frames nobody waits an answer for (the motion's), to the connection of now;
     // it writes nothing once that connection is replaced or gone. Usable from any thread: with a
     // socket that may be written from any thread the text goes straight to it, otherwise it is
@@ -72,8 +82,6 @@ public:
     // build it.
     static QString injectionFrame(const QList<ParameterValue> &values, bool faceFound);
 
-    void startAutoRevert(const QString &hotkeyId, double seconds, std::function<void()> callback);
-
     int port() const;
     SessionStatus status() const;
     std::optional<QString> authToken() const;
@@ -83,9 +91,23 @@ public:
     std::optional<QString> vtsModelIconName() const;
     bool destroyed() const;
     std::size_t pendingRequestCount() const; // requests sent and not yet answered or timed out
-    std::size_t pendingRevertCount() const;
+
+Q_SIGNALS:
+    // Every status change but the one disconnect() makes.
+    void statusChanged(kumopad::SessionStatus status);
+    // A token was granted (a value), or the held one was refused (none).
+    void tokenChanged(std::optional<QString> token);
+    // A loaded model was read: at authentication, and when the watch sees another one.
+    void modelChanged(std::optional<QString> modelId, std::optional<QString> modelName);
+    // The hotkeys of the model reported last, as VTube Studio listed them; never sent for a list
+    // that could not be read (that would read as a model without hotkeys).
+    void hotkeysLoaded(QList<kumopad::VtsHotkey> hotkeys);
+    // disconnect() ended the session; what others keep for it (auto-reverts) goes with it.
+    void ended();
 
 private:
+    QCoro::Task<VtsResult<Json>> sendMessage(QString messageType, Json data);
+
     VtsClient(int port, std::optional<QString> authToken, Clock &clock, VtsSocketFactory factory);
     struct Private;
     std::unique_ptr<Private> d;

@@ -32,14 +32,43 @@ struct Event {
     Json payload;
 };
 
-// What a session reported; shared with the listener so late reports never dangle.
+// What a session reported; shared with the receivers so late reports never dangle.
 struct Recorder {
     QList<Event> events;
+
+    // Records every signal of `session` as (signal name, payload as JSON).
+    static void listen(VtsClient &session, const std::shared_ptr<Recorder> &rec) {
+        const auto nullable = [](const std::optional<QString> &s) {
+            return s ? Json(toStd(*s)) : Json(nullptr);
+        };
+        QObject::connect(&session, &VtsClient::statusChanged, [rec](SessionStatus s) {
+            rec->events << Event{"statusChanged", toStd(sessionStatusName(s))};
+        });
+        QObject::connect(&session, &VtsClient::tokenChanged,
+                         [rec, nullable](const std::optional<QString> &t) {
+                             rec->events << Event{"tokenChanged", nullable(t)};
+                         });
+        QObject::connect(
+            &session, &VtsClient::modelChanged,
+            [rec, nullable](const std::optional<QString> &id, const std::optional<QString> &name) {
+                rec->events << Event{
+                    "modelChanged", Json{{"modelId", nullable(id)}, {"modelName", nullable(name)}}};
+            });
+        QObject::connect(&session, &VtsClient::hotkeysLoaded, [rec](const QList<VtsHotkey> &list) {
+            Json out = Json::array();
+            for (const auto &h : list)
+                out.push_back(Json{{"name", toStd(h.name)},
+                                   {"type", toStd(h.type)},
+                                   {"file", toStd(h.file)},
+                                   {"hotkeyID", toStd(h.hotkeyID)}});
+            rec->events << Event{"hotkeysLoaded", out};
+        });
+    }
 
     QStringList statuses(qsizetype from = 0) const {
         QStringList out;
         for (qsizetype i = from; i < events.size(); ++i)
-            if (events[i].name == QLatin1String("statusChange"))
+            if (events[i].name == QLatin1String("statusChanged"))
                 out << toQt(events[i].payload.get<std::string>());
         return out;
     }
@@ -78,9 +107,7 @@ class VtsClientLiveTest : public QObject {
     void startClient(std::optional<QString> token = std::nullopt) {
         m_recorder = std::make_shared<Recorder>();
         m_client = VtsClient::create(m_vts.port(), std::move(token), m_clock, webSocketFactory());
-        m_client->on([rec = m_recorder](const QString &event, const Json &payload) {
-            rec->events << Event{event, payload};
-        });
+        Recorder::listen(*m_client, m_recorder);
         m_client->connect();
     }
     bool connected() const { return m_client && m_client->status() == SessionStatus::Connected; }
@@ -119,7 +146,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(connected(), kConnectMs);
         QCOMPARE(m_recorder->statuses(), statuses);
 
-        const auto tokens = m_recorder->payloads(QStringLiteral("token"));
+        const auto tokens = m_recorder->payloads(QStringLiteral("tokenChanged"));
         QCOMPARE(tokens.size(), tokenRequests);
         if (tokenRequests)
             QCOMPARE(toQt(tokens.first().get<std::string>()), m_client->authToken().value());
@@ -172,7 +199,7 @@ private Q_SLOTS:
 
         QTRY_VERIFY_WITH_TIMEOUT(connected(), remembersTokens ? kReconnectMs : 2 * kReconnectMs);
         QVERIFY(m_recorder->statuses(mark).endsWith(QStringLiteral("connected")));
-        const auto tokens = m_recorder->payloads(QStringLiteral("token"), mark);
+        const auto tokens = m_recorder->payloads(QStringLiteral("tokenChanged"), mark);
         const auto asked = m_vts.received(QStringLiteral("AuthenticationTokenRequest"));
         if (remembersTokens) {
             QVERIFY(tokens.isEmpty());
@@ -202,7 +229,7 @@ private Q_SLOTS:
         startClient();
         QTRY_VERIFY_WITH_TIMEOUT(connected(), kConnectMs);
         // Answers come in order, so after this one the model read at authentication is in.
-        QVERIFY(resultOf(m_client->send(QStringLiteral("APIStateRequest"), Json::object())).ok());
+        QVERIFY(resultOf(m_client->request<vtsapi::APIState>({})).ok());
         if (loadedAtStart)
             QTRY_VERIFY_WITH_TIMEOUT(
                 !m_recorder->payloads(QStringLiteral("hotkeysLoaded")).isEmpty(), kConnectMs);
@@ -241,21 +268,25 @@ private Q_SLOTS:
         startClient();
         QTRY_VERIFY_WITH_TIMEOUT(connected(), kConnectMs);
 
-        const Status status = resultOf(m_client->triggerHotkey(hotkeyId));
+        const VtsStatus status = resultOf(m_client->triggerHotkey(hotkeyId));
         QCOMPARE(status.ok(), accepted);
-        if (!accepted)
-            QVERIFY2(status.error().startsWith(QLatin1String("VTS API error: ")) &&
-                         status.error().contains(hotkeyId),
-                     qPrintable(status.error()));
+        if (!accepted) {
+            QVERIFY2(status.error().message.startsWith(QLatin1String("VTS API error: ")) &&
+                         status.error().message.contains(hotkeyId),
+                     qPrintable(status.error().message));
+            QVERIFY(status.error().errorId > 0); // an answer, not a transport failure
+        }
         const auto sent = m_vts.received(QStringLiteral("HotkeyTriggerRequest"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(dumpQt(dataOf(sent.first())), dumpQt({{"hotkeyID", toStd(hotkeyId)}}));
 
-        const auto state =
-            resultOf(m_client->send(QStringLiteral("ExpressionStateRequest"),
-                                    {{"details", false}, {"expressionFile", "Smile.exp3.json"}}));
+        const auto state = resultOf(m_client->request<vtsapi::ExpressionState>({}));
         QVERIFY(state.ok());
-        QCOMPARE(boolMember(dataOf(state.value()).at("expressions").at(0), "active"), smileAfter);
+        std::optional<bool> smileOn;
+        for (const auto &e : state->expressions)
+            if (e.file == QLatin1String("Smile.exp3.json"))
+                smileOn = e.active;
+        QCOMPARE(smileOn, std::optional<bool>(smileAfter));
     }
 
     // Deny clicked in the simulator: the session says so; Reload asks again.
@@ -302,10 +333,8 @@ private Q_SLOTS:
         auto client = VtsClient::create(server.serverPort(), QStringLiteral("tok"), clock,
                                         webSocketFactory());
         QStringList statuses;
-        client->on([&statuses](const QString &event, const Json &payload) {
-            if (event == QLatin1String("statusChange"))
-                statuses << toQt(payload.get<std::string>());
-        });
+        QObject::connect(client.get(), &VtsClient::statusChanged,
+                         [&statuses](SessionStatus s) { statuses << sessionStatusName(s); });
         client->connect();
         QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 1, kConnectMs);
         QCOMPARE(statuses, QStringList{"connecting"});
@@ -338,12 +367,11 @@ private Q_SLOTS:
                                                         {QStringLiteral("EyeOpenLeft"), 1}}))
                     .ok());
         QCoro::waitFor(m_client->deactivateAllExpressions());
-        const auto state = resultOf(
-            m_client->send(QStringLiteral("ExpressionStateRequest"), {{"details", false}}));
+        const auto state = resultOf(m_client->request<vtsapi::ExpressionState>({}));
         QVERIFY(state.ok());
-        const Json answer = dataOf(state.value());
-        for (const auto &e : answer.at("expressions"))
-            QVERIFY2(!boolMember(e, "active"), e.dump().c_str());
+        QVERIFY(!state->expressions.isEmpty());
+        for (const auto &e : state->expressions)
+            QVERIFY2(!e.active, qPrintable(e.file));
         // The one above, then one per expression of the model (Smile and Tears).
         QCOMPARE(m_vts.received(QStringLiteral("ExpressionActivationRequest")).size(), 3);
     }

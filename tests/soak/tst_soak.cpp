@@ -155,24 +155,22 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     for (const auto &[port, session] : store->instances().sessions().entries()) {
         timelines[port].port = port;
         Timeline *t = &timelines[port];
-        session->on([t, &clock](const QString &event, const Json &payload) {
-            if (event != QLatin1String("statusChange"))
-                return;
-            const std::string status = payload.get<std::string>();
-            const qint64 now = clock.monotonicMs();
-            if (status == "error" || status == "disconnected") {
-                if (!t->failedAt) {
-                    t->failedAt = now;
-                    ++t->failures;
+        QObject::connect(
+            session.get(), &VtsClient::statusChanged, [t, &clock](SessionStatus status) {
+                const qint64 now = clock.monotonicMs();
+                if (status == SessionStatus::Error || status == SessionStatus::Disconnected) {
+                    if (!t->failedAt) {
+                        t->failedAt = now;
+                        ++t->failures;
+                    }
+                } else if (status == SessionStatus::Connecting) {
+                    if (t->failedAt)
+                        t->gaps << now - *t->failedAt;
+                    t->failedAt.reset();
+                } else if (status == SessionStatus::Connected) {
+                    t->connectedOnce = true;
                 }
-            } else if (status == "connecting") {
-                if (t->failedAt)
-                    t->gaps << now - *t->failedAt;
-                t->failedAt.reset();
-            } else if (status == "connected") {
-                t->connectedOnce = true;
-            }
-        });
+            });
     }
 
     // The deck comes from the first connected instance; faults may delay that a while.
@@ -266,10 +264,9 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     QTRY_VERIFY_WITH_TIMEOUT(store->instances().connectedSessions().size() == kInstances, 60000);
     QTest::qWait(13000); // anything still waiting runs into its time-out
     sample.stop();
-    for (const auto &[port, session] : store->instances().sessions().entries()) {
+    for (const auto &[port, session] : store->instances().sessions().entries())
         QCOMPARE(session->pendingRequestCount(), std::size_t(0));
-        QCOMPARE(session->pendingRevertCount(), std::size_t(0));
-    }
+    QCOMPARE(engine->hotkeys().pendingRevertCount(), std::size_t(0));
     QVERIFY(runtime.scheduleTimers.isEmpty() ||
             std::all_of(runtime.scheduleTimers.cbegin(), runtime.scheduleTimers.cend(),
                         [](const auto &l) { return l.isEmpty(); }));

@@ -74,7 +74,7 @@ private Q_SLOTS:
         h.start();
         QCOMPARE(h.translator.cur(), QStringLiteral("English"));
         QCOMPARE(h.store->state().instances.size(), 1);
-        QCOMPARE(h.store->state().instances[0].status, QStringLiteral("connecting"));
+        QCOMPARE(h.store->state().instances[0].status, SessionStatus::Connecting);
         QVERIFY(
             h.store->instances().sessions().entries().isEmpty()); // nothing before the next turn
         QVERIFY(h.host.callsOf("update_tray").isEmpty());
@@ -95,7 +95,7 @@ private Q_SLOTS:
         h.start();
         h.settle();
         const State &s = h.store->state();
-        QCOMPARE(s.instances[0].status, QStringLiteral("connected"));
+        QCOMPARE(s.instances[0].status, SessionStatus::Connected);
         QCOMPARE(s.currentModelId, std::optional<QString>("m1"));
         QCOMPARE(ids(s.hotkeys), QStringList({"h1", "h2", "h3"}));
         QCOMPARE(s.categories.size(), 2);
@@ -170,7 +170,7 @@ private Q_SLOTS:
         h.peers.at(8001).setOpenMode(FakePeer::OpenMode::Refuse);
         h.peers.at(8001).closeFromPeer();
         h.settle();
-        QCOMPARE(h.store->state().instances[0].status, QStringLiteral("disconnected"));
+        QCOMPARE(h.store->state().instances[0].status, SessionStatus::Disconnected);
         QCOMPARE(ids(h.store->state().hotkeys), QStringList({"a1"}));
         const auto sessions = h.store->instances().connectedSessions();
         QCOMPARE(sessions.size(), 1);
@@ -225,7 +225,7 @@ private Q_SLOTS:
             fail();
             p.closeFromPeer();
             h.settle(5000);
-            QCOMPARE(h.store->state().instances[0].status, QStringLiteral("connected"));
+            QCOMPARE(h.store->state().instances[0].status, SessionStatus::Connected);
             h.settle(12000); // the list request fails
             QCOMPARE(ids(h.store->state().hotkeys), QStringList({"h1", "h2"}));
             QVERIFY(h.store->state().hotkeys[1].locked);

@@ -607,7 +607,8 @@ private Q_SLOTS:
         InstancesModel model(ui.store.get());
         const auto tester = conformanceTester(&model);
         QCOMPARE(model.count(), 1);
-        for (int i = 0; i < 100 && ui.store->state().instances[0].status != u"connected"; ++i)
+        for (int i = 0;
+             i < 100 && ui.store->state().instances[0].status != SessionStatus::Connected; ++i)
             ui.settle(50);
         QCOMPARE(model.data(model.index(0), InstancesModel::DotRole).toString(),
                  QStringLiteral("on"));
@@ -632,7 +633,8 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(1), InstancesModel::StatusRole).toString(),
                  QStringLiteral("connecting"));
 
-        for (int i = 0; i < 100 && ui.store->state().instances[1].status != u"connected"; ++i)
+        for (int i = 0;
+             i < 100 && ui.store->state().instances[1].status != SessionStatus::Connected; ++i)
             ui.settle(50);
         QCOMPARE(model.data(model.index(1), InstancesModel::DotRole).toString(),
                  QStringLiteral("on"));

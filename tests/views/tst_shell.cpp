@@ -25,10 +25,10 @@ namespace {
 
 MonitorInfo monitorAt(QRect physical) { return MonitorInfo{QStringLiteral("m"), physical, 1.0}; }
 
-InstanceState instance(const QString &status, std::optional<QString> modelId = std::nullopt,
+InstanceState instance(SessionStatus status, std::optional<QString> modelId = std::nullopt,
                        std::optional<QString> modelName = std::nullopt) {
     InstanceState inst;
-    inst.config.id = QStringLiteral("i") + status;
+    inst.config.id = QStringLiteral("i") + sessionStatusName(status);
     inst.status = status;
     inst.modelId = std::move(modelId);
     inst.modelName = std::move(modelName);
@@ -361,15 +361,17 @@ private Q_SLOTS:
             << L{} << QList<bool>{} << QList<bool>{} << "English"
             << "0/0 Connected \u00b7 0 Hotkeys \u00b7 0/0 Combos" << false << "No model loaded";
         QTest::newRow("one of two connected, first word of the model name")
-            << L{instance("connected", "m1", "Hiyori Momose Pro"), instance("connecting")}
+            << L{instance(SessionStatus::Connected, "m1", "Hiyori Momose Pro"),
+                 instance(SessionStatus::Connecting)}
             << QList<bool>{true, false, true} << QList<bool>{false, true} << "English"
             << "1/2 Connected \u00b7 2 Hotkeys \u00b7 1/2 Combos" << false << "Hiyori";
         QTest::newRow("all connected is live; the first instance with a model names it")
-            << L{instance("connected"), instance("connected", "m2", "Cloud")} << QList<bool>{}
-            << QList<bool>{false} << "English"
+            << L{instance(SessionStatus::Connected),
+                 instance(SessionStatus::Connected, "m2", "Cloud")}
+            << QList<bool>{} << QList<bool>{false} << "English"
             << "2/2 Connected \u00b7 0 Hotkeys \u00b7 0/1 Combos" << true << "Cloud";
-        QTest::newRow("Japanese") << L{instance("error")} << QList<bool>{true} << QList<bool>{}
-                                  << "日本語"
+        QTest::newRow("Japanese") << L{instance(SessionStatus::Error)} << QList<bool>{true}
+                                  << QList<bool>{} << "日本語"
                                   << "0/1 接続済み \u00b7 1 ホットキー \u00b7 0/0 コンボ" << false
                                   << "モデル未読込";
     }

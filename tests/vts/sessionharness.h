@@ -24,9 +24,54 @@ struct SessionHarness {
         if (token)
             peer.validTokens.insert(*token);
         client = VtsClient::create(port, std::move(token), clock, peer.factory());
-        client->on([this](const QString &event, const Json &payload) {
-            events.push_back({event, payload});
+        record(*client, events);
+    }
+
+    // Records every signal of `session` as (signal name, payload as JSON) in `into`: the status
+    // by its name, a token as a string or null, a model as {"modelId", "modelName"}, a hotkey
+    // list as the members the program reads.
+    static void record(VtsClient &session, QList<QPair<QString, Json>> &into) {
+        const auto nullable = [](const std::optional<QString> &s) {
+            return s ? Json(toStd(*s)) : Json(nullptr);
+        };
+        QObject::connect(&session, &VtsClient::statusChanged, [&into](SessionStatus s) {
+            into.push_back({QStringLiteral("statusChanged"), toStd(sessionStatusName(s))});
         });
+        QObject::connect(&session, &VtsClient::tokenChanged,
+                         [&into, nullable](const std::optional<QString> &t) {
+                             into.push_back({QStringLiteral("tokenChanged"), nullable(t)});
+                         });
+        QObject::connect(&session, &VtsClient::modelChanged,
+                         [&into, nullable](const std::optional<QString> &id,
+                                           const std::optional<QString> &name) {
+                             Json model = Json::object();
+                             model["modelId"] = nullable(id);
+                             model["modelName"] = nullable(name);
+                             into.push_back({QStringLiteral("modelChanged"), model});
+                         });
+        QObject::connect(&session, &VtsClient::hotkeysLoaded,
+                         [&into](const QList<VtsHotkey> &list) {
+                             into.push_back({QStringLiteral("hotkeysLoaded"), hotkeysJson(list)});
+                         });
+    }
+
+    // A hotkey list as the members the program reads, in VTube Studio's names.
+    static Json hotkeysJson(const QList<VtsHotkey> &list) {
+        Json out = Json::array();
+        for (const auto &h : list) {
+            Json j = Json::object();
+            j["name"] = toStd(h.name);
+            j["type"] = toStd(h.type);
+            j["file"] = toStd(h.file);
+            j["hotkeyID"] = toStd(h.hotkeyID);
+            j["keyCombination"] = h.keyCombination;
+            out.push_back(std::move(j));
+        }
+        return out;
+    }
+    // What the session makes of a list VTube Studio reports.
+    static Json asRead(const Json &reported) {
+        return hotkeysJson(VtsHotkey::listFromJson(reported));
     }
 
     // Ends the session and lets every request still waiting run into its time-out, so no
@@ -59,7 +104,7 @@ struct SessionHarness {
     }
     QStringList statuses() const {
         QStringList out;
-        for (const auto &p : payloadsOf(QStringLiteral("statusChange")))
+        for (const auto &p : payloadsOf(QStringLiteral("statusChanged")))
             out << toQt(p.get<std::string>());
         return out;
     }

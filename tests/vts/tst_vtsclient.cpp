@@ -28,8 +28,6 @@ void connectWithToken(SessionHarness &h) {
     h.events.clear();
 }
 
-Json trigger(const QString &id) { return Json{{"hotkeyID", toStd(id)}}; }
-
 } // namespace
 
 class VtsSessionTest : public QObject {
@@ -106,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(h.statuses(), statuses);
         QCOMPARE(h.peer.sentTypes(), sent);
         QStringList tokens;
-        for (const auto &t : h.payloadsOf("token"))
+        for (const auto &t : h.payloadsOf("tokenChanged"))
             tokens << (t.is_null() ? QStringLiteral("null") : toQt(t.get<std::string>()));
         QCOMPARE(tokens, tokenEvents);
         QCOMPARE(h.client->authToken().value_or(QString()), tokenAfter);
@@ -183,7 +181,7 @@ private Q_SLOTS:
         h.peer.on(tokenReq, Reply::apiError(50, QStringLiteral("User has denied API access")));
         h.connectAndSettle();
         QCOMPARE(h.statuses(), QStringList({"connecting", "awaitingAuth", "denied"}));
-        QCOMPARE(h.payloadsOf("token").size(), 0);
+        QCOMPARE(h.payloadsOf("tokenChanged").size(), 0);
         h.clock.advance(120000);
         QCOMPARE(h.statuses().size(), 3);
         QCOMPARE(h.peer.sentOf(tokenReq).size(), 1);
@@ -228,7 +226,7 @@ private Q_SLOTS:
         h.peer.clearScript(triggerReq);
         h.settle();
         QCOMPARE(first->value().error(),
-                 QStringLiteral("VTS API error: This request requires authentication."));
+                 (VtsError{8, "VTS API error: This request requires authentication."}));
         QCOMPARE(h.peer.sentOf(stateReq).size(), 1);
         QCOMPARE(h.peer.sentOf(authReq).size(), 1);
         QCOMPARE(h.peer.sentOf(authReq).first().socket, 0);
@@ -282,20 +280,23 @@ private Q_SLOTS:
     void answersInReverseOrderReachTheirOwnRequests() {
         SessionHarness h(QStringLiteral("tok"));
         connectWithToken(h);
-        h.peer.on(triggerReq, [](const Json &req) {
-            const std::string id = req["data"]["hotkeyID"];
-            return Reply::with({{"hotkeyID", id}}, id == "first" ? 200 : 100);
+        // Each answer names the model it was asked for in its one hotkey.
+        h.peer.on(hotkeysReq, [](const Json &req) {
+            const std::string id = req["data"]["modelID"];
+            return Reply::with({{"availableHotkeys", Json::array({{{"hotkeyID", id}}})}},
+                               id == "first" ? 200 : 100);
         });
         const auto timersBefore = h.clock.pendingTimers();
-        auto first = track(h.client->send(triggerReq, trigger("first")));
-        auto second = track(h.client->send(triggerReq, trigger("second")));
+        using Hotkeys = vtsapi::HotkeysInCurrentModel;
+        auto first = track(h.client->request<Hotkeys>({QStringLiteral("first")}));
+        auto second = track(h.client->request<Hotkeys>({QStringLiteral("second")}));
         h.clock.advance(100);
         QVERIFY(!first->has_value());
         QVERIFY(second->has_value());
         h.clock.advance(100);
         QVERIFY(first->has_value());
-        QCOMPARE(dumpQt(first->value().value()["data"]), R"({"hotkeyID":"first"})");
-        QCOMPARE(dumpQt(second->value().value()["data"]), R"({"hotkeyID":"second"})");
+        QCOMPARE(first->value()->availableHotkeys.value(0).hotkeyID, QStringLiteral("first"));
+        QCOMPARE(second->value()->availableHotkeys.value(0).hotkeyID, QStringLiteral("second"));
         QCOMPARE(h.client->pendingRequestCount(), std::size_t(0));
         QCOMPARE(h.clock.pendingTimers(),
                  timersBefore); // answered requests leave no time-out armed
@@ -306,18 +307,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message"); // "-": member absent
         QTest::addColumn<qint64>("failsAtMs");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("errorId"); // the APIError's errorID; -1 without an answer
         const int apiError = int(Reply::Kind::ApiError), never = int(Reply::Kind::Never),
                   garbage = int(Reply::Kind::Garbage);
         QTest::newRow("APIError without message")
-            << apiError << "-" << qint64(0) << "VTS API error: HotkeyTriggerRequest";
+            << apiError << "-" << qint64(0) << "VTS API error: HotkeyTriggerRequest" << 202;
         QTest::newRow("APIError with empty message")
-            << apiError << "" << qint64(0) << "VTS API error: HotkeyTriggerRequest";
-        QTest::newRow("APIError with message")
-            << apiError << "HotkeyQueueFull" << qint64(0) << "VTS API error: HotkeyQueueFull";
+            << apiError << "" << qint64(0) << "VTS API error: HotkeyTriggerRequest" << 202;
+        QTest::newRow("APIError with message") << apiError << "HotkeyQueueFull" << qint64(0)
+                                               << "VTS API error: HotkeyQueueFull" << 202;
         QTest::newRow("no answer")
-            << never << "" << qint64(12000) << "VTS request timeout: HotkeyTriggerRequest";
+            << never << "" << qint64(12000) << "VTS request timeout: HotkeyTriggerRequest" << -1;
         QTest::newRow("unparsable answer")
-            << garbage << "" << qint64(12000) << "VTS request timeout: HotkeyTriggerRequest";
+            << garbage << "" << qint64(12000) << "VTS request timeout: HotkeyTriggerRequest" << -1;
     }
 
     void failureTexts() {
@@ -325,6 +327,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(qint64, failsAtMs);
         QFETCH(QString, error);
+        QFETCH(int, errorId);
         SessionHarness h(QStringLiteral("tok"));
         connectWithToken(h);
         Reply reply;
@@ -342,7 +345,7 @@ private Q_SLOTS:
         h.clock.advance(failsAtMs > 0 ? 1 : 0);
         QVERIFY(result->has_value());
         QVERIFY(!result->value().ok());
-        QCOMPARE(result->value().error(), error);
+        QCOMPARE(result->value().error(), (VtsError{errorId, error}));
         QCOMPARE(h.client->pendingRequestCount(), std::size_t(0));
         QCOMPARE(h.client->status(), SessionStatus::Connected); // local to the request
     }
@@ -372,9 +375,9 @@ private Q_SLOTS:
         }
         const auto timersBefore = h.clock.pendingTimers();
         const int sentBefore = h.peer.sent().size();
-        auto result = track(h.client->send(triggerReq, trigger("hk")));
+        auto result = track(h.client->request<vtsapi::HotkeyTrigger>({QStringLiteral("hk")}));
         QVERIFY(result->has_value());
-        QCOMPARE(result->value().error(), QStringLiteral("WebSocket not open"));
+        QCOMPARE(result->value().error(), (VtsError{-1, "WebSocket not open"}));
         QCOMPARE(h.clock.pendingTimers(), timersBefore);
         QCOMPARE(h.client->pendingRequestCount(), std::size_t(0));
         QCOMPARE(h.peer.sent().size(), sentBefore);
@@ -387,13 +390,13 @@ private Q_SLOTS:
         h.peer.on(triggerReq, Reply::with({{"late", true}}, 13000));
         auto result = track(h.client->triggerHotkey("hk"));
         h.clock.advance(12000);
-        QCOMPARE(result->value().error(),
+        QCOMPARE(result->value().error().message,
                  QStringLiteral("VTS request timeout: HotkeyTriggerRequest"));
         h.peer.on(triggerReq, Reply::with(Json::object(), 100));
         auto next = track(h.client->triggerHotkey("hk2"));
         h.clock.advance(1000); // the late answer arrives in between and matches nothing
         QVERIFY(next->has_value() && next->value().ok());
-        QCOMPARE(result->value().error(),
+        QCOMPARE(result->value().error().message,
                  QStringLiteral("VTS request timeout: HotkeyTriggerRequest"));
         QCOMPARE(h.client->pendingRequestCount(), std::size_t(0));
         QVERIFY(h.events.isEmpty());
@@ -526,7 +529,7 @@ private Q_SLOTS:
         h.clock.advance(6999);
         QVERIFY(!inFlight->has_value());
         h.clock.advance(1);
-        QCOMPARE(inFlight->value().error(),
+        QCOMPARE(inFlight->value().error().message,
                  QStringLiteral("VTS request timeout: HotkeyTriggerRequest"));
         h.clock.advance(20000);
         QCOMPARE(h.peer.socketsCreated(), 2);
@@ -603,7 +606,7 @@ private Q_SLOTS:
         h.connectAndSettle();
 
         // "connected" is reported before the model is read.
-        QCOMPARE(h.eventNames(), QStringList({"statusChange", "statusChange"}) + events);
+        QCOMPARE(h.eventNames(), QStringList({"statusChanged", "statusChanged"}) + events);
         if (events.isEmpty()) {
             QVERIFY(!h.client->modelId());
             return;
@@ -613,8 +616,8 @@ private Q_SLOTS:
         if (events.contains("hotkeysLoaded")) {
             const Json list = h.payloadsOf("hotkeysLoaded").first();
             QCOMPARE(int(list.size()), hotkeyCount);
-            if (hotkeyCount > 0) // as reported, unknown members included
-                QCOMPARE(dumpQt(list), dumpQt(h.peer.hotkeys));
+            if (hotkeyCount > 0) // as reported, in order, key combinations included
+                QCOMPARE(dumpQt(list), dumpQt(SessionHarness::asRead(h.peer.hotkeys)));
         }
         QCOMPARE(h.client->modelName().value_or(""), QStringLiteral("Alpha"));
         QCOMPARE(h.client->vtsModelName().value_or(""), QStringLiteral("Alpha.vtube.json"));
@@ -735,7 +738,8 @@ private Q_SLOTS:
         const QList<Json> lists = h.payloadsOf("hotkeysLoaded");
         QCOMPARE(lists.size(), listsReported);
         if (then.isEmpty() && listsReported > 0)
-            QCOMPARE(dumpQt(lists.first()), failure == "empty" ? "[]" : dumpQt(h.peer.hotkeys));
+            QCOMPARE(dumpQt(lists.first()),
+                     failure == "empty" ? "[]" : dumpQt(SessionHarness::asRead(h.peer.hotkeys)));
         if (then == "model change")
             QCOMPARE(dumpQt(lists.first()), "[]"); // the one of m2
     }
@@ -805,48 +809,11 @@ private Q_SLOTS:
         QCOMPARE(h.peer.sentOf(modelReq).size(), modelRequests);
     }
 
-    // -- auto-revert -----------------------------------------------------------------------------
-
-    void autoRevertTimers_data() {
-        // Steps "<at ms> <hotkey> <seconds> <tag>", in time order; fired: "<at ms> <tag>".
-        QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<QStringList>("fired");
-        QTest::newRow("fires after its seconds")
-            << QStringList{"0 h1 2 A"} << QStringList{"2000 A"};
-        QTest::newRow("re-arming replaces the pending one")
-            << QStringList{"0 h1 2 A", "1000 h1 2 B"} << QStringList{"3000 B"};
-        QTest::newRow("hotkeys are independent")
-            << QStringList{"0 h1 2 A", "500 h2 0.25 B"} << QStringList{"750 B", "2000 A"};
-        QTest::newRow("zero or less arms nothing and keeps the pending one")
-            << QStringList{"0 h1 1 A", "100 h1 0 B", "200 h1 -3 C", "300 h2 0 D"}
-            << QStringList{"1000 A"};
-        QTest::newRow("a fired revert can be armed again")
-            << QStringList{"0 h1 1 A", "1500 h1 1 B"} << QStringList{"1000 A", "2500 B"};
-    }
-
-    void autoRevertTimers() {
-        QFETCH(QStringList, steps);
-        QFETCH(QStringList, fired);
-        SessionHarness h(QStringLiteral("tok"));
-        QStringList got;
-        for (const QString &step : steps) {
-            const QStringList f = step.split(' ');
-            h.clock.advance(f[0].toLongLong() - h.clock.now());
-            const QString tag = f[3];
-            h.client->startAutoRevert(f[1], f[2].toDouble(), [&got, &h, tag] {
-                got << QString::number(h.clock.now()) + " " + tag;
-            });
-        }
-        h.clock.advance(10000);
-        QCOMPARE(got, fired);
-        QCOMPARE(h.client->pendingRevertCount(), std::size_t(0));
-    }
-
     // -- lifecycle -------------------------------------------------------------------------------
 
     void disconnectSilencesTheSession_data() {
         QTest::addColumn<QString>("phase");
-        QTest::newRow("connected, request and revert pending") << "connected";
+        QTest::newRow("connected, request pending") << "connected";
         QTest::newRow("waiting for the token prompt") << "prompt";
         QTest::newRow("waiting to reconnect") << "retry";
     }
@@ -859,31 +826,30 @@ private Q_SLOTS:
         if (phase == "retry")
             h.peer.setOpenMode(FakePeer::OpenMode::Refuse);
         h.connectAndSettle();
-        bool reverted = false;
-        std::shared_ptr<std::optional<Status>> inFlight;
-        if (phase == "connected") {
-            h.client->startAutoRevert("h1", 3, [&] { reverted = true; });
+        std::shared_ptr<std::optional<VtsStatus>> inFlight;
+        if (phase == "connected")
             inFlight = track(h.client->triggerHotkey("h1"));
-        }
         const int sockets = h.peer.socketsCreated();
         h.events.clear();
+        int ended = 0;
+        QObject::connect(h.client.get(), &VtsClient::ended, [&] { ++ended; });
 
         h.client->disconnect();
         QVERIFY(h.client->destroyed());
         QCOMPARE(h.client->status(), SessionStatus::Disconnected);
-        QCOMPARE(h.client->pendingRevertCount(), std::size_t(0));
+        QCOMPARE(ended, 1); // said once, as it goes quiet
+        h.client->disconnect();
+        QCOMPARE(ended, 1);
         h.clock.advance(30000);
         QVERIFY(h.events.isEmpty());
-        QVERIFY(!reverted);
         QCOMPARE(h.peer.socketsCreated(), sockets);
         QCOMPARE(h.peer.openSockets(), 0);
         h.client->connect(); // does nothing on a destroyed session
-        h.client->startAutoRevert("h1", 1, [&] { reverted = true; });
         h.clock.advance(2000);
-        QVERIFY(!reverted);
+        QVERIFY(h.events.isEmpty());
         QCOMPARE(h.peer.socketsCreated(), sockets);
         if (inFlight) // the caller still hears of its request, by its time-out
-            QCOMPARE(inFlight->value().error(),
+            QCOMPARE(inFlight->value().error().message,
                      QStringLiteral("VTS request timeout: HotkeyTriggerRequest"));
     }
 
@@ -901,21 +867,29 @@ private Q_SLOTS:
         QCOMPARE(h.peer.sentTypes(), QStringList{modelReq});
     }
 
-    void listenersRunInOrderAndFailuresStayIsolated() {
+    // Receivers run in the order they were connected. One that throws does not leave the
+    // session half way through a step: the session goes on and reports the next change.
+    void receiversRunInOrderAndAThrowingOneDoesNotStopTheSession() {
         SessionHarness h(QStringLiteral("tok"));
         QStringList log;
-        h.client->on([&](const QString &event, const Json &) {
-            log << "throws:" + event;
-            throw std::runtime_error("listener bug");
+        QObject::connect(h.client.get(), &VtsClient::statusChanged,
+                         [&](SessionStatus s) { log << "second:" + sessionStatusName(s); });
+        QObject::connect(h.client.get(), &VtsClient::statusChanged, [&](SessionStatus s) {
+            log << "throws:" + sessionStatusName(s);
+            throw std::runtime_error("receiver bug");
         });
-        h.client->on([&](const QString &event, const Json &) { log << "second:" + event; });
-        h.client->on([](const QString &, const Json &) { throw 42; });
-        h.client->on([&](const QString &event, const Json &) { log << "last:" + event; });
+        QObject::connect(
+            h.client.get(), &VtsClient::modelChanged,
+            [](const std::optional<QString> &, const std::optional<QString> &) { throw 42; });
+        h.peer.model = FakePeer::makeModel("m1", "Alpha");
         h.connectAndSettle();
-        QCOMPARE(log,
-                 QStringList({"throws:statusChange", "second:statusChange", "last:statusChange",
-                              "throws:statusChange", "second:statusChange", "last:statusChange"}));
-        QCOMPARE(h.statuses(), QStringList({"connecting", "connected"})); // the first listener
+        QCOMPARE(log, QStringList({"second:connecting", "throws:connecting", "second:connected",
+                                   "throws:connected"}));
+        QCOMPARE(h.statuses(), QStringList({"connecting", "connected"})); // the first receiver
+        QCOMPARE(h.client->status(), SessionStatus::Connected);
+        // The model read went on past the receiver that threw: the list follows.
+        QCOMPARE(h.eventNames().last(), QStringLiteral("hotkeysLoaded"));
+        QCOMPARE(h.peer.sentOf(hotkeysReq).size(), 1);
     }
 
     void aDroppedSessionLivesUntilItsRequestsSettle() {
@@ -931,7 +905,7 @@ private Q_SLOTS:
         client.reset();
         QVERIFY(!weak.expired());
         clock.advance(12000);
-        QCOMPARE(result->value().error(),
+        QCOMPARE(result->value().error().message,
                  QStringLiteral("VTS request timeout: HotkeyTriggerRequest"));
         QVERIFY(weak.expired());
         const int sent = peer.sent().size();

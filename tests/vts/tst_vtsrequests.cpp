@@ -10,7 +10,7 @@ using Reply = FakePeer::Reply;
 
 // Starts one operation on a session; its task runs on by itself.
 using Operation = std::function<void(VtsClient &)>;
-using StatusOperation = std::function<QCoro::Task<Status>(VtsClient &)>;
+using StatusOperation = std::function<QCoro::Task<VtsStatus>(VtsClient &)>;
 Q_DECLARE_METATYPE(Operation)
 Q_DECLARE_METATYPE(StatusOperation)
 
@@ -29,9 +29,21 @@ Json hotkey(const char *id, const char *name, const char *type) {
 
 } // namespace
 
+template <class... M> QStringList namesOf(vtsapi::MessageList<M...>) {
+    return {QString::fromLatin1(M::name)...};
+}
+
 class VtsRequestsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // One entry per message: every name is a request's and none is listed twice.
+    void theTableNamesEachRequestOnce() {
+        const QStringList names = namesOf(vtsapi::Messages{});
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+        for (const QString &name : names)
+            QVERIFY2(name.endsWith(QLatin1String("Request")), qPrintable(name));
+    }
+
     void requestData_data() {
         QTest::addColumn<Operation>("operation");
         QTest::addColumn<QString>("messageType");
@@ -56,10 +68,6 @@ private Q_SLOTS:
             << Operation([](VtsClient &c) { c.resetColorTint(); }) << "ColorTintRequest"
             << R"({"colorTint":{"colorR":255,"colorG":255,"colorB":255,"colorA":255,)"
                R"("mixWithSceneLightingColor":0},"artMeshMatcher":{"tintAll":true}})";
-        QTest::newRow("resetArtMeshColors reads the hotkeys first")
-            << Operation([](VtsClient &c) { c.resetArtMeshColors(); })
-            << "HotkeysInCurrentModelRequest"
-            << R"({"modelID":""})";
         QTest::newRow("resetPostProcessing")
             << Operation([](VtsClient &c) { c.resetPostProcessing(); })
             << "PostProcessingUpdateRequest"
@@ -142,7 +150,7 @@ private Q_SLOTS:
         h.settle();
         QVERIFY(ok->has_value() && ok->value().ok());
         QVERIFY(refused->has_value());
-        QCOMPARE(refused->value().error(), "VTS API error: " + messageType);
+        QCOMPARE(refused->value().error(), (VtsError{1, "VTS API error: " + messageType}));
     }
 
     void getHotkeysReadsTheList_data() {
@@ -178,92 +186,6 @@ private Q_SLOTS:
         if (!ids.isEmpty())
             QCOMPARE(list->value().first().name, QStringLiteral("Smile"));
         QCOMPARE(dumpQt(h.peer.sent().first().data()), R"({"modelID":"m1"})");
-    }
-
-    void colorResetMatching_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("type");
-        QTest::addColumn<bool>("matches");
-        QTest::newRow("reset word and colour type") << "Reset Color"
-                                                    << "ArtMeshColorPreset" << true;
-        QTest::newRow("expression type is no colour") << "Normal Face"
-                                                      << "ToggleExpression" << false;
-        QTest::newRow("white space inside the word") << "Re set"
-                                                     << "ArtMeshColorPreset" << true;
-        QTest::newRow("tabs and newlines count too") << "de\tfa\nult"
-                                                     << "ColorTint" << true;
-        QTest::newRow("ideographic space")
-            << QString::fromUtf8("原\u3000色") << "ArtMeshColorPreset" << true;
-        QTest::newRow("upper case name") << "CLEAR"
-                                         << "ArtMeshColorPreset" << true;
-        QTest::newRow("upper case type") << "normal"
-                                         << "ARTMESHCOLORPRESET" << true;
-        QTest::newRow("colour spelling") << "none"
-                                         << "ColourSwap" << true;
-        QTest::newRow("tint type") << "default look"
-                                   << "TintPreset" << true;
-        QTest::newRow("simplified word")
-            << QString::fromUtf8("一键还原") << "ArtMeshColorPreset" << true;
-        QTest::newRow("traditional word")
-            << QString::fromUtf8("預設") << "ArtMeshColorPreset" << true;
-        QTest::newRow("colour hotkey without reset word") << "Red Hair"
-                                                          << "ArtMeshColorPreset" << false;
-        QTest::newRow("reset word, other type") << "Reset"
-                                                << "RemoveAllItems" << false;
-        QTest::newRow("empty name") << ""
-                                    << "ArtMeshColorPreset" << false;
-        QTest::newRow("empty type") << "reset"
-                                    << "" << false;
-    }
-
-    void colorResetMatching() {
-        QFETCH(QString, name);
-        QFETCH(QString, type);
-        QFETCH(bool, matches);
-        QCOMPARE(vtsrequest::isColorResetHotkey(name, type), matches);
-    }
-
-    void resetArtMeshColorsFiresTheModelsOwnResets_data() {
-        QTest::addColumn<QString>("scenario");
-        QTest::addColumn<QStringList>("triggered");
-        QTest::newRow("two colour resets among others") << "" << QStringList{"c1", "c3"};
-        QTest::newRow("no colour hotkeys") << "none" << QStringList{};
-        QTest::newRow("hotkey list fails") << "list fails" << QStringList{};
-        QTest::newRow("one trigger fails") << "one fails" << QStringList{"c1", "c3"};
-    }
-
-    void resetArtMeshColorsFiresTheModelsOwnResets() {
-        QFETCH(QString, scenario);
-        QFETCH(QStringList, triggered);
-        SessionHarness h(QStringLiteral("tok"));
-        connectWithToken(h);
-        h.peer.hotkeys = scenario == "none"
-                             ? Json::array({hotkey("e1", "Normal Face", "ToggleExpression")})
-                             : Json::array({hotkey("c1", "Reset Color", "ArtMeshColorPreset"),
-                                            hotkey("e1", "Normal Face", "ToggleExpression"),
-                                            hotkey("c2", "Red", "ArtMeshColorPreset"),
-                                            hotkey("c3", "还 原", "ArtMeshColorPreset")});
-        if (scenario == "list fails")
-            h.peer.on("HotkeysInCurrentModelRequest", Reply::apiError(152, "no such model"));
-        h.peer.on("HotkeyTriggerRequest", [&](const Json &req) {
-            const bool first = req["data"]["hotkeyID"] == "c1";
-            if (first && scenario == "one fails")
-                return Reply::apiError(200, "HotkeyQueueFull", 100);
-            return Reply::with(Json::object(), first ? 100 : 300);
-        });
-        auto done = track(h.client->resetArtMeshColors());
-        h.settle();
-        QStringList got;
-        for (const auto &s : h.peer.sentOf("HotkeyTriggerRequest"))
-            got << toQt(s.data()["hotkeyID"].get<std::string>());
-        QCOMPARE(got, triggered); // all on the wire before any answer
-        QCOMPARE(h.peer.sent().size(), 1 + triggered.size());
-        if (!triggered.isEmpty()) {
-            h.clock.advance(299);
-            QVERIFY(!*done); // waits for the slowest
-            h.clock.advance(1);
-        }
-        QVERIFY(*done);
     }
 
     void deactivateAllExpressionsSwitchesEveryOneOff_data() {
