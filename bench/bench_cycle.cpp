@@ -13,7 +13,7 @@
 #include "benchsupport.h"
 
 #include "engine/engine.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 
 #include <QEventLoop>
 #include <QFile>

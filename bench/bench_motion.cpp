@@ -17,7 +17,7 @@
 #include "base/json.h"
 #include "engine/engine.h"
 #include "motion/idlemotion.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 
 #include <QEventLoop>
 #include <QFile>

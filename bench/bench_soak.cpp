@@ -8,8 +8,8 @@
 
 #include "engine/engine.h"
 #include "motion/idlemotion.h"
-#include "state/records.h"
-#include "store/appstore.h"
+#include "storage/records.h"
+#include "state/appstore.h"
 
 #include <QGuiApplication>
 

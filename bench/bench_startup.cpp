@@ -9,8 +9,8 @@
 
 #include "benchsupport.h"
 
-#include "state/configstore.h"
-#include "state/kvstore.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -16,8 +16,8 @@
 
 #include "benchsupport.h"
 
-#include "state/configstore.h"
-#include "state/kvstore.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -4,8 +4,8 @@
 
 #include "fuzzstore.h"
 #include "host/configfiles.h"
-#include "state/configstore.h"
-#include "state/kvstore.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // (opening one per input would dominate the run), emptied for each input.
 
 #include "fuzzsupport.h"
-#include "state/kvstore.h"
+#include "storage/kvstore.h"
 
 #include <memory>
 

@@ -6,9 +6,9 @@
 // "$SHA" stands for the fingerprint of the main row, so the split layout can be reached.
 
 #include "fuzzstore.h"
-#include "state/configstore.h"
-#include "state/kvstore.h"
-#include "state/records.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
+#include "storage/records.h"
 
 #include <QCryptographicHash>
 

@@ -4,7 +4,7 @@
 #include "base/ids.h"
 #include "dialogs/jsonvariant.h"
 #include "resources/icons.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 #include "views/imageutil.h"
 
 namespace kumopad {

@@ -3,7 +3,7 @@
 #include "base/result.h"
 #include "editors/editorcontext.h"
 #include "editors/picklistmodel.h"
-#include "state/records.h"
+#include "storage/records.h"
 
 #include <QObject>
 #include <QStringList>

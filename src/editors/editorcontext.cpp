@@ -1,7 +1,7 @@
 #include "editors/editorcontext.h"
 
 #include "resources/texts.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
 

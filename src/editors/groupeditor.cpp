@@ -3,7 +3,7 @@
 #include "base/ids.h"
 #include "resources/icons.h"
 #include "resources/texts.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 
 namespace kumopad {
 

@@ -2,7 +2,7 @@
 
 #include "editors/editorcontext.h"
 #include "editors/picklistmodel.h"
-#include "state/records.h"
+#include "storage/records.h"
 
 #include <QObject>
 #include <QVariantList>

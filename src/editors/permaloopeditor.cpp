@@ -3,8 +3,8 @@
 #include "editors/scheduleeditor.h"
 #include "engine/engine.h"
 #include "resources/icons.h"
-#include "state/profile.h"
-#include "store/appstore.h"
+#include "storage/profile.h"
+#include "state/appstore.h"
 
 namespace kumopad {
 

@@ -3,7 +3,7 @@
 #include "dialogs/jsonvariant.h"
 #include "editors/numberfield.h"
 #include "resources/texts.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 
 #include <QCollator>
 #include <QLocale>

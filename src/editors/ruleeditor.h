@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editors/editorcontext.h"
-#include "state/records.h"
+#include "storage/records.h"
 
 #include <QAbstractListModel>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "engine/engine.h"
 #include "engine/scanner.h"
 #include "resources/texts.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "editors/editorcontext.h"
 #include "editors/numberfield.h"
-#include "state/records.h"
+#include "storage/records.h"
 
 #include <QObject>
 #include <QStringList>

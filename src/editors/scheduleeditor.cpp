@@ -3,8 +3,8 @@
 #include "base/ids.h"
 #include "dialogs/jsonvariant.h"
 #include "editors/numberfield.h"
-#include "state/profile.h"
-#include "store/appstore.h"
+#include "storage/profile.h"
+#include "state/appstore.h"
 
 namespace kumopad {
 

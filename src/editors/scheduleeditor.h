@@ -2,7 +2,7 @@
 
 #include "editors/editorcontext.h"
 #include "editors/steplistmodel.h"
-#include "state/records.h"
+#include "storage/records.h"
 
 #include <QObject>
 #include <QVariant>

@@ -1,7 +1,7 @@
 #include "editors/steplistmodel.h"
 
 #include "editors/numberfield.h"
-#include "state/profile.h"
+#include "storage/profile.h"
 
 namespace kumopad {
 

@@ -2,7 +2,7 @@
 
 #include "engine/colourreset.h"
 
-#include "store/appstore.h"
+#include "state/appstore.h"
 #include "vts/vtsclient.h"
 
 namespace kumopad {

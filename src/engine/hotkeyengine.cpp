@@ -1,6 +1,6 @@
 #include "engine/hotkeyengine.h"
 
-#include "store/appstore.h"
+#include "state/appstore.h"
 #include "vts/vtsclient.h"
 
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "engine/fireoutcome.h"
 #include "engine/autorevert.h"
-#include "state/records.h"
+#include "storage/records.h"
 
 #include <QString>
 

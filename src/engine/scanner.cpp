@@ -1,7 +1,7 @@
 #include "engine/scanner.h"
 
 #include "motion/motionmath.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 #include "vts/vtsclient.h"
 
 #include <cmath>

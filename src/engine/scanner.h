@@ -1,7 +1,7 @@
 #pragma once
 
 #include "motion/idlemotion.h"
-#include "state/records.h"
+#include "storage/records.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "engine/schedulerunner.h"
 
 #include "engine/hotkeyengine.h"
-#include "state/profile.h"
-#include "store/appstore.h"
+#include "storage/profile.h"
+#include "state/appstore.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/fireoutcome.h"
-#include "state/records.h"
+#include "storage/records.h"
 
 #include <QString>
 

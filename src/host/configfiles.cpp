@@ -1,8 +1,8 @@
 #include "host/configfiles.h"
 
 #include "base/logging.h"
-#include "state/configstore.h"
-#include "state/kvstore.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
 
 #include <QDateTime>
 

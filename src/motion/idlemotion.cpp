@@ -1,7 +1,7 @@
 #include "motion/idlemotion.h"
 
 #include "motion/motionmath.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 #include "vts/vtsclient.h"
 
 #include <QObject>

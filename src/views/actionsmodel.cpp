@@ -1,7 +1,7 @@
 #include "views/actionsmodel.h"
 
 #include "resources/texts.h"
-#include "state/profile.h"
+#include "storage/profile.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/appstore.h"
+#include "state/appstore.h"
 #include "views/actionrows.h"
 #include "views/reorder.h"
 

@@ -1,8 +1,8 @@
 #include "views/avatarmodel.h"
 
 #include "base/host.h"
-#include "state/configstore.h"
-#include "store/appstore.h"
+#include "storage/configstore.h"
+#include "state/appstore.h"
 #include "views/imageutil.h"
 #include "views/uicontext.h"
 

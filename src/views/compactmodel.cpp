@@ -2,8 +2,8 @@
 
 #include "engine/hotkeyengine.h"
 #include "resources/texts.h"
-#include "state/configstore.h"
-#include "state/profile.h"
+#include "storage/configstore.h"
+#include "storage/profile.h"
 #include "views/avatarmodel.h"
 #include "views/deckrules.h"
 #include "views/shellcontroller.h"

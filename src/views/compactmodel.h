@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "host/windowops.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 #include "views/actionrows.h"
 #include "views/actionsmodel.h"
 #include "views/compactdock.h"

@@ -2,7 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/hotkeyengine.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 #include "views/firefeedback.h"
 #include "views/reorder.h"
 

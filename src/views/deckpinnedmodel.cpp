@@ -1,6 +1,6 @@
 #include "views/deckpinnedmodel.h"
 
-#include "store/appstore.h"
+#include "state/appstore.h"
 #include "views/uicontext.h"
 
 namespace kumopad {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/json.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "views/instancesmodel.h"
 
 #include "resources/texts.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 #include "views/uicontext.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/records.h"
+#include "storage/records.h"
 #include "views/rowdiffmodel.h"
 
 #include <QList>

@@ -2,8 +2,8 @@
 
 #include "engine/engine.h"
 #include "engine/hotkeyengine.h"
-#include "state/saveretry.h"
-#include "store/appstore.h"
+#include "storage/saveretry.h"
+#include "state/appstore.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
 

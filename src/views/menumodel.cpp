@@ -3,8 +3,8 @@
 #include "dialogs/jsonvariant.h"
 #include "host/configfiles.h"
 #include "resources/texts.h"
-#include "state/configstore.h"
-#include "store/appstore.h"
+#include "storage/configstore.h"
+#include "state/appstore.h"
 #include "views/uicontext.h"
 
 #include <algorithm>

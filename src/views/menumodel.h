@@ -5,7 +5,7 @@
 
 #include "base/json.h"
 #include "host/configfiles.h"
-#include "state/records.h"
+#include "storage/records.h"
 
 #include <QObject>
 #include <QPointF>

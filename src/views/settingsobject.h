@@ -1,7 +1,7 @@
 #pragma once
 
-#include "state/settingslist.h"
-#include "store/appstore.h"
+#include "storage/settingslist.h"
+#include "state/appstore.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

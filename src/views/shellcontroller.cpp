@@ -4,7 +4,7 @@
 #include "base/logging.h"
 #include "engine/engine.h"
 #include "resources/texts.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 #include "views/reducedmotion.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"

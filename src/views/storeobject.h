@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/engine.h"
-#include "store/appstore.h"
+#include "state/appstore.h"
 #include "views/settingsobject.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "views/uicontext.h"
 
-#include "store/appstore.h"
+#include "state/appstore.h"
 
 namespace kumopad {
 

@@ -6,9 +6,9 @@
 #include "host/app/diagnosticlog.h"
 #include "host/app/singleinstance.h"
 #include "resources/texts.h"
-#include "state/configstore.h"
-#include "state/kvstore.h"
-#include "store/appstore.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
+#include "state/appstore.h"
 #include "vts/vtsclient.h"
 
 #include "fakehost.h"

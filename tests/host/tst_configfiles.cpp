@@ -1,11 +1,11 @@
 #include "host/configfiles.h"
 #include "host/textfiles.h"
-#include "state/configstore.h"
-#include "state/kvstore.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
 
 #include "testmain.h"
 
-#include "../state/storefixture.h"
+#include "../storage/storefixture.h"
 
 #include <QFile>
 #include <QRegularExpression>

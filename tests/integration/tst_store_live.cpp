@@ -5,9 +5,9 @@
 #include "host/modellookup.h"
 #include "motion/idlemotion.h"
 #include "resources/texts.h"
-#include "state/configstore.h"
-#include "state/kvstore.h"
-#include "store/appstore.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
+#include "state/appstore.h"
 #include "vts/vtsclient.h"
 
 #include "testmain.h"

@@ -19,9 +19,9 @@
 #include "base/host.h"
 #include "engine/engine.h"
 #include "resources/texts.h"
-#include "state/configstore.h"
-#include "state/kvstore.h"
-#include "store/appstore.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
+#include "state/appstore.h"
 #include "vts/vtsclient.h"
 
 #include "testmain.h"

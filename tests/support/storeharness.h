@@ -7,9 +7,9 @@
 #include "base/host.h"
 #include "fakepeer.h"
 #include "resources/texts.h"
-#include "state/configstore.h"
-#include "state/kvstore.h"
-#include "store/appstore.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
+#include "state/appstore.h"
 
 #include <QList>
 #include <QPair>

@@ -1,4 +1,4 @@
-#include "state/saveretry.h"
+#include "storage/saveretry.h"
 #include "views/avatarmodel.h"
 #include "views/avatarpicture.h"
 #include "views/imageutil.h"

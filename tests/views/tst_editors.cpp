@@ -8,7 +8,7 @@
 #include "testmain.h"
 #include "viewharness.h"
 
-#include "state/profile.h"
+#include "storage/profile.h"
 
 #include <QImage>
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 #include "host/app/diagnosticlog.h"
 #include "host/app/interface.h"
 #include "host/app/singleinstance.h"
-#include "state/kvstore.h"
+#include "storage/kvstore.h"
 
 #include <QApplication>
 #include <QMessageBox>

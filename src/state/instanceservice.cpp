@@ -1,12 +1,12 @@
-#include "store/instanceservice.h"
+#include "state/instanceservice.h"
 
 #include "base/ids.h"
 #include "host/modelmetadata.h"
 #include "resources/autoicon.h"
-#include "state/configstore.h"
-#include "state/profile.h"
-#include "store/appstore.h"
-#include "store/profileservice.h"
+#include "storage/configstore.h"
+#include "storage/profile.h"
+#include "state/appstore.h"
+#include "state/profileservice.h"
 #include "vts/vtsclient.h"
 
 #include <QSet>

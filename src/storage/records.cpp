@@ -1,4 +1,4 @@
-#include "state/records.h"
+#include "storage/records.h"
 
 #include <algorithm>
 #include <cmath>

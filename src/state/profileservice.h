@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/json.h"
-#include "state/records.h"
+#include "storage/records.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "state/saveretry.h"
+#include "storage/saveretry.h"
 
-#include "state/kvstore.h"
+#include "storage/kvstore.h"
 
 namespace kumopad {
 

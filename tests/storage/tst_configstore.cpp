@@ -1,6 +1,6 @@
-#include "state/configstore.h"
-#include "state/kvstore.h"
-#include "state/records.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
+#include "storage/records.h"
 
 #include "storefixture.h"
 #include "testmain.h"

@@ -3,7 +3,7 @@
 #include "base/json.h"
 #include "base/sessionstatus.h"
 #include "base/vtshotkey.h"
-#include "state/settingslist.h"
+#include "storage/settingslist.h"
 
 #include <QHash>
 #include <QList>

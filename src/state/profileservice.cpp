@@ -1,8 +1,8 @@
-#include "store/profileservice.h"
+#include "state/profileservice.h"
 
-#include "state/configstore.h"
-#include "state/profile.h"
-#include "store/appstore.h"
+#include "storage/configstore.h"
+#include "storage/profile.h"
+#include "state/appstore.h"
 
 namespace kumopad {
 

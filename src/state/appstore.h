@@ -4,12 +4,12 @@
 #include "base/host.h"
 #include "base/sessionstatus.h"
 #include "base/vtssocket.h"
-#include "store/instanceservice.h"
-#include "store/profileservice.h"
-#include "store/runtime.h"
-#include "store/settingsservice.h"
-#include "store/state.h"
-#include "store/uistate.h"
+#include "state/instanceservice.h"
+#include "state/profileservice.h"
+#include "state/runtime.h"
+#include "state/settingsservice.h"
+#include "state/state.h"
+#include "state/uistate.h"
 
 #include <QList>
 #include <QObject>

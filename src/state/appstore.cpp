@@ -1,7 +1,7 @@
-#include "store/appstore.h"
+#include "state/appstore.h"
 
 #include "resources/texts.h"
-#include "state/configstore.h"
+#include "storage/configstore.h"
 
 namespace kumopad {
 

@@ -2,8 +2,8 @@
 
 #include "base/vtshotkey.h"
 #include "base/vtssocket.h"
-#include "state/records.h"
-#include "store/sessionregistry.h"
+#include "storage/records.h"
+#include "state/sessionregistry.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "store/uistate.h"
+#include "state/uistate.h"
 
-#include "store/appstore.h"
+#include "state/appstore.h"
 
 namespace kumopad {
 

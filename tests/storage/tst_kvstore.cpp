@@ -1,6 +1,6 @@
-#include "state/kvstore.h"
-#include "state/configstore.h"
-#include "state/saveretry.h"
+#include "storage/kvstore.h"
+#include "storage/configstore.h"
+#include "storage/saveretry.h"
 
 #include "killedwriter.h"
 #include "storefixture.h"

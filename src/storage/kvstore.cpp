@@ -1,4 +1,4 @@
-#include "state/kvstore.h"
+#include "storage/kvstore.h"
 
 #include "base/logging.h"
 

@@ -1,9 +1,9 @@
-#include "store/settingsservice.h"
+#include "state/settingsservice.h"
 
 #include "base/host.h"
 #include "resources/texts.h"
-#include "state/configstore.h"
-#include "store/appstore.h"
+#include "storage/configstore.h"
+#include "state/appstore.h"
 
 namespace kumopad {
 

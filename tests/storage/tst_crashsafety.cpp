@@ -3,9 +3,9 @@
 // each kill the store must open as it is (not be moved aside as broken) and hold exactly one of
 // the states the writer committed: the last one it reported, or the one it was committing.
 
-#include "state/configstore.h"
-#include "state/kvstore.h"
-#include "state/records.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
+#include "storage/records.h"
 
 #include "killedwriter.h"
 #include "testmain.h"

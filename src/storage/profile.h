@@ -2,7 +2,7 @@
 
 #include "base/json.h"
 #include "base/vtshotkey.h"
-#include "state/records.h"
+#include "storage/records.h"
 
 #include <QList>
 #include <QString>

@@ -2,8 +2,8 @@
 // after the value) still gives one record: what loadConfig reads and what an export takes are the
 // same, and valid JSON.
 
-#include "state/configstore.h"
-#include "state/kvstore.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
 
 #include "testmain.h"
 

@@ -4,9 +4,9 @@
 // the copy of the stored rows the configuration store keeps is never trusted after another
 // writer.
 
-#include "state/configstore.h"
-#include "state/kvstore.h"
-#include "state/records.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
+#include "storage/records.h"
 
 #include "storefixture.h"
 #include "testmain.h"

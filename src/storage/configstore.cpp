@@ -1,7 +1,7 @@
-#include "state/configstore.h"
+#include "storage/configstore.h"
 
-#include "state/kvstore.h"
-#include "state/records.h"
+#include "storage/kvstore.h"
+#include "storage/records.h"
 
 #include <QCryptographicHash>
 #include <QHash>

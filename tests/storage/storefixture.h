@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/json.h"
-#include "state/configstore.h"
-#include "state/kvstore.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

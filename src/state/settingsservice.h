@@ -1,8 +1,8 @@
 #pragma once
 
-#include "state/records.h"
-#include "state/settingslist.h"
-#include "store/state.h"
+#include "storage/records.h"
+#include "storage/settingslist.h"
+#include "state/state.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/json.h"
-#include "state/records.h"
-#include "state/settingslist.h"
+#include "storage/records.h"
+#include "storage/settingslist.h"
 
 #include <QFlags>
 #include <QList>

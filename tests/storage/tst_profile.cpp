@@ -1,4 +1,4 @@
-#include "state/profile.h"
+#include "storage/profile.h"
 
 #include "storefixture.h"
 #include "testmain.h"
