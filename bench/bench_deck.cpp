@@ -246,7 +246,7 @@ struct Report {
         store->setState([](State &s) {
             InstanceState inst;
             inst.config.port = 8001;
-            inst.status = QStringLiteral("connected");
+            inst.status = SessionStatus::Connected;
             inst.modelId = QStringLiteral("m1");
             s.instances = {inst};
             s.currentModelId = QStringLiteral("m1");

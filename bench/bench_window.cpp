@@ -155,14 +155,7 @@ struct Home {
         const QString catalogue = root.filePath(QStringLiteral("models.json"));
         if (!writeSimulatorCatalogue(catalogue, {model}) || !sim.start(catalogue, simLog))
             return;
-        for (const char *d : {"home", "data", "config", "cache", "runtime"})
-            QDir().mkpath(root.filePath(QString::fromLatin1(d)));
-        QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString store =
-            root.filePath(QStringLiteral("data/Tokinoya Studio/Kumopad/kumopad.sqlite3"));
-        QDir().mkpath(QFileInfo(store).absolutePath());
-        auto kv = KvStore::open(store);
+        auto kv = openHomeStore(root);
         if (!kv)
             return;
         ConfigStore config(*kv);

@@ -292,6 +292,8 @@ qint64 residentKb(qint64 pid) {
 #include "state/appstore.h"
 #include "state/runtime.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace kumopad::bench {
@@ -349,6 +351,17 @@ bool LiveDeck::start(int instances, int hotkeys) {
                    !m_store->instances().metadataImportPending();
         },
         30000);
+}
+
+std::unique_ptr<KvStore> openHomeStore(const QTemporaryDir &root) {
+    for (const char *d : {"home", "data", "config", "cache", "runtime"})
+        QDir().mkpath(root.filePath(QString::fromLatin1(d)));
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString store =
+        root.filePath(QStringLiteral("data/Tokinoya Studio/Kumopad/kumopad.sqlite3"));
+    QDir().mkpath(QFileInfo(store).absolutePath());
+    return KvStore::open(store);
 }
 
 } // namespace kumopad::bench

@@ -25,6 +25,10 @@
 #include <thread>
 #include <vector>
 
+namespace kumopad {
+class KvStore;
+}
+
 namespace kumopad::bench {
 
 // One row of the results table, appended to the file named by KUMOPAD_BENCH_FIGURES (tab
@@ -54,6 +58,11 @@ void spinFor(int ms);
 Json simulatorModel(const QString &modelId, int hotkeys, int categories);
 // Writes a catalogue with the given models (the first is loaded) to `path`.
 bool writeSimulatorCatalogue(const QString &path, const QList<Json> &models);
+
+// Makes the folders of a private home under `root` (home, data, config, cache, runtime; the last
+// one the owner's only) and opens the store where the program started with that home looks for
+// it; null when it cannot be opened.
+std::unique_ptr<kumopad::KvStore> openHomeStore(const QTemporaryDir &root);
 
 // One simulated VTube Studio on a free loopback port, granting tokens at once. It ends when
 // this object goes (and by itself when our end of its standard input closes).
