@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/json.h"
+#include "storage/kvstore.h"
 #include "storage/records.h"
 
 #include <QList>
@@ -14,8 +15,6 @@
 
 namespace kumopad {
 
-class KvStore;
-struct KvChange;
 struct ConfigStoreCache;
 
 // The configuration record and the other stored keys, on top of a KvStore.
