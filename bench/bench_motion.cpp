@@ -100,7 +100,8 @@ Run runOn(Clock &clock, double seconds) {
             continue;
         double last = -1;
         for (const QByteArray &line : f.readAll().split('\n')) {
-            if (!line.contains("InjectParameterDataRequest") || !line.contains("\"faceFound\":true"))
+            if (!line.contains("InjectParameterDataRequest") ||
+                !line.contains("\"faceFound\":true"))
                 continue;
             const auto entry = parseJson(QString::fromUtf8(line));
             if (!entry || stringMember(*entry, "dir").value_or("") != "in")
@@ -329,7 +330,8 @@ void BM_MotionTick_UiThreadBusy_Unprivileged(benchmark::State &state) {
         state.SetIterationTime(seconds);
     }
     report(state, run, QStringLiteral("3e"),
-           QStringLiteral("UI thread busy 100 ms of every 130 ms, unprivileged, ") + obtained(clock),
+           QStringLiteral("UI thread busy 100 ms of every 130 ms, unprivileged, ") +
+               obtained(clock),
            8.0, seconds);
 #else
     state.SkipWithError("Linux only");

@@ -8,8 +8,8 @@
 
 #include "engine/engine.h"
 #include "motion/idlemotion.h"
-#include "storage/records.h"
 #include "state/appstore.h"
+#include "storage/records.h"
 
 #include <QGuiApplication>
 

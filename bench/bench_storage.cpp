@@ -8,11 +8,11 @@
 
 #include "base/clock.h"
 #include "resources/texts.h"
+#include "state/appstore.h"
+#include "state/runtime.h"
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
 #include "storage/records.h"
-#include "state/appstore.h"
-#include "state/runtime.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -287,10 +287,10 @@ qint64 residentKb(qint64 pid) {
 #include "base/clock.h"
 #include "engine/engine.h"
 #include "resources/texts.h"
-#include "storage/configstore.h"
-#include "storage/kvstore.h"
 #include "state/appstore.h"
 #include "state/runtime.h"
+#include "storage/configstore.h"
+#include "storage/kvstore.h"
 
 #include <QDir>
 #include <QFileInfo>

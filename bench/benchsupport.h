@@ -18,9 +18,9 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <mutex>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>

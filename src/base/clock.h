@@ -39,7 +39,8 @@ public:
 
     // A single-shot timer fires once after `ms` (negative counts as 0); a periodic one every `ms`.
     // Precise unless told otherwise, whatever the interval.
-    virtual TimerId singleShot(qint64 ms, Callback fn, Precision precision = Precision::Precise) = 0;
+    virtual TimerId singleShot(qint64 ms, Callback fn,
+                               Precision precision = Precision::Precise) = 0;
     virtual TimerId periodic(qint64 ms, Callback fn, Precision precision = Precision::Precise) = 0;
     // Cancelling an unknown, fired or already cancelled timer does nothing. A timer may cancel
     // itself or others from inside its callback.
@@ -53,7 +54,8 @@ public:
         Precision precision;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> h) {
-            clock.singleShot(ms, [h]() mutable { h.resume(); }, precision);
+            clock.singleShot(
+                ms, [h]() mutable { h.resume(); }, precision);
         }
         void await_resume() const noexcept {}
     };

@@ -19,7 +19,8 @@ struct WebSocketVtsSocket::IoThread {
     }
     ~IoThread() {
         // Everything queued before (the last socket's teardown among it) runs before the loop ends.
-        QMetaObject::invokeMethod(&anchor, [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &anchor, [] {}, Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
     }
@@ -45,12 +46,13 @@ std::shared_ptr<WebSocketVtsSocket::IoThread> sharedIoThread() {
 } // namespace
 
 // What the owner thread, the I/O thread and any writer share. The socket is only ever touched on
-// the I/O thread; everything reaches it as a queued call, so calls from any thread keep their order.
+// the I/O thread; everything reaches it as a queued call, so calls from any thread keep their
+// order.
 struct WebSocketVtsSocket::Wire final : VtsTextWriter {
-    std::mutex mutex;                  // socket and front
-    QWebSocket *socket = nullptr;      // null once the front end is gone
+    std::mutex mutex;             // socket and front
+    QWebSocket *socket = nullptr; // null once the front end is gone
     WebSocketVtsSocket *front = nullptr;
-    std::atomic<bool> open{false};     // as the I/O thread last saw it
+    std::atomic<bool> open{false}; // as the I/O thread last saw it
 
     template <typename Fn> bool toSocket(Fn fn) {
         std::lock_guard lock(mutex);

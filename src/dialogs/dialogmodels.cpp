@@ -5,8 +5,8 @@
 #include "resources/icons.h"
 #include "resources/texts.h"
 #include "resources/theme.h"
-#include "storage/configstore.h"
 #include "state/appstore.h"
+#include "storage/configstore.h"
 #include "views/imageutil.h"
 #include "views/uicontext.h"
 

@@ -3,8 +3,8 @@
 #include "editors/scheduleeditor.h"
 #include "engine/engine.h"
 #include "resources/icons.h"
-#include "storage/profile.h"
 #include "state/appstore.h"
+#include "storage/profile.h"
 
 namespace kumopad {
 
