@@ -8,8 +8,8 @@
 #include "base/clock.h"
 #include "engine/engine.h"
 #include "resources/texts.h"
-#include "state/appstore.h"
 #include "state/runtime.h"
+#include "state/services.h"
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
 #include "views/deckmodel.h"
@@ -45,7 +45,8 @@ struct Deck {
     QuietHost host;
     Translator translator;
     Runtime runtime;
-    std::unique_ptr<AppStore> store;
+    std::unique_ptr<Services> services;
+    AppStore *store = nullptr;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<DeckModel> model;
 
@@ -53,9 +54,10 @@ struct Deck {
         Json record = ConfigStore::defaults();
         record["instances"] = Json::array();
         config.saveConfig(record);
-        store = std::make_unique<AppStore>(AppStore::Deps{
+        services = std::make_unique<Services>(ServiceDeps{
             config, clock, [] { return std::unique_ptr<VtsSocket>(); }, host, translator, runtime});
-        engine = std::make_unique<Engine>(*store);
+        store = &services->store();
+        engine = std::make_unique<Engine>(*services);
         store->setState([](State &s) {
             s.currentModelId = QStringLiteral("deck-1000");
             for (int c = 0; c < kCategories; ++c) {
@@ -75,7 +77,7 @@ struct Deck {
                 s.hotkeyOrder << h.id;
             }
         });
-        model = std::make_unique<DeckModel>(store.get(), engine.get());
+        model = std::make_unique<DeckModel>(services.get(), engine.get());
         model->setLayoutWidth(1000);
     }
 };
@@ -93,7 +95,7 @@ void BM_Deck_SearchKeystroke(benchmark::State &state) {
     for (auto _ : state) {
         const int len = n++ % (typed.size() + 1); // types the text, then starts again empty
         const double t0 = nowMs();
-        d.store->ui().setSearchQuery(typed.left(len));
+        d.services->ui().setSearchQuery(typed.left(len));
         const double dt = nowMs() - t0;
         samples.push_back(dt);
         state.SetIterationTime(dt / 1000.0);
@@ -102,7 +104,7 @@ void BM_Deck_SearchKeystroke(benchmark::State &state) {
     state.counters["median_ms"] = m;
     reportFigure("5a", "deck, 1,000 hotkeys in 40 categories: one search keystroke (median)",
                  ms(m, 3), QStringLiteral("<= 2 ms"), m <= 2.0);
-    d.store->ui().setSearchQuery(QString());
+    d.services->ui().setSearchQuery(QString());
 }
 
 void BM_Deck_SwitchTab(benchmark::State &state) {
@@ -114,7 +116,7 @@ void BM_Deck_SwitchTab(benchmark::State &state) {
         const QString tab =
             k == kCategories ? QStringLiteral("all") : d.store->state().categories[k].id;
         const double t0 = nowMs();
-        d.store->ui().setActiveTab(tab);
+        d.services->ui().setActiveTab(tab);
         const double dt = nowMs() - t0;
         samples.push_back(dt);
         state.SetIterationTime(dt / 1000.0);
@@ -133,9 +135,10 @@ struct Panel {
     QQuickItem *root = nullptr;
     QQuickItem *flickable = nullptr;
 
-    explicit Panel(Deck &d) : storeObject(*d.store, *d.engine) {
+    explicit Panel(Deck &d) : storeObject(*d.services, *d.engine) {
         UiContext &ui = UiContext::current();
-        ui.store = d.store.get();
+        ui.services = d.services.get();
+        ui.store = d.store;
         ui.engine = d.engine.get();
         ui.host = &d.host;
         ui.storeObject = &storeObject;
@@ -169,8 +172,8 @@ struct Panel {
 
 void BM_Deck_ScrollGrid(benchmark::State &state) {
     Deck &d = deck();
-    d.store->ui().setActiveTab(QStringLiteral("all"));
-    d.store->ui().setSearchQuery(QString());
+    d.services->ui().setActiveTab(QStringLiteral("all"));
+    d.services->ui().setSearchQuery(QString());
     Panel panel(d);
     if (!panel.flickable || !spinUntil([&] { return panel.window.isExposed(); }, 5000)) {
         state.SkipWithError("the hotkey panel did not show");
@@ -232,7 +235,8 @@ struct Report {
     QuietHost host;
     Translator translator;
     Runtime runtime;
-    std::unique_ptr<AppStore> store;
+    std::unique_ptr<Services> services;
+    AppStore *store = nullptr;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<DeckModel> model;
 
@@ -240,9 +244,10 @@ struct Report {
         Json record = ConfigStore::defaults();
         record["instances"] = Json::array();
         config.saveConfig(record);
-        store = std::make_unique<AppStore>(AppStore::Deps{
+        services = std::make_unique<Services>(ServiceDeps{
             config, clock, [] { return std::unique_ptr<VtsSocket>(); }, host, translator, runtime});
-        engine = std::make_unique<Engine>(*store);
+        store = &services->store();
+        engine = std::make_unique<Engine>(*services);
         store->setState([](State &s) {
             InstanceState inst;
             inst.config.port = 8001;
@@ -251,7 +256,7 @@ struct Report {
             s.instances = {inst};
             s.currentModelId = QStringLiteral("m1");
         });
-        model = std::make_unique<DeckModel>(store.get(), engine.get());
+        model = std::make_unique<DeckModel>(services.get(), engine.get());
         model->setLayoutWidth(1000);
     }
 };
@@ -280,11 +285,11 @@ void buildDeck(benchmark::State &state, int count, int nameChars, bool stored, c
         Report r;
         const QList<VtsHotkey> list = hotkeyReport(count, nameChars);
         if (stored) {
-            r.store->instances()._onInstanceHotkeysLoaded(8001, list);
-            r.store->profiles().saveCurrentProfile();
+            r.services->instances()._onInstanceHotkeysLoaded(8001, list);
+            r.services->profiles().saveCurrentProfile();
         }
         const double t0 = nowMs();
-        r.store->instances()._onInstanceHotkeysLoaded(8001, list);
+        r.services->instances()._onInstanceHotkeysLoaded(8001, list);
         const double dt = nowMs() - t0;
         if (r.model->count() != count) {
             state.SkipWithError("the deck was not built");

@@ -8,8 +8,8 @@
 
 #include "base/clock.h"
 #include "resources/texts.h"
-#include "state/appstore.h"
 #include "state/runtime.h"
+#include "state/services.h"
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
 #include "storage/records.h"
@@ -145,23 +145,25 @@ struct Saver {
     QuietHost host;
     Translator translator;
     Runtime runtime;
-    std::unique_ptr<AppStore> store;
+    std::unique_ptr<Services> services;
+    AppStore *store = nullptr;
     int next = 0;
 
     explicit Saver(const QString &folder) : dir(folder) {
         kv = KvStore::open(QDir(dir).filePath(QStringLiteral("kumopad.sqlite3")));
         config = std::make_unique<ConfigStore>(*kv);
         config->saveConfig(Fixture::get().record);
-        store = std::make_unique<AppStore>(
-            AppStore::Deps{*config, clock, [] { return std::unique_ptr<VtsSocket>(); }, host,
-                           translator, runtime});
+        services = std::make_unique<Services>(
+            ServiceDeps{*config, clock, [] { return std::unique_ptr<VtsSocket>(); }, host,
+                        translator, runtime});
+        store = &services->store();
         store->setState([](State &s) { fillState(s, kModel, Fixture::get().pictures); });
     }
     // What a successful fire does to the store: flip the hotkey's on/off belief, then save.
     void fireAndSave() {
         const int k = next++ % kHotkeys;
         store->setState([k](State &s) { s.hotkeys[k].enabled = !s.hotkeys[k].enabled; });
-        store->profiles().saveCurrentProfile();
+        services->profiles().saveCurrentProfile();
     }
 };
 
@@ -263,7 +265,8 @@ void BM_FireAndSave_ProfileRowsCrashSafe(benchmark::State &state) {
 void BM_SaveBreakdown(benchmark::State &state) {
     QTemporaryDir dir(QStringLiteral("/dev/shm/kumopad-bench-XXXXXX"));
     Saver saver(dir.isValid() ? dir.path() : QDir::tempPath());
-    saver.store->profiles().saveCurrentProfile(); // the first save after loading moves the pictures
+    saver.services->profiles()
+        .saveCurrentProfile(); // the first save after loading moves the pictures
     std::vector<double> change, build, put;
     int next = 0;
     for (auto _ : state) {

@@ -287,8 +287,8 @@ qint64 residentKb(qint64 pid) {
 #include "base/clock.h"
 #include "engine/engine.h"
 #include "resources/texts.h"
-#include "state/appstore.h"
 #include "state/runtime.h"
+#include "state/services.h"
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
 
@@ -306,9 +306,11 @@ LiveDeck::LiveDeck() = default;
 
 LiveDeck::~LiveDeck() {
     m_engine.reset();
-    m_store.reset();
+    m_services.reset();
     spinFor(50);
 }
+
+AppStore &LiveDeck::store() { return m_services->store(); }
 
 QString LiveDeck::hotkeyId(int i) const {
     return QStringLiteral("%1-hk-%2").arg(kLiveModel).arg(i, 4, 10, QChar('0'));
@@ -340,15 +342,15 @@ bool LiveDeck::start(int instances, int hotkeys) {
     m_clock = std::make_unique<SystemClock>();
     m_translator = std::make_unique<Translator>();
     m_runtime = std::make_unique<Runtime>();
-    m_store = std::make_unique<AppStore>(AppStore::Deps{
+    m_services = std::make_unique<Services>(ServiceDeps{
         *m_config, *m_clock, loggedWebSocketFactory(m_log), m_host, *m_translator, *m_runtime});
-    m_engine = std::make_unique<Engine>(*m_store);
+    m_engine = std::make_unique<Engine>(*m_services);
     return spinUntil(
         [&] {
-            const State &s = m_store->state();
-            return int(m_store->instances().connectedSessions().size()) == instances &&
+            const State &s = m_services->store().state();
+            return int(m_services->instances().connectedSessions().size()) == instances &&
                    int(s.hotkeys.size()) == hotkeys &&
-                   !m_store->instances().metadataImportPending();
+                   !m_services->instances().metadataImportPending();
         },
         30000);
 }

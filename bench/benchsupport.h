@@ -134,6 +134,7 @@ qint64 residentKb(qint64 pid = 0);
 
 namespace kumopad {
 class AppStore;
+class Services;
 class ConfigStore;
 class Engine;
 class KvStore;
@@ -144,14 +145,15 @@ struct Runtime;
 
 namespace kumopad::bench {
 
-// The state container and the engine on real time, connected over loopback to `instances`
-// simulators that all serve one model with `hotkeys` hotkeys in 40 categories.
+// The services with their state container and the engine on real time, connected over loopback to
+// `instances` simulators that all serve one model with `hotkeys` hotkeys in 40 categories.
 class LiveDeck {
 public:
     LiveDeck();
     ~LiveDeck();
     bool start(int instances, int hotkeys);
-    AppStore &store() { return *m_store; }
+    Services &services() { return *m_services; }
+    AppStore &store();
     Engine &engine() { return *m_engine; }
     SocketLog &log() { return *m_log; }
     QString hotkeyId(int i) const;
@@ -169,7 +171,7 @@ private:
     std::shared_ptr<SocketLog> m_log = std::make_shared<SocketLog>();
     std::vector<std::unique_ptr<Simulator>> m_simulators;
     QStringList m_simulatorLogs;
-    std::unique_ptr<AppStore> m_store;
+    std::unique_ptr<Services> m_services;
     std::unique_ptr<Engine> m_engine;
 };
 

@@ -90,7 +90,9 @@ CompactModel::~CompactModel() = default;
 
 AppStore *CompactModel::store() const { return m_store ? &m_store->store() : nullptr; }
 
-Clock *CompactModel::clock() const { return m_store ? &m_store->store().clock() : nullptr; }
+Services *CompactModel::services() const { return m_store ? &m_store->services() : nullptr; }
+
+Clock *CompactModel::clock() const { return m_store ? &m_store->services().clock() : nullptr; }
 
 void CompactModel::onState(const State &, const State &, Fields changed) {
     rebuildLists(changed);
@@ -276,12 +278,12 @@ void CompactModel::selectTab(const QString &tab) {
 
 void CompactModel::reorderPinned(const QString &moved, const QString &target) {
     if (store() && moved != target)
-        store()->profiles().reorderPinned(moved, target);
+        services()->profiles().reorderPinned(moved, target);
 }
 
 void CompactModel::reorderHotkeys(const QString &moved, const QString &target) {
     if (store() && moved != target)
-        store()->profiles().reorderHotkeys(moved, target);
+        services()->profiles().reorderHotkeys(moved, target);
 }
 
 void CompactModel::reorderActions(const QString &moved, const QString &target) {
@@ -296,7 +298,7 @@ void CompactModel::refreshAvatar() {
     double scale = 1;
     QPointF offset;
     // Without a current model the placeholder face is shown.
-    if (const AppStore *s = store(); s) {
+    if (const Services *s = services(); s) {
         const avatar::Current current = avatar::readCurrent(*s);
         const avatar::View &view = current.view;
         if (current.modelId && !view.src.isEmpty()) {
@@ -305,7 +307,7 @@ void CompactModel::refreshAvatar() {
             scale = view.scale;
             offset = {view.x, view.y};
         } else if (current.modelId) {
-            source = s->state().currentModelIcon;
+            source = s->store().state().currentModelIcon;
         }
     }
     if (source == m_avatarSource && fromRecord == m_avatarFromRecord && scale == m_avatarScale &&

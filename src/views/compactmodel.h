@@ -21,6 +21,7 @@
 
 namespace kumopad {
 
+class Services;
 class StoreObject;
 
 // The compact view's panel rules that are not geometry (see compactgeometry.h for that).
@@ -183,6 +184,7 @@ private:
     void click();
     void setHint(bool on);
     AppStore *store() const;
+    Services *services() const;
     Clock *clock() const;
 
     QPointer<StoreObject> m_store;

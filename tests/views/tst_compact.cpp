@@ -290,7 +290,7 @@ private Q_SLOTS:
     // Two clicks within 220 ms return to the full window and the panel never opens.
     void doubleClickReturnsToTheFullWindow() {
         Compact c;
-        c.h.store->ui().setCompactOpen(true);
+        c.h.services->ui().setCompactOpen(true);
         c.drag({});
         c.advance(100);
         c.drag({});
@@ -515,7 +515,7 @@ private Q_SLOTS:
     // here flashes for its run; starting another replaces the flash.
     void panelClicksAndTheScheduleFlash() {
         Compact c;
-        c.h.store->profiles().toggleLock("h2");
+        c.h.services->profiles().toggleLock("h2");
         c.h.peers.at(8001).clearSent();
         QSignalSpy refused(c.h.storeObject.get(), &StoreObject::refused);
         c.model->clickHotkey("h2");
@@ -531,7 +531,8 @@ private Q_SLOTS:
                                }),
                  1);
 
-        c.h.store->profiles().setSchedules({timedSchedule("s1", 10, 3), timedSchedule("s2", 1, 1)});
+        c.h.services->profiles().setSchedules(
+            {timedSchedule("s1", 10, 3), timedSchedule("s2", 1, 1)});
         c.model->clickAction("s1");
         QCOMPARE(c.model->flashingId(), QStringLiteral("s1"));
         c.advance(29999);
@@ -661,7 +662,7 @@ private Q_SLOTS:
         QCOMPARE(c.model->avatarScale(), scale);
         QCOMPARE(c.model->avatarShift(kAvatarReference), shift174);
 
-        AvatarModel full(c.h.store.get(), &c.h.host);
+        AvatarModel full(c.h.services.get(), &c.h.host);
         QCOMPARE(c.model->avatarSource(), full.picture());
         QCOMPARE(c.model->avatarFromRecord(), full.ownPicture());
         QCOMPARE(c.model->avatarScale(), full.scale());
@@ -718,7 +719,7 @@ private Q_SLOTS:
         c.advance(kDoubleClickMs);
         QVERIFY(panel->isVisible());
         for (const char *theme : {"light", "dark"}) {
-            c.h.store->settings().setTheme(theme);
+            c.h.services->settings().setTheme(theme);
             QObject *model =
                 view.root()->childItems().first()->property("model").value<QObject *>();
             QVERIFY(model);
