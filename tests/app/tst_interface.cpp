@@ -182,7 +182,7 @@ private Q_SLOTS:
         AvatarModel avatar; // as QML creates them, from the context
         CompactModel compact(&p.ui->storeObject(), nullptr);
         QCOMPARE(avatar.picture(), oldPicture);
-        QCOMPARE(compact.avatarSource(), oldPicture);
+        QCOMPARE(compact.card()->avatarSource(), oldPicture);
         const int generation = p.services().generation();
 
         Json file{
@@ -219,8 +219,8 @@ private Q_SLOTS:
         QCOMPARE(ThemeObject::instance()->accent(), QColor(accent));
         QCOMPARE(avatar.picture(), picture);
         QCOMPARE(avatar.scale(), diskFull ? 1.5 : 2.0);
-        QCOMPARE(compact.avatarSource(), picture);
-        QCOMPARE(compact.avatarScale(), diskFull ? 1.5 : 2.0);
+        QCOMPARE(compact.card()->avatarSource(), picture);
+        QCOMPARE(compact.card()->avatarScale(), diskFull ? 1.5 : 2.0);
     }
 };
 
