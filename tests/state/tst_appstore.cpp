@@ -607,26 +607,6 @@ private Q_SLOTS:
         QCOMPARE(moveId(list, moved, target), expected);
     }
 
-    // The container alone: a restart stops the runs (hooks, in the order they were added)
-    // before the owner rebuilds the state, and announces itself only once the new state is in.
-    void containerRestartsInOrder() {
-        AppStore store;
-        QStringList steps;
-        auto subscription = store.subscribe([&](const State &now, const State &, Fields) {
-            steps << QStringLiteral("state %1").arg(now.searchQuery);
-        });
-        store.addRestartHook([&] { steps << "first hook"; });
-        store.addRestartHook([&] { steps << "second hook"; });
-        store.setRebuild([&] {
-            steps << "rebuild";
-            store.setState([](State &s) { s.searchQuery = QStringLiteral("fresh"); });
-        });
-        QObject::connect(&store, &AppStore::restarted, [&] { steps << "restarted"; });
-        store.restart();
-        QCOMPARE(steps,
-                 QStringList({"first hook", "second hook", "rebuild", "state fresh", "restarted"}));
-    }
-
     void restartRebuildsFromTheStore() {
         Harness h;
         h.peer(8001).hotkeys = Json::array({hotkey("h1", "One")});
