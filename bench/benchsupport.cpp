@@ -302,6 +302,37 @@ namespace {
 const QString kLiveModel = QStringLiteral("bench-model");
 }
 
+OfflineServices::OfflineServices(const Json &record, const QString &folder) {
+    QString at = folder;
+    if (at.isEmpty()) {
+        m_dir = std::make_unique<QTemporaryDir>();
+        at = m_dir->path();
+    }
+    m_kv = KvStore::open(QDir(at).filePath(QStringLiteral("kumopad.sqlite3")));
+    m_config = std::make_unique<ConfigStore>(*m_kv);
+    if (record.is_null()) {
+        Json defaults = ConfigStore::defaults();
+        defaults["instances"] = Json::array();
+        m_config->saveConfig(defaults);
+    } else {
+        m_config->saveConfig(record);
+    }
+    m_clock = std::make_unique<SystemClock>();
+    m_translator = std::make_unique<Translator>();
+    m_runtime = std::make_unique<Runtime>();
+    m_services = std::make_unique<Services>(ServiceDeps{*m_config, *m_clock,
+                                                        [] { return std::unique_ptr<VtsSocket>(); },
+                                                        m_host, *m_translator, *m_runtime});
+    m_engine = std::make_unique<Engine>(*m_services);
+}
+
+OfflineServices::~OfflineServices() {
+    m_engine.reset();
+    m_services.reset();
+}
+
+AppStore &OfflineServices::store() { return m_services->store(); }
+
 LiveDeck::LiveDeck() = default;
 
 LiveDeck::~LiveDeck() {
