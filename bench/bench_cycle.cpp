@@ -13,7 +13,7 @@
 #include "benchsupport.h"
 
 #include "engine/engine.h"
-#include "state/appstore.h"
+#include "state/services.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -225,8 +225,9 @@ void BM_CycleTimeline(benchmark::State &state) {
             std::fprintf(stderr, "bench_cycle: the simulated instance did not connect\n");
         return d;
     }();
-    AppStore &store = deck->store();
-    if (store.instances().connectedSessions().isEmpty()) {
+    Services &services = deck->services();
+    AppStore &store = services.store();
+    if (services.instances().connectedSessions().isEmpty()) {
         state.SkipWithError("the simulator did not connect");
         return;
     }
@@ -234,10 +235,10 @@ void BM_CycleTimeline(benchmark::State &state) {
     combo.id = kCombo;
     combo.name = QStringLiteral("Bench combo");
     combo.members = {deck->hotkeyId(0), deck->hotkeyId(2), deck->hotkeyId(3)};
-    store.profiles().addCombo(combo);
-    store.profiles().setHotkeyMeta(deck->hotkeyId(11), Json{{"autorevert", kRevertSeconds}});
+    services.profiles().addCombo(combo);
+    services.profiles().setHotkeyMeta(deck->hotkeyId(11), Json{{"autorevert", kRevertSeconds}});
     const Timeline timeline = cycle(*deck, passes);
-    store.profiles().setSchedules(timeline.schedules);
+    services.profiles().setSchedules(timeline.schedules);
 
     Comparison received, written;
     for (auto _ : state) {

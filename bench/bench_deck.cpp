@@ -5,13 +5,7 @@
 
 #include "benchsupport.h"
 
-#include "base/clock.h"
-#include "engine/engine.h"
-#include "resources/texts.h"
-#include "state/appstore.h"
-#include "state/runtime.h"
-#include "storage/configstore.h"
-#include "storage/kvstore.h"
+#include "state/services.h"
 #include "views/deckmodel.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
@@ -21,7 +15,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <algorithm>
@@ -37,51 +30,52 @@ namespace {
 constexpr int kHotkeys = 1000;
 constexpr int kCategories = 40;
 
+// The hotkey panel's deck model, subscribed to services with no VTube Studio, on the state
+// `fill` makes.
 struct Deck {
-    QTemporaryDir dir;
-    std::unique_ptr<KvStore> kv = KvStore::open(dir.filePath(QStringLiteral("kumopad.sqlite3")));
-    ConfigStore config{*kv};
-    SystemClock clock;
-    QuietHost host;
-    Translator translator;
-    Runtime runtime;
-    std::unique_ptr<AppStore> store;
-    std::unique_ptr<Engine> engine;
+    OfflineServices rig;
     std::unique_ptr<DeckModel> model;
 
-    Deck() {
-        Json record = ConfigStore::defaults();
-        record["instances"] = Json::array();
-        config.saveConfig(record);
-        store = std::make_unique<AppStore>(AppStore::Deps{
-            config, clock, [] { return std::unique_ptr<VtsSocket>(); }, host, translator, runtime});
-        engine = std::make_unique<Engine>(*store);
-        store->setState([](State &s) {
-            s.currentModelId = QStringLiteral("deck-1000");
-            for (int c = 0; c < kCategories; ++c) {
-                Category cat;
-                cat.id = cat.name = QStringLiteral("Cat %1").arg(c, 2, 10, QChar('0'));
-                s.categories.push_back(cat);
-            }
-            for (int i = 0; i < kHotkeys; ++i) {
-                HotkeyEntry h;
-                h.id = QStringLiteral("hk-%1").arg(i, 4, 10, QChar('0'));
-                h.name = QStringLiteral("Hotkey %1 expression").arg(i);
-                h.type = QStringLiteral("ToggleExpression");
-                h.key = QStringLiteral("—");
-                h.icon = QStringLiteral("star");
-                h.cat = s.categories[i % kCategories].id;
-                s.hotkeys.push_back(h);
-                s.hotkeyOrder << h.id;
-            }
-        });
-        model = std::make_unique<DeckModel>(store.get(), engine.get());
+    explicit Deck(const std::function<void(State &)> &fill) {
+        rig.store().setState(fill);
+        model = std::make_unique<DeckModel>(&rig.services(), &rig.engine());
         model->setLayoutWidth(1000);
     }
 };
 
+// kHotkeys hotkeys in kCategories categories, on model "deck-1000".
+void fillLargeDeck(State &s) {
+    s.currentModelId = QStringLiteral("deck-1000");
+    for (int c = 0; c < kCategories; ++c) {
+        Category cat;
+        cat.id = cat.name = QStringLiteral("Cat %1").arg(c, 2, 10, QChar('0'));
+        s.categories.push_back(cat);
+    }
+    for (int i = 0; i < kHotkeys; ++i) {
+        HotkeyEntry h;
+        h.id = QStringLiteral("hk-%1").arg(i, 4, 10, QChar('0'));
+        h.name = QStringLiteral("Hotkey %1 expression").arg(i);
+        h.type = QStringLiteral("ToggleExpression");
+        h.key = QStringLiteral("—");
+        h.icon = QStringLiteral("star");
+        h.cat = s.categories[i % kCategories].id;
+        s.hotkeys.push_back(h);
+        s.hotkeyOrder << h.id;
+    }
+}
+
+// Model "m1" on a connected instance, before its hotkey report.
+void fillConnectedModel(State &s) {
+    InstanceState inst;
+    inst.config.port = 8001;
+    inst.status = SessionStatus::Connected;
+    inst.modelId = QStringLiteral("m1");
+    s.instances = {inst};
+    s.currentModelId = QStringLiteral("m1");
+}
+
 Deck &deck() {
-    static Deck *d = new Deck;
+    static Deck *d = new Deck(fillLargeDeck);
     return *d;
 }
 
@@ -93,7 +87,7 @@ void BM_Deck_SearchKeystroke(benchmark::State &state) {
     for (auto _ : state) {
         const int len = n++ % (typed.size() + 1); // types the text, then starts again empty
         const double t0 = nowMs();
-        d.store->ui().setSearchQuery(typed.left(len));
+        d.rig.services().ui().setSearchQuery(typed.left(len));
         const double dt = nowMs() - t0;
         samples.push_back(dt);
         state.SetIterationTime(dt / 1000.0);
@@ -102,7 +96,7 @@ void BM_Deck_SearchKeystroke(benchmark::State &state) {
     state.counters["median_ms"] = m;
     reportFigure("5a", "deck, 1,000 hotkeys in 40 categories: one search keystroke (median)",
                  ms(m, 3), QStringLiteral("<= 2 ms"), m <= 2.0);
-    d.store->ui().setSearchQuery(QString());
+    d.rig.services().ui().setSearchQuery(QString());
 }
 
 void BM_Deck_SwitchTab(benchmark::State &state) {
@@ -112,9 +106,9 @@ void BM_Deck_SwitchTab(benchmark::State &state) {
     for (auto _ : state) {
         const int k = n++ % (kCategories + 1);
         const QString tab =
-            k == kCategories ? QStringLiteral("all") : d.store->state().categories[k].id;
+            k == kCategories ? QStringLiteral("all") : d.rig.store().state().categories[k].id;
         const double t0 = nowMs();
-        d.store->ui().setActiveTab(tab);
+        d.rig.services().ui().setActiveTab(tab);
         const double dt = nowMs() - t0;
         samples.push_back(dt);
         state.SetIterationTime(dt / 1000.0);
@@ -133,11 +127,12 @@ struct Panel {
     QQuickItem *root = nullptr;
     QQuickItem *flickable = nullptr;
 
-    explicit Panel(Deck &d) : storeObject(*d.store, *d.engine) {
+    explicit Panel(Deck &d) : storeObject(d.rig.services(), d.rig.engine()) {
         UiContext &ui = UiContext::current();
-        ui.store = d.store.get();
-        ui.engine = d.engine.get();
-        ui.host = &d.host;
+        ui.services = &d.rig.services();
+        ui.store = &d.rig.store();
+        ui.engine = &d.rig.engine();
+        ui.host = &d.rig.host();
         ui.storeObject = &storeObject;
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
@@ -169,8 +164,8 @@ struct Panel {
 
 void BM_Deck_ScrollGrid(benchmark::State &state) {
     Deck &d = deck();
-    d.store->ui().setActiveTab(QStringLiteral("all"));
-    d.store->ui().setSearchQuery(QString());
+    d.rig.services().ui().setActiveTab(QStringLiteral("all"));
+    d.rig.services().ui().setSearchQuery(QString());
     Panel panel(d);
     if (!panel.flickable || !spinUntil([&] { return panel.window.isExposed(); }, 5000)) {
         state.SkipWithError("the hotkey panel did not show");
@@ -222,40 +217,6 @@ void BM_Deck_ScrollGrid(benchmark::State &state) {
                  QStringLiteral("<= 16.7 ms (60 Hz)"), p99 <= 16.7);
 }
 
-// A fresh container on model "m1" of a connected instance, with the hotkey panel's deck model
-// subscribed, for building the deck from one hotkey report.
-struct Report {
-    QTemporaryDir dir;
-    std::unique_ptr<KvStore> kv = KvStore::open(dir.filePath(QStringLiteral("kumopad.sqlite3")));
-    ConfigStore config{*kv};
-    SystemClock clock;
-    QuietHost host;
-    Translator translator;
-    Runtime runtime;
-    std::unique_ptr<AppStore> store;
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<DeckModel> model;
-
-    Report() {
-        Json record = ConfigStore::defaults();
-        record["instances"] = Json::array();
-        config.saveConfig(record);
-        store = std::make_unique<AppStore>(AppStore::Deps{
-            config, clock, [] { return std::unique_ptr<VtsSocket>(); }, host, translator, runtime});
-        engine = std::make_unique<Engine>(*store);
-        store->setState([](State &s) {
-            InstanceState inst;
-            inst.config.port = 8001;
-            inst.status = SessionStatus::Connected;
-            inst.modelId = QStringLiteral("m1");
-            s.instances = {inst};
-            s.currentModelId = QStringLiteral("m1");
-        });
-        model = std::make_unique<DeckModel>(store.get(), engine.get());
-        model->setLayoutWidth(1000);
-    }
-};
-
 // `count` hotkeys in 40 bracket categories; with `nameChars`, four of them get names that long.
 QList<VtsHotkey> hotkeyReport(int count, int nameChars = 0) {
     QList<VtsHotkey> list;
@@ -277,14 +238,14 @@ void buildDeck(benchmark::State &state, int count, int nameChars, bool stored, c
                const QString &what, double targetMs) {
     std::vector<double> samples;
     for (auto _ : state) {
-        Report r;
+        Deck r(fillConnectedModel); // a fresh deck for each report
         const QList<VtsHotkey> list = hotkeyReport(count, nameChars);
         if (stored) {
-            r.store->instances()._onInstanceHotkeysLoaded(8001, list);
-            r.store->profiles().saveCurrentProfile();
+            r.rig.services().instances()._onInstanceHotkeysLoaded(8001, list);
+            r.rig.services().profiles().saveCurrentProfile();
         }
         const double t0 = nowMs();
-        r.store->instances()._onInstanceHotkeysLoaded(8001, list);
+        r.rig.services().instances()._onInstanceHotkeysLoaded(8001, list);
         const double dt = nowMs() - t0;
         if (r.model->count() != count) {
             state.SkipWithError("the deck was not built");

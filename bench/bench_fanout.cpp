@@ -5,7 +5,7 @@
 #include "benchsupport.h"
 
 #include "engine/engine.h"
-#include "state/appstore.h"
+#include "state/services.h"
 
 #include <QGuiApplication>
 
@@ -71,7 +71,7 @@ LiveDeck &liveDeck() {
         c.id = QStringLiteral("c1700000000001");
         c.name = QStringLiteral("Bench combo");
         c.members = {d->hotkeyId(10), d->hotkeyId(11), d->hotkeyId(12)};
-        d->store().profiles().addCombo(c);
+        d->services().profiles().addCombo(c);
         return d;
     }();
     return *deck;

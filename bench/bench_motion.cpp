@@ -17,7 +17,7 @@
 #include "base/json.h"
 #include "engine/engine.h"
 #include "motion/idlemotion.h"
-#include "state/appstore.h"
+#include "state/services.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -92,7 +92,7 @@ Run runOn(Clock &clock, double seconds) {
     runEventLoopFor(100);
     if (precise)
         precise->setDeliveryObserver({});
-    motion.setTickClock(deck.store().clock().preciseClock());
+    motion.setTickClock(deck.services().clock().preciseClock());
     // As the peers saw them: each simulator notes the time it read a message (steady clock).
     for (const QString &path : deck.simulatorLogs()) {
         QFile f(path);
@@ -229,7 +229,7 @@ QString obtained(Clock &clock) {
 
 void BM_MotionTick_Idle(benchmark::State &state) {
     const double seconds = envSeconds("KUMOPAD_BENCH_MOTION_SECONDS", 60);
-    Clock &clock = liveDeck().store().clock().preciseClock();
+    Clock &clock = liveDeck().services().clock().preciseClock();
     Run run;
     for (auto _ : state) {
         run = runOn(clock, seconds);
@@ -259,7 +259,7 @@ void loaded(benchmark::State &state, Clock &clock, const QString &key, const QSt
 }
 
 void BM_MotionTick_AllCoresBusy(benchmark::State &state) {
-    loaded(state, liveDeck().store().clock().preciseClock(), QStringLiteral("3b"), busy());
+    loaded(state, liveDeck().services().clock().preciseClock(), QStringLiteral("3b"), busy());
 }
 
 // What an unprivileged process gets: the clock the program picks then (the UI thread's timers),

@@ -8,8 +8,8 @@
 
 #include "base/clock.h"
 #include "resources/texts.h"
-#include "state/appstore.h"
 #include "state/runtime.h"
+#include "state/services.h"
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
 #include "storage/records.h"
@@ -136,32 +136,19 @@ struct Fixture {
     }
 };
 
-// A state container on a store at `dir` holding the big record, showing kModel's deck.
+// The services on a store at `folder` holding the big record, showing kModel's deck.
 struct Saver {
-    QString dir;
-    std::unique_ptr<KvStore> kv;
-    std::unique_ptr<ConfigStore> config;
-    SystemClock clock;
-    QuietHost host;
-    Translator translator;
-    Runtime runtime;
-    std::unique_ptr<AppStore> store;
+    OfflineServices rig;
     int next = 0;
 
-    explicit Saver(const QString &folder) : dir(folder) {
-        kv = KvStore::open(QDir(dir).filePath(QStringLiteral("kumopad.sqlite3")));
-        config = std::make_unique<ConfigStore>(*kv);
-        config->saveConfig(Fixture::get().record);
-        store = std::make_unique<AppStore>(
-            AppStore::Deps{*config, clock, [] { return std::unique_ptr<VtsSocket>(); }, host,
-                           translator, runtime});
-        store->setState([](State &s) { fillState(s, kModel, Fixture::get().pictures); });
+    explicit Saver(const QString &folder) : rig(Fixture::get().record, folder) {
+        rig.store().setState([](State &s) { fillState(s, kModel, Fixture::get().pictures); });
     }
     // What a successful fire does to the store: flip the hotkey's on/off belief, then save.
     void fireAndSave() {
         const int k = next++ % kHotkeys;
-        store->setState([k](State &s) { s.hotkeys[k].enabled = !s.hotkeys[k].enabled; });
-        store->profiles().saveCurrentProfile();
+        rig.store().setState([k](State &s) { s.hotkeys[k].enabled = !s.hotkeys[k].enabled; });
+        rig.services().profiles().saveCurrentProfile();
     }
 };
 
@@ -185,7 +172,7 @@ void BM_FireAndSave_ProfileRows(benchmark::State &state) {
     std::vector<double> samples;
     g_rowsMedian = runSaves(state, saver, samples);
     // The stored record stays the one logical record.
-    const Json stored = *parseJson(*saver.config->storedConfigText());
+    const Json stored = *parseJson(*saver.rig.config().storedConfigText());
     if (stored["modelProfiles"].size() != std::size_t(kProfiles))
         state.SkipWithError("the stored record lost profiles");
     state.counters["median_ms"] = g_rowsMedian;
@@ -244,7 +231,7 @@ void BM_FireAndSave_ProfileRowsCrashSafe(benchmark::State &state) {
     QTemporaryDir dir;
     Saver saver(dir.path());
     {
-        QSqlDatabase db = QSqlDatabase::database(saver.kv->connectionName(), false);
+        QSqlDatabase db = QSqlDatabase::database(saver.rig.kv().connectionName(), false);
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
@@ -263,19 +250,21 @@ void BM_FireAndSave_ProfileRowsCrashSafe(benchmark::State &state) {
 void BM_SaveBreakdown(benchmark::State &state) {
     QTemporaryDir dir(QStringLiteral("/dev/shm/kumopad-bench-XXXXXX"));
     Saver saver(dir.isValid() ? dir.path() : QDir::tempPath());
-    saver.store->profiles().saveCurrentProfile(); // the first save after loading moves the pictures
+    saver.rig.services()
+        .profiles()
+        .saveCurrentProfile(); // the first save after loading moves the pictures
     std::vector<double> change, build, put;
     int next = 0;
     for (auto _ : state) {
         const int k = next++ % kHotkeys;
         double t0 = nowMs();
-        saver.store->setState([k](State &s) { s.hotkeys[k].enabled = !s.hotkeys[k].enabled; });
+        saver.rig.store().setState([k](State &s) { s.hotkeys[k].enabled = !s.hotkeys[k].enabled; });
         change.push_back(nowMs() - t0);
         t0 = nowMs();
-        const ModelProfile profile = buildProfile(saver.store->state());
+        const ModelProfile profile = buildProfile(saver.rig.store().state());
         build.push_back(nowMs() - t0);
         t0 = nowMs();
-        saver.config->putModelProfile(kModel, profile);
+        saver.rig.config().putModelProfile(kModel, profile);
         put.push_back(nowMs() - t0);
         state.SetIterationTime((change.back() + build.back() + put.back()) / 1000.0);
     }

@@ -287,8 +287,8 @@ qint64 residentKb(qint64 pid) {
 #include "base/clock.h"
 #include "engine/engine.h"
 #include "resources/texts.h"
-#include "state/appstore.h"
 #include "state/runtime.h"
+#include "state/services.h"
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
 
@@ -302,13 +302,46 @@ namespace {
 const QString kLiveModel = QStringLiteral("bench-model");
 }
 
+OfflineServices::OfflineServices(const Json &record, const QString &folder) {
+    QString at = folder;
+    if (at.isEmpty()) {
+        m_dir = std::make_unique<QTemporaryDir>();
+        at = m_dir->path();
+    }
+    m_kv = KvStore::open(QDir(at).filePath(QStringLiteral("kumopad.sqlite3")));
+    m_config = std::make_unique<ConfigStore>(*m_kv);
+    if (record.is_null()) {
+        Json defaults = ConfigStore::defaults();
+        defaults["instances"] = Json::array();
+        m_config->saveConfig(defaults);
+    } else {
+        m_config->saveConfig(record);
+    }
+    m_clock = std::make_unique<SystemClock>();
+    m_translator = std::make_unique<Translator>();
+    m_runtime = std::make_unique<Runtime>();
+    m_services = std::make_unique<Services>(ServiceDeps{*m_config, *m_clock,
+                                                        [] { return std::unique_ptr<VtsSocket>(); },
+                                                        m_host, *m_translator, *m_runtime});
+    m_engine = std::make_unique<Engine>(*m_services);
+}
+
+OfflineServices::~OfflineServices() {
+    m_engine.reset();
+    m_services.reset();
+}
+
+AppStore &OfflineServices::store() { return m_services->store(); }
+
 LiveDeck::LiveDeck() = default;
 
 LiveDeck::~LiveDeck() {
     m_engine.reset();
-    m_store.reset();
+    m_services.reset();
     spinFor(50);
 }
+
+AppStore &LiveDeck::store() { return m_services->store(); }
 
 QString LiveDeck::hotkeyId(int i) const {
     return QStringLiteral("%1-hk-%2").arg(kLiveModel).arg(i, 4, 10, QChar('0'));
@@ -340,15 +373,15 @@ bool LiveDeck::start(int instances, int hotkeys) {
     m_clock = std::make_unique<SystemClock>();
     m_translator = std::make_unique<Translator>();
     m_runtime = std::make_unique<Runtime>();
-    m_store = std::make_unique<AppStore>(AppStore::Deps{
+    m_services = std::make_unique<Services>(ServiceDeps{
         *m_config, *m_clock, loggedWebSocketFactory(m_log), m_host, *m_translator, *m_runtime});
-    m_engine = std::make_unique<Engine>(*m_store);
+    m_engine = std::make_unique<Engine>(*m_services);
     return spinUntil(
         [&] {
-            const State &s = m_store->state();
-            return int(m_store->instances().connectedSessions().size()) == instances &&
+            const State &s = m_services->store().state();
+            return int(m_services->instances().connectedSessions().size()) == instances &&
                    int(s.hotkeys.size()) == hotkeys &&
-                   !m_store->instances().metadataImportPending();
+                   !m_services->instances().metadataImportPending();
         },
         30000);
 }

@@ -135,6 +135,7 @@ qint64 residentKb(qint64 pid = 0);
 namespace kumopad {
 class AppStore;
 class ConfigStore;
+class Services;
 class Engine;
 class KvStore;
 class SystemClock;
@@ -144,14 +145,41 @@ struct Runtime;
 
 namespace kumopad::bench {
 
-// The state container and the engine on real time, connected over loopback to `instances`
-// simulators that all serve one model with `hotkeys` hotkeys in 40 categories.
+// The services on real time with no VTube Studio (no socket ever opens), on a store in `folder`
+// (a temporary one of its own when empty) holding `record` (the defaults without instances
+// when null), with the engine.
+class OfflineServices {
+public:
+    explicit OfflineServices(const Json &record = nullptr, const QString &folder = {});
+    ~OfflineServices();
+    Services &services() { return *m_services; }
+    AppStore &store();
+    Engine &engine() { return *m_engine; }
+    ConfigStore &config() { return *m_config; }
+    KvStore &kv() { return *m_kv; }
+    Host &host() { return m_host; }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<KvStore> m_kv;
+    std::unique_ptr<ConfigStore> m_config;
+    std::unique_ptr<SystemClock> m_clock;
+    QuietHost m_host;
+    std::unique_ptr<Translator> m_translator;
+    std::unique_ptr<Runtime> m_runtime;
+    std::unique_ptr<Services> m_services;
+    std::unique_ptr<Engine> m_engine;
+};
+
+// The services with their state container and the engine on real time, connected over loopback to
+// `instances` simulators that all serve one model with `hotkeys` hotkeys in 40 categories.
 class LiveDeck {
 public:
     LiveDeck();
     ~LiveDeck();
     bool start(int instances, int hotkeys);
-    AppStore &store() { return *m_store; }
+    Services &services() { return *m_services; }
+    AppStore &store();
     Engine &engine() { return *m_engine; }
     SocketLog &log() { return *m_log; }
     QString hotkeyId(int i) const;
@@ -169,7 +197,7 @@ private:
     std::shared_ptr<SocketLog> m_log = std::make_shared<SocketLog>();
     std::vector<std::unique_ptr<Simulator>> m_simulators;
     QStringList m_simulatorLogs;
-    std::unique_ptr<AppStore> m_store;
+    std::unique_ptr<Services> m_services;
     std::unique_ptr<Engine> m_engine;
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark of a build and prints one table of figures (measured, target, met?),
-# then records it in bench/README.md with the date and the machine's core count.
+# then records it in bench/README.md with the date and the machine's core count (what each figure
+# measures, and what was changed to meet it, is in bench/NOTES.md).
 #
 # Usage: bench/run.sh [build-folder]        (default: build)
 # Long runs are shortened by default; for the full figures set e.g.
@@ -58,9 +59,7 @@ fi
         echo
         echo "Benchmarks that failed: ${failed[*]}"
     fi
-    if [[ -f "$repo/bench/NOTES.md" ]]; then
-        echo
-        cat "$repo/bench/NOTES.md"
-    fi
+    echo
+    echo "What each figure measures, and what was changed to meet it: [NOTES.md](NOTES.md)."
 } >"$repo/bench/README.md"
 ((${#failed[@]} == 0))

@@ -5,7 +5,7 @@
 #include "resources/icons.h"
 #include "resources/texts.h"
 #include "resources/theme.h"
-#include "state/appstore.h"
+#include "state/services.h"
 #include "storage/configstore.h"
 #include "views/imageutil.h"
 #include "views/uicontext.h"
@@ -22,7 +22,7 @@ Host *uiHost() {
     UiContext &ui = UiContext::current();
     if (ui.host)
         return ui.host;
-    return ui.store ? &ui.store->host() : nullptr;
+    return ui.services ? &ui.services->host() : nullptr;
 }
 
 QString targetString(const Json &request, const char *key) {
@@ -75,18 +75,18 @@ QString initialIcon(const Json &target) {
     return icon && !icon->empty() ? toQt(*icon) : QString(icons::editorStartIcon);
 }
 
-void deleteTarget(AppStore &store, const QString &kind, const QString &targetId) {
+void deleteTarget(Services &services, const QString &kind, const QString &targetId) {
     if (kind == QLatin1String("combo")) {
-        store.profiles().removeCombo(targetId);
+        services.profiles().removeCombo(targetId);
     } else if (kind == QLatin1String("schedule")) {
-        QList<Schedule> rest = store.state().schedules;
+        QList<Schedule> rest = services.store().state().schedules;
         rest.removeIf([&](const Schedule &s) { return s.id == targetId; });
-        store.profiles().setSchedules(rest);
+        services.profiles().setSchedules(rest);
     }
 }
 
-void clearCurrentModel(AppStore &store) {
-    store.profiles().removeCurrentProfile();
+void clearCurrentModel(Services &services) {
+    services.profiles().removeCurrentProfile();
     UiContext::restart();
 }
 
@@ -95,7 +95,8 @@ void clearCurrentModel(AppStore &store) {
 // ---- Dialog host ----
 
 DialogHostModel::DialogHostModel(QObject *parent)
-    : QObject(parent), m_store(UiContext::current().store) {
+    : QObject(parent), m_store(UiContext::current().store),
+      m_services(UiContext::current().services) {
     if (!m_store)
         return;
     m_subscription = m_store->subscribe([this](const State &, const State &, Fields changed) {
@@ -119,7 +120,7 @@ QVariant DialogHostModel::request() const {
 
 void DialogHostModel::close() {
     if (m_store)
-        m_store->ui().setDialog(nullptr);
+        m_services->ui().setDialog(nullptr);
 }
 
 void DialogHostModel::applyIcon(const QString &icon) {
@@ -127,7 +128,7 @@ void DialogHostModel::applyIcon(const QString &icon) {
         return;
     const QString id = targetString(m_store->state().dialog, "id");
     if (!id.isEmpty())
-        m_store->profiles().setHotkeyMeta(id, Json{{"icon", toStd(icon)}});
+        m_services->profiles().setHotkeyMeta(id, Json{{"icon", toStd(icon)}});
     close();
 }
 
@@ -175,9 +176,9 @@ bool IconEditorModel::usePicture(const QString &path) {
     const Result<QString> url = downscaleImage(path, kIconPictureSide);
     if (!url) {
         if (Host *host = uiHost()) {
-            AppStore *store = UiContext::current().store;
-            host->showMessage(store ? store->translator().t(u"uploadFailed")
-                                    : textIn(kLanguageEnglish, u"uploadFailed"));
+            Services *services = UiContext::current().services;
+            host->showMessage(services ? services->translator().t(u"uploadFailed")
+                                       : textIn(kLanguageEnglish, u"uploadFailed"));
         }
         return false;
     }
@@ -187,11 +188,13 @@ bool IconEditorModel::usePicture(const QString &path) {
 
 // ---- Accent colour ----
 
-AccentModel::AccentModel(QObject *parent) : QObject(parent), m_store(UiContext::current().store) {
+AccentModel::AccentModel(QObject *parent)
+    : QObject(parent), m_store(UiContext::current().store),
+      m_services(UiContext::current().services) {
     if (!m_store)
         return;
     m_openedWith = m_store->state().accent;
-    m_saved = m_store->settings().savedAccents();
+    m_saved = m_services->settings().savedAccents();
     m_subscription = m_store->subscribe([this](const State &, const State &, Fields changed) {
         if (changed.testFlag(Field::Accent))
             Q_EMIT accentChanged();
@@ -202,14 +205,14 @@ AccentModel::~AccentModel() {
     // A colour still waiting for its 500 ms is dropped with the dialog; the picker closes too.
     *m_alive = false;
     if (m_store && m_timer)
-        m_store->clock().cancel(m_timer);
+        m_services->clock().cancel(m_timer);
 }
 
 QString AccentModel::accent() const { return m_store ? m_store->state().accent : QString(); }
 
 void AccentModel::choose(const QString &colour) {
     if (m_store)
-        m_store->settings().setAccent(colour);
+        m_services->settings().setAccent(colour);
 }
 
 void AccentModel::restoreDefault() { choose(QString::fromLatin1(kDefaultAccent)); }
@@ -235,9 +238,9 @@ void AccentModel::openPicker() {
 void AccentModel::pickerChanged(const QString &colour) {
     if (!m_store)
         return;
-    m_store->settings().setAccent(colour);
+    m_services->settings().setAccent(colour);
     m_pending = colour;
-    Clock &clock = m_store->clock();
+    Clock &clock = m_services->clock();
     if (m_timer)
         clock.cancel(m_timer);
     std::weak_ptr<bool> alive = m_alive;
@@ -253,20 +256,20 @@ void AccentModel::pickerChanged(const QString &colour) {
 void AccentModel::storeSaved() {
     // A refused write is ignored: the list shown still changes.
     if (m_store)
-        m_store->settings().saveAccents(m_saved);
+        m_services->settings().saveAccents(m_saved);
     Q_EMIT savedChanged();
 }
 
 // ---- Confirmations ----
 
 void DialogActions::deleteTarget(const QString &kind, const QString &targetId) {
-    if (AppStore *store = UiContext::current().store)
-        dialogs::deleteTarget(*store, kind, targetId);
+    if (Services *services = UiContext::current().services)
+        dialogs::deleteTarget(*services, kind, targetId);
 }
 
 void DialogActions::clearCurrentModel() {
-    if (AppStore *store = UiContext::current().store)
-        dialogs::clearCurrentModel(*store);
+    if (Services *services = UiContext::current().services)
+        dialogs::clearCurrentModel(*services);
 }
 
 } // namespace kumopad

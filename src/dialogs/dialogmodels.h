@@ -20,6 +20,7 @@
 namespace kumopad {
 
 class AppStore;
+class Services;
 class Host;
 
 namespace dialogs {
@@ -35,10 +36,10 @@ QString initialIcon(const Json &target);
 
 // Delete confirmation: a combo is removed with removeCombo, a schedule by setting the schedule
 // list without it. Other kinds do nothing.
-void deleteTarget(AppStore &store, const QString &kind, const QString &targetId);
+void deleteTarget(Services &services, const QString &kind, const QString &targetId);
 // Clear dialog: removes the current model's profile and avatar (nothing without a model), then
 // restarts the interface.
-void clearCurrentModel(AppStore &store);
+void clearCurrentModel(Services &services);
 
 // Delay before a colour picked in the picker joins the saved custom colours.
 inline constexpr qint64 kSaveCustomAccentMs = 500;
@@ -73,6 +74,7 @@ private:
     void update();
 
     AppStore *m_store = nullptr;
+    Services *m_services = nullptr;
     std::shared_ptr<void> m_subscription;
     QUrl m_source;
 };
@@ -149,6 +151,7 @@ private:
     void storeSaved();
 
     AppStore *m_store = nullptr;
+    Services *m_services = nullptr;
     std::shared_ptr<void> m_subscription;
     QString m_openedWith;
     QStringList m_saved;

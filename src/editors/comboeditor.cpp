@@ -4,7 +4,7 @@
 #include "base/ids.h"
 #include "dialogs/jsonvariant.h"
 #include "resources/icons.h"
-#include "state/appstore.h"
+#include "state/services.h"
 #include "views/imageutil.h"
 
 namespace kumopad {
@@ -158,13 +158,13 @@ void ComboEditor::save() {
         return;
     if (!m_target) {
         Combo combo;
-        combo.id = makeRecordId(u'c', store->clock());
+        combo.id = makeRecordId(u'c', m_context.services()->clock());
         combo.name = m_name; // as typed: a name may be empty
         combo.mode = m_mode;
         combo.members = m_members;
         combo.active = false;
         combo.icon = m_icon;
-        store->profiles().addCombo(combo);
+        m_context.services()->profiles().addCombo(combo);
         return;
     }
     // Only what this dialog edits: `active` and `locked` stay as the combo has them now, so a
@@ -178,7 +178,7 @@ void ComboEditor::save() {
         members.push_back(toStd(id));
     fields["members"] = members;
     fields["icon"] = toStd(m_icon);
-    store->profiles().updateCombo(m_target->id, fields);
+    m_context.services()->profiles().updateCombo(m_target->id, fields);
 }
 
 void ComboEditor::refreshEntries() {

@@ -1,7 +1,7 @@
 #include "editors/editorcontext.h"
 
 #include "resources/texts.h"
-#include "state/appstore.h"
+#include "state/services.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
 
@@ -9,6 +9,7 @@ namespace kumopad {
 
 EditorContext::EditorContext() {
     const UiContext &ui = UiContext::current();
+    m_services = ui.services;
     m_store = ui.store;
     m_engine = ui.engine;
     m_host = ui.host;
@@ -16,11 +17,12 @@ EditorContext::EditorContext() {
     m_guarded = true;
 }
 
-EditorContext::EditorContext(AppStore *store, Engine *engine, Host *host)
-    : m_store(store), m_engine(engine), m_host(host) {}
+EditorContext::EditorContext(Services *services, Engine *engine, Host *host)
+    : m_store(services ? &services->store() : nullptr), m_services(services), m_engine(engine),
+      m_host(host) {}
 
 QString EditorContext::language() const {
-    AppStore *s = store();
+    Services *s = services();
     return s ? s->translator().cur() : Translator::instance().cur();
 }
 

@@ -3,7 +3,7 @@
 #include "base/ids.h"
 #include "resources/icons.h"
 #include "resources/texts.h"
-#include "state/appstore.h"
+#include "state/services.h"
 
 namespace kumopad {
 
@@ -55,7 +55,7 @@ void GroupEditor::addGroup() {
     if (!store)
         return;
     ExclusiveGroup g;
-    g.id = makeRecordId(u'g', store->clock());
+    g.id = makeRecordId(u'g', m_context.services()->clock());
     g.name = m_context.text(u"newGroupName");
     show(g);
 }
@@ -69,7 +69,7 @@ void GroupEditor::removeGroup(int row) {
 
 void GroupEditor::save() {
     if (AppStore *store = m_context.store())
-        store->profiles().setExclusiveGroups(m_groups);
+        m_context.services()->profiles().setExclusiveGroups(m_groups);
 }
 
 void GroupEditor::toggleMember(const QString &hotkeyId) {

@@ -3,7 +3,7 @@
 #include "editors/scheduleeditor.h"
 #include "engine/engine.h"
 #include "resources/icons.h"
-#include "state/appstore.h"
+#include "state/services.h"
 #include "storage/profile.h"
 
 namespace kumopad {

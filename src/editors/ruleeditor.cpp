@@ -3,7 +3,7 @@
 #include "dialogs/jsonvariant.h"
 #include "editors/numberfield.h"
 #include "resources/texts.h"
-#include "state/appstore.h"
+#include "state/services.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -244,14 +244,14 @@ void RuleEditor::save() {
         fields["conditions"] = conditionsJson(m_conditions->conditions());
     else
         return;
-    store->profiles().setHotkeyMeta(m_hotkeyId, fields);
+    m_context.services()->profiles().setHotkeyMeta(m_hotkeyId, fields);
 }
 
 void RuleEditor::resetRules() {
     AppStore *store = m_context.store();
     if (!store || m_hotkeyId.isEmpty())
         return;
-    store->profiles().setHotkeyMeta(
+    m_context.services()->profiles().setHotkeyMeta(
         m_hotkeyId, Json{{"cooldown", 0}, {"autorevert", 0}, {"conditions", Json::array()}});
 }
 

@@ -3,7 +3,7 @@
 #include "engine/engine.h"
 #include "engine/scanner.h"
 #include "resources/texts.h"
-#include "state/appstore.h"
+#include "state/services.h"
 
 #include <cmath>
 
@@ -318,7 +318,7 @@ void ScanSettings::start() {
     Engine *engine = m_context.engine();
     if (!store || !engine)
         return;
-    store->settings().setScanConfig(config());
+    m_context.services()->settings().setScanConfig(config());
     engine->scanner().startScan();
 }
 

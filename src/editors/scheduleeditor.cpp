@@ -3,8 +3,8 @@
 #include "base/ids.h"
 #include "dialogs/jsonvariant.h"
 #include "editors/numberfield.h"
+#include "state/services.h"
 #include "storage/profile.h"
-#include "state/appstore.h"
 
 namespace kumopad {
 
@@ -52,7 +52,7 @@ void ScheduleEditor::setRequest(const QVariant &request) {
 void ScheduleEditor::openNew() {
     AppStore *store = m_context.store();
     m_listAtOpen = store ? store->state().schedules : QList<Schedule>();
-    m_id = store ? makeRecordId(u's', store->clock()) : QString();
+    m_id = store ? makeRecordId(u's', m_context.services()->clock()) : QString();
     m_name = m_context.text(u"newSchedName");
     m_playCount = 1;
     m_steps->setSteps({});
@@ -138,7 +138,7 @@ void ScheduleEditor::save() {
         list[at] = s;
     else
         list << s;
-    store->profiles().setSchedules(list);
+    m_context.services()->profiles().setSchedules(list);
 }
 
 void ScheduleEditor::refreshOptions() {

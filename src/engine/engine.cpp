@@ -2,7 +2,7 @@
 
 #include "engine/colourreset.h"
 
-#include "state/appstore.h"
+#include "state/services.h"
 #include "vts/vtsclient.h"
 
 namespace kumopad {
@@ -18,12 +18,12 @@ bool isColourHotkey(const HotkeyEntry &h) {
 
 } // namespace
 
-Engine::Engine(AppStore &store)
-    : m_store(store), m_hotkeys(store), m_schedules(store, m_hotkeys), m_motion(store),
-      m_scanner(store, m_motion) {
+Engine::Engine(Services &services)
+    : m_store(services.store()), m_services(services), m_hotkeys(services),
+      m_schedules(services, m_hotkeys), m_motion(services), m_scanner(services, m_motion) {
     std::weak_ptr<bool> alive = m_alive;
     // Loading another model stops the perma loop; other runs play on.
-    m_store.instances().setPermaLoopStopper([this, alive] {
+    m_services.instances().setPermaLoopStopper([this, alive] {
         if (!alive.expired())
             m_schedules.stopPermaLoop();
     });
@@ -49,7 +49,7 @@ void Engine::resetAllExpressions() {
     });
 
     const State &state = m_store.state();
-    const QList<std::shared_ptr<VtsClient>> sessions = m_store.instances().connectedSessions();
+    const QList<std::shared_ptr<VtsClient>> sessions = m_services.instances().connectedSessions();
     const QStringList resetColorIds = state.resetColorIds;
     QStringList colourOn;
     for (const auto &h : state.hotkeys)
@@ -76,7 +76,7 @@ void Engine::resetAllExpressions() {
         for (auto &c : s.combos)
             c.active = false;
     });
-    m_store.profiles().saveCurrentProfile();
+    m_services.profiles().saveCurrentProfile();
 }
 
 } // namespace kumopad

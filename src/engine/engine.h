@@ -10,11 +10,12 @@
 namespace kumopad {
 
 class AppStore;
+class Services;
 
 // The action engine of one state container: every action that sends to VTube Studio.
 class Engine {
 public:
-    explicit Engine(AppStore &store);
+    explicit Engine(Services &services);
 
     HotkeyEngine &hotkeys() { return m_hotkeys; }
     ScheduleRunner &schedules() { return m_schedules; }
@@ -27,6 +28,7 @@ public:
 
 private:
     AppStore &m_store;
+    Services &m_services;
     HotkeyEngine m_hotkeys;
     ScheduleRunner m_schedules;
     IdleMotion m_motion;

@@ -1,6 +1,6 @@
 #include "engine/hotkeyengine.h"
 
-#include "state/appstore.h"
+#include "state/services.h"
 #include "vts/vtsclient.h"
 
 #include <QSet>
@@ -93,10 +93,11 @@ std::optional<FireOutcome> comboRefusal(const State &state, const QString &combo
     return std::nullopt;
 }
 
-HotkeyEngine::HotkeyEngine(AppStore &store) : m_store(store), m_reverts(store.clock()) {}
+HotkeyEngine::HotkeyEngine(Services &services)
+    : m_store(services.store()), m_services(services), m_reverts(services.clock()) {}
 
 std::optional<FireOutcome> HotkeyEngine::refusal(const QString &hotkeyId) const {
-    return hotkeyRefusal(m_store.state(), hotkeyId, m_store.clock().wallMs());
+    return hotkeyRefusal(m_store.state(), hotkeyId, m_services.clock().wallMs());
 }
 
 QCoro::Task<FireOutcome> HotkeyEngine::triggerHotkey(QString hotkeyId) {
@@ -104,14 +105,14 @@ QCoro::Task<FireOutcome> HotkeyEngine::triggerHotkey(QString hotkeyId) {
         co_return *refused;
     // Copy what the rules read now: the flip and the timers follow the state at the start.
     const HotkeyEntry *entry = m_store.state().hotkey(hotkeyId);
-    Clock &clock = m_store.clock();
+    Clock &clock = m_services.clock();
     const bool newOn = !entry->enabled;
     const double cooldown = entry->cooldown;
     const double autorevert = entry->autorevert;
 
-    const QList<std::shared_ptr<VtsClient>> sessions = m_store.instances().connectedSessions();
+    const QList<std::shared_ptr<VtsClient>> sessions = m_services.instances().connectedSessions();
     std::weak_ptr<bool> alive = m_alive;
-    const int generation = m_store.generation();
+    const int generation = m_services.generation();
     std::vector<QCoro::Task<VtsStatus>> inFlight;
     inFlight.reserve(sessions.size());
     for (const auto &session : sessions)
@@ -120,7 +121,7 @@ QCoro::Task<FireOutcome> HotkeyEngine::triggerHotkey(QString hotkeyId) {
     for (auto &request : inFlight)
         accepted = (co_await request).ok() || accepted;
     // A restart meanwhile rebuilt the deck from the store: this fire no longer applies to it.
-    if (alive.expired() || m_store.generation() != generation || !accepted)
+    if (alive.expired() || m_services.generation() != generation || !accepted)
         co_return FireOutcome::NotDelivered;
 
     // From here on nothing is awaited, so the rest of the fire cannot interleave with others.
@@ -129,7 +130,7 @@ QCoro::Task<FireOutcome> HotkeyEngine::triggerHotkey(QString hotkeyId) {
         const qint64 ms = secondsToTimerMs(cooldown);
         cooldownUntil = clock.wallMs() + ms;
         clock.singleShot(ms, [this, alive, generation, hotkeyId, until = *cooldownUntil] {
-            if (alive.expired() || m_store.generation() != generation)
+            if (alive.expired() || m_services.generation() != generation)
                 return;
             // A newer cooldown of the same hotkey is left to its own timer.
             m_store.setState([&](State &s) {
@@ -164,7 +165,7 @@ QCoro::Task<FireOutcome> HotkeyEngine::triggerHotkey(QString hotkeyId) {
             armRevert(session, hotkeyId, autorevert);
 
     sweepConditions();
-    m_store.profiles().saveCurrentProfile();
+    m_services.profiles().saveCurrentProfile();
     co_return FireOutcome::Fired;
 }
 
@@ -184,12 +185,12 @@ void HotkeyEngine::armRevert(const std::shared_ptr<VtsClient> &session, const QS
                     h.enabled = false;
         });
         sweepConditions();
-        m_store.profiles().saveCurrentProfile();
+        m_services.profiles().saveCurrentProfile();
     });
 }
 
 void HotkeyEngine::sweepConditions() {
-    const QList<std::shared_ptr<VtsClient>> sessions = m_store.instances().connectedSessions();
+    const QList<std::shared_ptr<VtsClient>> sessions = m_services.instances().connectedSessions();
     constexpr int maxPasses = 6; // chains longer than this carry on at the next sweep
     for (int pass = 0; pass < maxPasses; ++pass) {
         const State &state = m_store.state();
@@ -223,7 +224,7 @@ QCoro::Task<FireOutcome> HotkeyEngine::toggleCombo(QString comboId) {
     const Combo *combo = m_store.state().combo(comboId);
     const QStringList memberIds = combo->members;
     const bool newOn = !combo->active;
-    const QList<std::shared_ptr<VtsClient>> sessions = m_store.instances().connectedSessions();
+    const QList<std::shared_ptr<VtsClient>> sessions = m_services.instances().connectedSessions();
 
     // The combo shows its new state before anything is sent.
     m_store.setState([&](State &s) {
@@ -238,7 +239,7 @@ QCoro::Task<FireOutcome> HotkeyEngine::toggleCombo(QString comboId) {
             members.push_back({h->id, h->type, h->file});
 
     std::weak_ptr<bool> alive = m_alive;
-    const int generation = m_store.generation();
+    const int generation = m_services.generation();
     std::vector<QCoro::Task<VtsStatus>> inFlight;
     inFlight.reserve(members.size() * sessions.size());
     for (const auto &m : members)
@@ -248,7 +249,7 @@ QCoro::Task<FireOutcome> HotkeyEngine::toggleCombo(QString comboId) {
                                    : session->triggerHotkey(m.id));
     for (auto &request : inFlight)
         co_await request; // failures are ignored: the deck shows the combo's state regardless
-    if (alive.expired() || m_store.generation() != generation)
+    if (alive.expired() || m_services.generation() != generation)
         co_return FireOutcome::Fired;
 
     QSet<QString> memberSet;
@@ -260,7 +261,7 @@ QCoro::Task<FireOutcome> HotkeyEngine::toggleCombo(QString comboId) {
                 h.enabled = newOn;
     });
     sweepConditions();
-    m_store.profiles().saveCurrentProfile();
+    m_services.profiles().saveCurrentProfile();
     co_return FireOutcome::Fired;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/fireoutcome.h"
 #include "engine/autorevert.h"
+#include "engine/fireoutcome.h"
 #include "storage/records.h"
 
 #include <QString>
@@ -14,6 +14,7 @@
 namespace kumopad {
 
 class AppStore;
+class Services;
 class VtsClient;
 struct State;
 
@@ -36,7 +37,7 @@ std::optional<FireOutcome> comboRefusal(const State &state, const QString &combo
 // Firing hotkeys with their rules, the condition sweep, and switching combos.
 class HotkeyEngine {
 public:
-    explicit HotkeyEngine(AppStore &store);
+    explicit HotkeyEngine(Services &services);
 
     // Fired when at least one connected instance accepted, NotDelivered when none did, or the
     // refusal (see hotkeyRefusal; decided before anything is awaited).
@@ -60,6 +61,7 @@ private:
                    double seconds);
 
     AppStore &m_store;
+    Services &m_services;
     AutoReverts m_reverts;
     // Timers and replies that arrive after the engine is gone find this expired and do nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -1,7 +1,7 @@
 #include "engine/scanner.h"
 
 #include "motion/motionmath.h"
-#include "state/appstore.h"
+#include "state/services.h"
 #include "vts/vtsclient.h"
 
 #include <cmath>
@@ -53,8 +53,9 @@ IdleMotionOptions scanMotionOptions(const ScanConfig &config) {
     return o;
 }
 
-Scanner::Scanner(AppStore &store, IdleMotion &motion)
-    : m_store(store), m_motion(motion), m_uniform(defaultUniformSource()) {}
+Scanner::Scanner(Services &services, IdleMotion &motion)
+    : m_store(services.store()), m_services(services), m_motion(motion),
+      m_uniform(defaultUniformSource()) {}
 
 void Scanner::setRandomSource(std::function<double()> uniform) {
     m_uniform = uniform ? std::move(uniform) : defaultUniformSource();
@@ -62,7 +63,7 @@ void Scanner::setRandomSource(std::function<double()> uniform) {
 
 void Scanner::startScan() {
     const ScanConfig config = m_store.state().scanConfig;
-    const int token = ++m_store.runtime().scanToken;
+    const int token = ++m_services.runtime().scanToken;
     m_store.setState([](State &s) { s.scanning = true; });
 
     bool motionStarted = false;
@@ -88,14 +89,14 @@ void Scanner::startScan() {
 
 void Scanner::setScanning(bool scanning) {
     if (!scanning) {
-        ++m_store.runtime().scanToken;
+        ++m_services.runtime().scanToken;
         m_motion.stopIdleMotion();
     }
     m_store.setState([scanning](State &s) { s.scanning = scanning; });
 }
 
 bool Scanner::stopped(int token) const {
-    return m_store.runtime().scanToken != token || !m_store.state().scanning;
+    return m_services.runtime().scanToken != token || !m_store.state().scanning;
 }
 
 double Scanner::holdMs(const ScanConfig &config) {
@@ -112,7 +113,7 @@ double Scanner::gapMs(const ScanConfig &config) {
 
 void Scanner::fire(const QString &hotkeyId) {
     // Not awaited and failures ignored: the scan keeps its own timing whatever VTube Studio does.
-    for (const auto &session : m_store.instances().connectedSessions())
+    for (const auto &session : m_services.instances().connectedSessions())
         session->triggerHotkey(hotkeyId);
 }
 
@@ -129,7 +130,7 @@ QCoro::Task<bool> Scanner::scanWait(double ms, int token) {
     if (!(ms > 0))
         co_return true;
     std::weak_ptr<bool> alive = m_alive;
-    Clock &clock = m_store.clock();
+    Clock &clock = m_services.clock();
     const qint64 begin = clock.monotonicMs();
     for (;;) {
         co_await clock.sleep(checkMs);
@@ -193,7 +194,7 @@ QCoro::Task<Scanner::PassEnd> Scanner::mixedPass(int token, ScanConfig config,
 
 QCoro::Task<> Scanner::runPasses(int token, ScanConfig config, QStringList visiting) {
     std::weak_ptr<bool> alive = m_alive;
-    Clock &clock = m_store.clock();
+    Clock &clock = m_services.clock();
     const bool mixed = config.order == QLatin1String("mixed");
     for (;;) {
         const qint64 began = clock.monotonicMs();
@@ -201,16 +202,16 @@ QCoro::Task<> Scanner::runPasses(int token, ScanConfig config, QStringList visit
                                   : co_await sequentialPass(token, config, visiting);
         if (end == PassEnd::Gone || alive.expired())
             co_return;
-        if (end == PassEnd::Stopped || !config.cycle || m_store.runtime().scanToken != token)
+        if (end == PassEnd::Stopped || !config.cycle || m_services.runtime().scanToken != token)
             break;
         // A pass without any wait (hold and interval 0) would otherwise cycle forever without
         // letting the event loop run; give it one check before the next pass.
         if (clock.monotonicMs() == began && !co_await scanWait(1, token))
             co_return;
-        if (m_store.runtime().scanToken != token)
+        if (m_services.runtime().scanToken != token)
             break;
     }
-    if (m_store.runtime().scanToken == token)
+    if (m_services.runtime().scanToken == token)
         setScanning(false);
 }
 

@@ -13,6 +13,7 @@
 namespace kumopad {
 
 class AppStore;
+class Services;
 class IdleMotion;
 
 // Which hotkeys a scan visits under the type and category filters.
@@ -23,7 +24,7 @@ IdleMotionOptions scanMotionOptions(const ScanConfig &config);
 // Steps through the deck: each hotkey on, held, off; optionally with idle motion.
 class Scanner {
 public:
-    Scanner(AppStore &store, IdleMotion &motion);
+    Scanner(Services &services, IdleMotion &motion);
 
     // Starts a scan with the current scanConfig, superseding a running one.
     void startScan();
@@ -48,6 +49,7 @@ private:
     void mark(const QString &hotkeyId, bool on);
 
     AppStore &m_store;
+    Services &m_services;
     IdleMotion &m_motion;
     std::function<double()> m_uniform;
     // Waits that resume after the scanner is gone find this expired and do nothing.

@@ -1,8 +1,8 @@
 #include "engine/schedulerunner.h"
 
 #include "engine/hotkeyengine.h"
+#include "state/services.h"
 #include "storage/profile.h"
-#include "state/appstore.h"
 
 #include <QSet>
 
@@ -44,8 +44,8 @@ struct ScheduleRunner::Run {
     qint64 started = 0;
 };
 
-ScheduleRunner::ScheduleRunner(AppStore &store, HotkeyEngine &hotkeys)
-    : m_store(store), m_hotkeys(hotkeys) {}
+ScheduleRunner::ScheduleRunner(Services &services, HotkeyEngine &hotkeys)
+    : m_store(services.store()), m_services(services), m_hotkeys(hotkeys) {}
 
 namespace {
 
@@ -79,7 +79,7 @@ FireOutcome ScheduleRunner::triggerSchedule(const QString &scheduleId) {
     cancelRun(scheduleId);
     auto run = std::make_shared<Run>();
     run->id = scheduleId;
-    run->token = m_store.runtime().bumpScheduleToken(scheduleId);
+    run->token = m_services.runtime().bumpScheduleToken(scheduleId);
     run->steps = schedule.steps;
     run->passes = passCount(schedule);
     // Armed before the state changes, so a subscriber that stops the schedule in reaction
@@ -98,8 +98,8 @@ void ScheduleRunner::stopSchedule(const QString &scheduleId) {
 }
 
 void ScheduleRunner::stopAll() {
-    Runtime &runtime = m_store.runtime();
-    Clock &clock = m_store.clock();
+    Runtime &runtime = m_services.runtime();
+    Clock &clock = m_services.clock();
     QSet<QString> ids;
     for (auto it = runtime.scheduleTimers.cbegin(); it != runtime.scheduleTimers.cend(); ++it) {
         ids.insert(it.key());
@@ -123,7 +123,7 @@ void ScheduleRunner::setPermaLoop(const std::optional<Schedule> &loop) {
         stored->playMode = QStringLiteral("loop");
     }
     m_store.setState([&](State &s) { s.permaLoop = stored; });
-    m_store.profiles().saveCurrentProfile();
+    m_services.profiles().saveCurrentProfile();
     // Saving the loop editor applies new steps to a running loop at once; saved empty, it
     // stays stopped.
     if (wasRunning && stored && !stored->steps.isEmpty())
@@ -139,15 +139,15 @@ void ScheduleRunner::startPermaLoop() {
 void ScheduleRunner::stopPermaLoop() { stopSchedule(permaId); }
 
 void ScheduleRunner::cancelRun(const QString &scheduleId) {
-    Runtime &runtime = m_store.runtime();
+    Runtime &runtime = m_services.runtime();
     runtime.bumpScheduleToken(scheduleId);
     const QList<Clock::TimerId> timers = runtime.scheduleTimers.take(scheduleId);
     for (Clock::TimerId timer : timers)
-        m_store.clock().cancel(timer);
+        m_services.clock().cancel(timer);
 }
 
 void ScheduleRunner::startPass(const std::shared_ptr<Run> &run) {
-    Clock &clock = m_store.clock();
+    Clock &clock = m_services.clock();
     const std::weak_ptr<bool> alive = m_alive;
     QList<Clock::TimerId> timers;
     // Every step of the pass is armed now, at its offset from the pass start: steps never wait
@@ -168,11 +168,11 @@ void ScheduleRunner::startPass(const std::shared_ptr<Run> &run) {
         if (!alive.expired())
             endOfPass(run);
     });
-    m_store.runtime().scheduleTimers.insert(run->id, timers);
+    m_services.runtime().scheduleTimers.insert(run->id, timers);
 }
 
 void ScheduleRunner::endOfPass(const std::shared_ptr<Run> &run) {
-    Runtime &runtime = m_store.runtime();
+    Runtime &runtime = m_services.runtime();
     if (!isCurrent(*run) || !runtime.scheduleTimers.contains(run->id))
         return;
     if (!run->passes || run->started < *run->passes) {
@@ -184,9 +184,9 @@ void ScheduleRunner::endOfPass(const std::shared_ptr<Run> &run) {
 }
 
 bool ScheduleRunner::isCurrent(const Run &run) const {
-    const Runtime &runtime = m_store.runtime();
+    const Runtime &runtime = m_services.runtime();
     return runtime.scheduleToken(run.id) == run.token &&
-           runtime.storeGeneration == m_store.generation();
+           runtime.storeGeneration == m_services.generation();
 }
 
 QCoro::Task<> ScheduleRunner::runStep(ScheduleStep step) {

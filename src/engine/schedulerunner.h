@@ -13,6 +13,7 @@
 namespace kumopad {
 
 class AppStore;
+class Services;
 class HotkeyEngine;
 struct State;
 
@@ -24,7 +25,7 @@ std::optional<FireOutcome> scheduleRefusal(const State &state, const QString &sc
 // tokens and the container generation keep timers of stopped runs from acting.
 class ScheduleRunner {
 public:
-    ScheduleRunner(AppStore &store, HotkeyEngine &hotkeys);
+    ScheduleRunner(Services &services, HotkeyEngine &hotkeys);
 
     // Starts (or restarts) a run; Fired, or the refusal (see scheduleRefusal; nothing changes).
     FireOutcome triggerSchedule(const QString &scheduleId);
@@ -49,6 +50,7 @@ private:
     QCoro::Task<> runStep(ScheduleStep step);
 
     AppStore &m_store;
+    Services &m_services;
     HotkeyEngine &m_hotkeys;
     // Timers that fire after the runner is gone find this expired and do nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

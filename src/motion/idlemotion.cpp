@@ -1,7 +1,7 @@
 #include "motion/idlemotion.h"
 
 #include "motion/motionmath.h"
-#include "state/appstore.h"
+#include "state/services.h"
 #include "vts/vtsclient.h"
 
 #include <QObject>
@@ -43,10 +43,10 @@ struct MotionParam {
 // The tick may run on the precise clock's timing thread while the UI thread is busy: the frame
 // is computed there (the motion math is pure) and written through each session's frame writer,
 // which needs nothing of the UI thread. What the tick reads is guarded by `mutex`; what belongs
-// to the UI thread (the store, the timer, the runtime flag) is only touched by ownerTurn() and
+// to the UI thread (the sessions, the timer, the runtime flag) is only touched by ownerTurn() and
 // the public calls, on the thread that made the motion.
 struct IdleMotion::Private {
-    AppStore &store;
+    InstanceService &instances;
     Clock *clock;
     Runtime &runtime;
     TimerHandle timer{clock};
@@ -69,8 +69,8 @@ struct IdleMotion::Private {
 
     // The tick and the times it reads come from the precise clock: with every core busy the
     // store's clock lets the period slip by tens of milliseconds.
-    explicit Private(AppStore &s)
-        : store(s), clock(&s.clock().preciseClock()), runtime(s.runtime()) {}
+    explicit Private(Services &s)
+        : instances(s.instances()), clock(&s.clock().preciseClock()), runtime(s.runtime()) {}
 
     double uniformIn(double a, double b) { return a + uniform() * (b - a); }
     double drawDuration(const MotionLayer &l) {
@@ -94,7 +94,7 @@ struct IdleMotion::Private {
     // Owner thread, mutex held.
     void refreshWriters() {
         writers.clear();
-        for (const auto &session : store.instances().connectedRegistrySessions())
+        for (const auto &session : instances.connectedRegistrySessions())
             if (auto w = session->frameWriter())
                 writers.push_back(std::move(w));
     }
@@ -157,7 +157,7 @@ struct IdleMotion::Private {
     }
 };
 
-IdleMotion::IdleMotion(AppStore &store) : d(std::make_shared<Private>(store)) {}
+IdleMotion::IdleMotion(Services &services) : d(std::make_shared<Private>(services)) {}
 
 IdleMotion::~IdleMotion() {
     // The container is going away: nothing more is sent, only the timer and the flag end.

@@ -9,7 +9,7 @@
 
 namespace kumopad {
 
-class AppStore;
+class Services;
 class Clock;
 
 // The blink-and-smile cycle.
@@ -34,7 +34,7 @@ struct IdleMotionOptions {
 // Injects face, eye and mouth parameters every 33 ms on every connected session.
 class IdleMotion {
 public:
-    explicit IdleMotion(AppStore &store);
+    explicit IdleMotion(Services &services);
     ~IdleMotion();
     IdleMotion(const IdleMotion &) = delete;
     IdleMotion &operator=(const IdleMotion &) = delete;

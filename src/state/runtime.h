@@ -10,9 +10,10 @@
 
 namespace kumopad {
 
-// The process-wide registries that live beside the state container. They outlive a container:
-// restarting the interface creates a new container and bumps `storeGeneration`, so timers armed by
-// an earlier container find a different generation and do nothing.
+// The process-wide registries that live beside the state container and outlive it. Every load
+// of the state (by Services: the first, each restart, and a new set of services) bumps
+// `storeGeneration`, so timers armed against an earlier load find a different generation and do
+// nothing.
 //
 // The counters only ever go up, across restarts too: a run compares the token it started with,
 // and a counter that started again at 0 would hand an old run the token of a new one.

@@ -165,7 +165,7 @@ Item {
         onDropped: (from, to) => {
             const target = row.layout.keyAt(to)
             if (target.length > 0)
-                row.compact.reorderActions(row.key, target)
+                row.compact.actions.reorder(row.key, target)
         }
     }
 }

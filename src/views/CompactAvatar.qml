@@ -14,7 +14,7 @@ Item {
     width: diameter
     height: diameter
 
-    readonly property point shift: avatar.model.avatarShift(avatar.diameter)
+    readonly property point shift: avatar.model.card.avatarShift(avatar.diameter)
 
     Rectangle {
         anchors.fill: parent
@@ -24,8 +24,8 @@ Item {
     AvatarPicture {
         id: picture
         anchors.fill: parent
-        source: avatar.model.avatarSource
-        zoom: avatar.model.avatarFromRecord ? avatar.model.avatarScale : 1
+        source: avatar.model.card.avatarSource
+        zoom: avatar.model.card.avatarFromRecord ? avatar.model.card.avatarScale : 1
         offsetX: avatar.shift.x
         offsetY: avatar.shift.y
         visible: hasPicture
@@ -34,7 +34,7 @@ Item {
         anchors.centerIn: parent
         visible: !picture.hasPicture
         name: "f-smile"
-        size: avatar.model.placeholderSize(avatar.diameter)
+        size: avatar.model.card.placeholderSize(avatar.diameter)
         sw: 1.9
         color: Theme.accentDeep
     }

@@ -14,7 +14,7 @@ Item {
     height: 60
 
     Accessible.role: Accessible.Button
-    Accessible.name: button.model.open ? Texts.t("close", Texts.lang) : button.model.modelTitle
+    Accessible.name: button.model.open ? Texts.t("close", Texts.lang) : button.model.card.modelTitle
     Accessible.description: Texts.compactHint(Texts.lang)
     Accessible.onPressAction: button.model.clickButton()
 
@@ -27,7 +27,7 @@ Item {
     }
     Item {
         anchors.fill: parent
-        scale: area.pressed && !button.model.dragging ? 0.96 : 1
+        scale: area.pressed && !button.model.dock.dragging ? 0.96 : 1
         Behavior on scale {
             enabled: !Store.reducedMotion
             NumberAnimation { duration: 90 }
@@ -43,7 +43,7 @@ Item {
             visible: !button.model.open
             model: button.model
             diameter: 60
-            badge: button.model.activeCount
+            badge: button.model.card.activeCount
         }
         // A thin ring keeps a light picture apart from a light desktop.
         Rectangle {
@@ -71,11 +71,11 @@ Item {
         acceptedButtons: Qt.AllButtons
         hoverEnabled: true
         preventStealing: true
-        cursorShape: button.model.dragging ? Qt.ClosedHandCursor : Qt.PointingHandCursor
-        onPressed: button.model.pressButton()
-        onPositionChanged: button.model.moveButton()
-        onReleased: button.model.releaseButton()
-        onCanceled: button.model.releaseButton()
+        cursorShape: button.model.dock.dragging ? Qt.ClosedHandCursor : Qt.PointingHandCursor
+        onPressed: button.model.dock.press()
+        onPositionChanged: button.model.dock.move()
+        onReleased: button.model.dock.release()
+        onCanceled: button.model.dock.release()
         onContainsMouseChanged: button.model.hovered = containsMouse
     }
 }

@@ -10,7 +10,7 @@ Item {
 
     required property CompactModel model
     property color fill: Theme.surface
-    readonly property string tipSide: model.up ? "above" : "below"
+    readonly property string tipSide: model.dock.up ? "above" : "below"
 
     height: 76
 
@@ -24,7 +24,7 @@ Item {
             axis.x: 0
             axis.y: 1
             axis.z: 0
-            angle: greeting.model.flipAngle
+            angle: greeting.model.card.flipAngle
             Behavior on angle {
                 enabled: !Store.reducedMotion
                 NumberAnimation { duration: 200; easing.type: Easing.InOutCubic }
@@ -54,7 +54,7 @@ Item {
             anchors.fill: parent
             anchors.leftMargin: 16
             anchors.rightMargin: 14
-            visible: !greeting.model.flipBack
+            visible: !greeting.model.card.flipBack
 
             CompactAvatar {
                 id: avatar
@@ -62,7 +62,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 model: greeting.model
                 diameter: 42
-                badge: greeting.model.activeCount
+                badge: greeting.model.card.activeCount
             }
             Text {
                 anchors.left: avatar.right
@@ -70,7 +70,7 @@ Item {
                 anchors.right: buttons.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                text: greeting.model.modelTitle
+                text: greeting.model.card.modelTitle
                 color: Theme.text
                 font.family: Theme.headingFont
                 font.pixelSize: 17
@@ -92,7 +92,7 @@ Item {
                     iconSize: 16
                     tooltip: Texts.t("resetAll", Texts.lang)
                     tooltipSide: greeting.tipSide
-                    onClicked: greeting.model.resetAll()
+                    onClicked: greeting.model.card.resetAll()
                 }
                 UiIconButton {
                     width: 36
@@ -101,10 +101,10 @@ Item {
                     icon: "pin"
                     iconSize: 16
                     checkable: true
-                    on: greeting.model.pinnedTop
+                    on: greeting.model.card.pinnedTop
                     tooltip: Texts.t("pinTop", Texts.lang)
                     tooltipSide: greeting.tipSide
-                    onClicked: greeting.model.toggleOnTop()
+                    onClicked: greeting.model.card.toggleOnTop()
                 }
                 UiIconButton {
                     width: 36
@@ -121,7 +121,7 @@ Item {
 
         Row {
             anchors.centerIn: parent
-            visible: greeting.model.flipBack
+            visible: greeting.model.card.flipBack
             spacing: 10
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter

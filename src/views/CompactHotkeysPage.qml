@@ -165,7 +165,7 @@ Item {
                                 Accessible.name: tab.modelData.label
                                 Accessible.checkable: true
                                 Accessible.checked: tab.modelData.on
-                                Accessible.onPressAction: page.model.selectTab(tab.modelData.value)
+                                Accessible.onPressAction: Store.setActiveTab(tab.modelData.value)
                                 Text {
                                     id: tabText
                                     anchors.centerIn: parent
@@ -181,7 +181,7 @@ Item {
                                     anchors.fill: parent
                                     hoverEnabled: true
                                     cursorShape: Qt.PointingHandCursor
-                                    onClicked: page.model.selectTab(tab.modelData.value)
+                                    onClicked: Store.setActiveTab(tab.modelData.value)
                                 }
                             }
                         }

@@ -202,7 +202,7 @@ Item {
             HoverHandler { id: sliderHover }
             UiTooltip {
                 text: Texts.t("bgOpacity", Texts.lang)
-                side: panel.model.up ? "above" : "below"
+                side: panel.model.dock.up ? "above" : "below"
                 shown: sliderHover.hovered && !slider.pressed
             }
 

@@ -33,7 +33,7 @@ Item {
     Item {
         id: area
         objectName: "compactPanel"
-        readonly property rect box: view.model.panelArea(view.width, view.height)
+        readonly property rect box: view.model.dock.panelArea(view.width, view.height)
         x: box.x
         y: box.y
         width: box.width
@@ -42,7 +42,7 @@ Item {
         visible: opacity > 0
         opacity: view.model.open ? 1 : 0
         transform: Translate {
-            y: view.model.open ? 0 : (view.model.up ? 6 : -6)
+            y: view.model.open ? 0 : (view.model.dock.up ? 6 : -6)
             Behavior on y {
                 enabled: !Store.reducedMotion
                 NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
@@ -55,7 +55,7 @@ Item {
 
         Column {
             width: parent.width
-            y: view.model.up ? parent.height - height : 0
+            y: view.model.dock.up ? parent.height - height : 0
             spacing: 8
             CompactGreeting {
                 width: parent.width
@@ -73,16 +73,16 @@ Item {
 
     CompactFloatingButton {
         objectName: "compactButton"
-        x: view.model.buttonPos.x
-        y: view.model.buttonPos.y
-        visible: !view.model.repositioning
+        x: view.model.dock.buttonPos.x
+        y: view.model.dock.buttonPos.y
+        visible: !view.model.dock.repositioning
         model: view.model
     }
 
     // The double-click hint beside the floating button.
     Rectangle {
         id: hint
-        readonly property point at: view.model.hintPosition(width, height, view.width)
+        readonly property point at: view.model.dock.hintPosition(width, height, view.width)
         visible: view.model.hintVisible
         x: at.x
         y: at.y

@@ -73,6 +73,7 @@ ActionsModel::ActionsModel(StoreObject *store, QObject *parent)
 ActionsModel::~ActionsModel() = default;
 
 AppStore &ActionsModel::store() const { return m_storeObject->store(); }
+Services &ActionsModel::services() const { return m_storeObject->services(); }
 
 QList<QVariantMap> ActionsModel::buildRows(const State &state, QStringView language) {
     QList<QVariantMap> rows;
@@ -206,10 +207,10 @@ void ActionsModel::toggleLock(const QString &id) {
         return;
     const State &s = store().state();
     if (s.combo(id))
-        store().profiles().toggleComboLock(id);
+        services().profiles().toggleComboLock(id);
     else if (std::any_of(s.schedules.begin(), s.schedules.end(),
                          [&](const Schedule &sc) { return sc.id == id; }))
-        store().profiles().toggleScheduleLock(id);
+        services().profiles().toggleScheduleLock(id);
 }
 
 void ActionsModel::openContextMenu(const QString &id, qreal x, qreal y) {
@@ -218,7 +219,7 @@ void ActionsModel::openContextMenu(const QString &id, qreal x, qreal y) {
     for (const auto &item : orderedActions(store().state())) {
         if (item.id() != id)
             continue;
-        store().ui().setCtxMenu(
+        services().ui().setCtxMenu(
             Json{{"kind", item.combo ? "combo" : "schedule"},
                  {"target", item.combo ? item.combo->toJson() : item.schedule->toJson()},
                  {"pos", Json{{"x", x}, {"y", y}}}});
@@ -228,7 +229,7 @@ void ActionsModel::openContextMenu(const QString &id, qreal x, qreal y) {
 
 void ActionsModel::setView(const QString &view) {
     if (m_storeObject)
-        store().settings().setComboView(view);
+        services().settings().setComboView(view);
 }
 
 void ActionsModel::setAddMenuOpen(bool open) {
@@ -248,20 +249,20 @@ void ActionsModel::addCombo() {
     if (!m_storeObject || !canAdd())
         return;
     setAddMenuOpen(false);
-    store().ui().setDialog(Json{{"type", "combo"}});
+    services().ui().setDialog(Json{{"type", "combo"}});
 }
 
 void ActionsModel::addSchedule() {
     if (!m_storeObject || !canAdd())
         return;
     setAddMenuOpen(false);
-    store().ui().setDialog(Json{{"type", "schedule"}, {"startNew", true}});
+    services().ui().setDialog(Json{{"type", "schedule"}, {"startNew", true}});
 }
 
 void ActionsModel::reorder(const QString &moved, const QString &target) {
     if (!m_storeObject || moved == target)
         return;
-    store().profiles().reorderActions(moved, target);
+    services().profiles().reorderActions(moved, target);
 }
 
 int ActionsModel::closestIndex(const QVariantList &centres, QPointF point) const {

@@ -13,6 +13,7 @@
 
 namespace kumopad {
 
+class Services;
 class StoreObject;
 
 // One item of the actions list: a combo, or a schedule of play mode "times".
@@ -38,7 +39,6 @@ QString scheduleTimesText(const Schedule &schedule);
 // "3 · Toggle" and "2 Steps · 1.5m · ×3", in `language`.
 QString comboMetaLine(QStringView language, const Combo &combo);
 QString scheduleMetaLine(QStringView language, const Schedule &schedule);
-
 
 // The actions column's list and rules: the ordered combos and counted schedules as rows with
 // what each card and row shows, what a click does, the add menu and the editors it opens, the
@@ -115,6 +115,7 @@ private:
     void refresh(Fields changed);
     void setAddMenuOpen(bool open);
     AppStore &store() const;
+    Services &services() const;
 
     QPointer<StoreObject> m_storeObject;
     std::shared_ptr<void> m_subscription;

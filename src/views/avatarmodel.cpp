@@ -1,8 +1,8 @@
 #include "views/avatarmodel.h"
 
 #include "base/host.h"
+#include "state/services.h"
 #include "storage/configstore.h"
-#include "state/appstore.h"
 #include "views/imageutil.h"
 #include "views/uicontext.h"
 
@@ -50,13 +50,13 @@ View readRecord(const Json &record) {
     return view;
 }
 
-Current readCurrent(const AppStore &store) {
+Current readCurrent(const Services &services) {
     Current current;
-    const State &s = store.state();
+    const State &s = services.store().state();
     if (!s.currentModelId || s.currentModelId->isEmpty())
         return current;
     current.modelId = s.currentModelId;
-    current.record = store.profiles().avatar(*current.modelId);
+    current.record = services.profiles().avatar(*current.modelId);
     if (!current.record.is_object())
         current.record = Json::object();
     current.view = readRecord(current.record);
@@ -66,17 +66,18 @@ Current readCurrent(const AppStore &store) {
 } // namespace avatar
 
 AvatarModel::AvatarModel(QObject *parent) : QObject(parent) {
-    follow(UiContext::current().store, UiContext::current().host);
+    follow(UiContext::current().services, UiContext::current().host);
 }
 
-AvatarModel::AvatarModel(AppStore *store, Host *host, QObject *parent) : QObject(parent) {
-    follow(store, host);
+AvatarModel::AvatarModel(Services *services, Host *host, QObject *parent) : QObject(parent) {
+    follow(services, host);
 }
 
 AvatarModel::~AvatarModel() { *m_alive = false; }
 
-void AvatarModel::follow(AppStore *store, Host *host) {
-    m_store = store;
+void AvatarModel::follow(Services *services, Host *host) {
+    m_services = services;
+    m_store = services ? &services->store() : nullptr;
     m_host = host;
     if (!m_store)
         return;
@@ -96,7 +97,7 @@ void AvatarModel::follow(AppStore *store, Host *host) {
 void AvatarModel::loadCurrent() {
     cancelPan();
     m_modelIcon = m_store->state().currentModelIcon;
-    avatar::Current current = avatar::readCurrent(*m_store);
+    avatar::Current current = avatar::readCurrent(*m_services);
     m_modelId = std::move(current.modelId);
     m_record = std::move(current.record);
     m_view = current.view;
@@ -118,7 +119,7 @@ void AvatarModel::save() {
     m_record["x"] = m_view.x;
     m_record["y"] = m_view.y;
     if (m_store)
-        m_store->profiles().putAvatar(*m_modelId, m_record);
+        m_services->profiles().putAvatar(*m_modelId, m_record);
 }
 
 void AvatarModel::setZoom(double scale) {

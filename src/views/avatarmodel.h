@@ -15,6 +15,7 @@
 namespace kumopad {
 
 class AppStore;
+class Services;
 class Host;
 
 namespace avatar {
@@ -53,7 +54,7 @@ struct Current {
     Json record = Json::object();
     View view;
 };
-Current readCurrent(const AppStore &store);
+Current readCurrent(const Services &services);
 
 } // namespace avatar
 
@@ -86,7 +87,7 @@ class AvatarModel : public QObject {
 public:
     // From the UiContext (QML).
     explicit AvatarModel(QObject *parent = nullptr);
-    AvatarModel(AppStore *store, Host *host, QObject *parent = nullptr);
+    AvatarModel(Services *services, Host *host, QObject *parent = nullptr);
     ~AvatarModel() override;
 
     bool hasModel() const { return m_modelId.has_value(); }
@@ -132,12 +133,13 @@ Q_SIGNALS:
     void choosingChanged();
 
 private:
-    void follow(AppStore *store, Host *host);
+    void follow(Services *services, Host *host);
     void loadCurrent();
     void save();
     void cancelPan();
 
     AppStore *m_store = nullptr;
+    Services *m_services = nullptr;
     Host *m_host = nullptr;
     std::shared_ptr<void> m_subscription;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -98,8 +98,10 @@ bool CompactDock::release() {
         Q_EMIT draggingChanged();
     if (!drag.active)
         return false;
-    if (!drag.moved)
+    if (!drag.moved) {
+        Q_EMIT clicked();
         return true;
+    }
     // The button ends where it was let go, not one frame behind the pointer.
     if (framePending)
         m_window->setPhysicalPosition(drag.targetWindow.toPoint());

@@ -4,9 +4,7 @@
 #include "resources/texts.h"
 #include "storage/configstore.h"
 #include "storage/profile.h"
-#include "views/avatarmodel.h"
 #include "views/deckrules.h"
-#include "views/shellcontroller.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
 
@@ -59,18 +57,14 @@ CompactModel::CompactModel(QObject *parent)
 
 CompactModel::CompactModel(StoreObject *store, WindowOps *window, QObject *parent)
     : QObject(parent), m_store(store), m_dock(new CompactDock(window, this)),
-      m_pinned(new KeyedRowModel(kHotkeyRoles, this)),
+      m_card(new CompactCard(store, this)), m_pinned(new KeyedRowModel(kHotkeyRoles, this)),
       m_grid(new KeyedRowModel(kHotkeyRoles, this)), m_actions(new ActionsModel(store, this)) {
     if (Clock *c = clock()) {
         m_dock->setClock(c);
         for (TimerHandle *t : {&m_clickTimer, &m_hintTimer, &m_flashTimer})
             t->setClock(c);
-        m_flip.setClock(c);
     }
-    connect(m_dock, &CompactDock::orientationChanged, this, &CompactModel::orientationChanged);
-    connect(m_dock, &CompactDock::draggingChanged, this, &CompactModel::draggingChanged);
-    connect(m_dock, &CompactDock::repositioningChanged, this, &CompactModel::repositioningChanged);
-    connect(m_dock, &CompactDock::edgeChanged, this, &CompactModel::dockEdgeChanged);
+    connect(m_dock, &CompactDock::clicked, this, &CompactModel::click);
     // The hint is about clicking; it would only follow the drag.
     connect(m_dock, &CompactDock::dragStarted, this, [this] {
         m_hintTimer.cancel();
@@ -78,31 +72,18 @@ CompactModel::CompactModel(StoreObject *store, WindowOps *window, QObject *paren
     });
     if (!store)
         return;
-    m_subscription =
-        store->store().subscribe([this](const State &now, const State &before, Fields changed) {
-            onState(now, before, changed);
-        });
+    m_subscription = store->store().subscribe(
+        [this](const State &, const State &, Fields changed) { rebuildLists(changed); });
     rebuildLists(Fields::fromInt(~0u));
-    refreshAvatar();
 }
 
 CompactModel::~CompactModel() = default;
 
 AppStore *CompactModel::store() const { return m_store ? &m_store->store() : nullptr; }
 
-Clock *CompactModel::clock() const { return m_store ? &m_store->store().clock() : nullptr; }
+Services *CompactModel::services() const { return m_store ? &m_store->services() : nullptr; }
 
-void CompactModel::onState(const State &, const State &, Fields changed) {
-    rebuildLists(changed);
-    if (changed & (Field::Instances | Field::Language))
-        Q_EMIT modelChanged();
-    if (changed & (Field::Hotkeys | Field::Combos))
-        Q_EMIT activeCountChanged();
-    if (changed & Field::PinnedTop)
-        Q_EMIT pinnedTopChanged();
-    if (changed & (Field::CurrentModelId | Field::CurrentModelIcon))
-        refreshAvatar();
-}
+Clock *CompactModel::clock() const { return m_store ? &m_store->services().clock() : nullptr; }
 
 void CompactModel::rebuildLists(Fields changed) {
     const State &s = store()->state();
@@ -126,16 +107,6 @@ void CompactModel::rebuildLists(Fields changed) {
     if (changed & (Field::Categories | Field::ActiveTab | Field::Language | Field::Hotkeys))
         Q_EMIT tabsChanged();
 }
-
-QString CompactModel::modelTitle() const {
-    const AppStore *s = store();
-    return s ? shell::modelTitle(s->state(), s->state().language)
-             : textIn(kLanguageEnglish, u"noModelLoaded");
-}
-
-int CompactModel::activeCount() const { return store() ? activeButtonsCount(store()->state()) : 0; }
-
-bool CompactModel::pinnedTop() const { return store() && store()->state().pinnedTop; }
 
 bool CompactModel::hasHotkeys() const { return store() && !store()->state().hotkeys.isEmpty(); }
 
@@ -176,18 +147,13 @@ void CompactModel::setOpen(bool open) {
     m_open = open;
     if (open) {
         setHint(false);
-        refreshAvatar();
+        m_card->refreshAvatar();
     }
     Q_EMIT openChanged();
     m_dock->showDocked(m_hovered || m_open);
 }
 
 void CompactModel::closePanel() { setOpen(false); }
-
-void CompactModel::releaseButton() {
-    if (m_dock->release())
-        click();
-}
 
 void CompactModel::setHint(bool on) {
     if (on == m_hintVisible)
@@ -229,18 +195,6 @@ void CompactModel::click() {
     });
 }
 
-void CompactModel::resetAll() {
-    if (!m_store)
-        return;
-    m_store->resetAllExpressions();
-    m_flip.start();
-}
-
-void CompactModel::toggleOnTop() {
-    if (m_store)
-        m_store->setPinnedTop(!pinnedTop());
-}
-
 void CompactModel::expand() {
     setOpen(false);
     if (m_store)
@@ -269,71 +223,14 @@ void CompactModel::clickAction(const QString &id) {
     }
 }
 
-void CompactModel::selectTab(const QString &tab) {
-    if (m_store)
-        m_store->setActiveTab(tab);
-}
-
 void CompactModel::reorderPinned(const QString &moved, const QString &target) {
     if (store() && moved != target)
-        store()->profiles().reorderPinned(moved, target);
+        services()->profiles().reorderPinned(moved, target);
 }
 
 void CompactModel::reorderHotkeys(const QString &moved, const QString &target) {
     if (store() && moved != target)
-        store()->profiles().reorderHotkeys(moved, target);
-}
-
-void CompactModel::reorderActions(const QString &moved, const QString &target) {
-    m_actions->reorder(moved, target);
-}
-
-void CompactModel::refreshAvatar() {
-    // Read as the full window's avatar reads it: only our own picture, zoom and offsets
-    // within their ranges.
-    QString source;
-    bool fromRecord = false;
-    double scale = 1;
-    QPointF offset;
-    // Without a current model the placeholder face is shown.
-    if (const AppStore *s = store(); s) {
-        const avatar::Current current = avatar::readCurrent(*s);
-        const avatar::View &view = current.view;
-        if (current.modelId && !view.src.isEmpty()) {
-            source = view.src;
-            fromRecord = true;
-            scale = view.scale;
-            offset = {view.x, view.y};
-        } else if (current.modelId) {
-            source = s->state().currentModelIcon;
-        }
-    }
-    if (source == m_avatarSource && fromRecord == m_avatarFromRecord && scale == m_avatarScale &&
-        offset == m_avatarOffset)
-        return;
-    m_avatarSource = source;
-    m_avatarFromRecord = fromRecord;
-    m_avatarScale = scale;
-    m_avatarOffset = offset;
-    Q_EMIT avatarChanged();
-}
-
-QPointF CompactModel::avatarShift(double diameter) const {
-    if (!m_avatarFromRecord)
-        return {};
-    return m_avatarOffset * (diameter / kAvatarReference);
-}
-
-int CompactModel::placeholderSize(double diameter) const {
-    return int(std::lround(0.62 * diameter));
-}
-
-QRectF CompactModel::panelArea(double viewWidth, double viewHeight) const {
-    return compact::panelArea(m_dock->orientation(), viewWidth, viewHeight);
-}
-
-QPointF CompactModel::hintPosition(double width, double height, double viewWidth) const {
-    return compact::hintPosition(m_dock->orientation(), width, height, viewWidth);
+        services()->profiles().reorderHotkeys(moved, target);
 }
 
 } // namespace kumopad

@@ -2,7 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/hotkeyengine.h"
-#include "state/appstore.h"
+#include "state/services.h"
 #include "views/firefeedback.h"
 #include "views/reorder.h"
 
@@ -10,8 +10,9 @@
 
 namespace kumopad {
 
-DeckItemsModel::DeckItemsModel(AppStore *store, Engine *engine, QObject *parent)
-    : QAbstractListModel(parent), m_store(store), m_engine(engine) {}
+DeckItemsModel::DeckItemsModel(Services *services, Engine *engine, QObject *parent)
+    : QAbstractListModel(parent), m_store(services ? &services->store() : nullptr),
+      m_services(services), m_engine(engine) {}
 
 DeckItemsModel::~DeckItemsModel() = default;
 
@@ -189,7 +190,7 @@ void DeckItemsModel::rebuild() {
     m_dragRow = -1;
     m_dropRow = -1;
     syncRows(ids);
-    const qint64 now = m_store->clock().wallMs();
+    const qint64 now = m_services->clock().wallMs();
     for (size_t i = 0; i < m_rows.size(); ++i)
         applyValues(int(i),
                     valuesOf(state, collected, state.hotkeys[collected.hotkeys[int(i)]], now));
@@ -324,7 +325,7 @@ void DeckItemsModel::updateRoles(int row, const QList<int> &roles) {
 bool DeckItemsModel::activate(const QString &id) {
     if (!m_store)
         return false;
-    if (const auto refused = hotkeyRefusal(m_store->state(), id, m_store->clock().wallMs())) {
+    if (const auto refused = hotkeyRefusal(m_store->state(), id, m_services->clock().wallMs())) {
         showOutcome(id, *refused);
         return false;
     }
@@ -360,7 +361,7 @@ void DeckItemsModel::openMenuAt(const QString &kind, const QString &id, QPointF 
     if (!m_store)
         return;
     if (const HotkeyEntry *hotkey = m_store->state().hotkey(id))
-        m_store->ui().setCtxMenu(deck::menuRequest(kind, *hotkey, pos));
+        m_services->ui().setCtxMenu(deck::menuRequest(kind, *hotkey, pos));
 }
 
 // ---------------------------------------------------------------------------------------------

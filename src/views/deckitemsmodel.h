@@ -17,6 +17,7 @@
 namespace kumopad {
 
 class AppStore;
+class Services;
 class Engine;
 
 // What the hotkey section and the pinned section have in common: hotkeys as rows that keep their
@@ -112,7 +113,7 @@ Q_SIGNALS:
     void flashConditions(const QString &id);
 
 protected:
-    DeckItemsModel(AppStore *store, Engine *engine, QObject *parent);
+    DeckItemsModel(Services *services, Engine *engine, QObject *parent);
 
     struct Collected {
         QList<int> hotkeys;        // indices into state.hotkeys, in row order
@@ -145,6 +146,8 @@ protected:
     void start();
     void rebuild();
     AppStore *store() const { return m_store.data(); }
+    // Valid while store() is.
+    Services *services() const { return m_store ? m_services : nullptr; }
     const deck::Layout &layout() const { return m_layout; }
     // Opens the context menu of `kind` for a hotkey at a point of the view.
     void openMenuAt(const QString &kind, const QString &id, QPointF pos);
@@ -184,6 +187,7 @@ private:
     void showOutcome(const QString &id, FireOutcome outcome);
 
     QPointer<AppStore> m_store;
+    Services *m_services = nullptr;
     Engine *m_engine;
     std::shared_ptr<void> m_subscription;
     std::vector<Row> m_rows;

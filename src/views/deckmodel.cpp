@@ -1,15 +1,15 @@
 #include "views/deckmodel.h"
 
-#include "state/appstore.h"
+#include "state/services.h"
 #include "views/uicontext.h"
 
 namespace kumopad {
 
 DeckModel::DeckModel(QObject *parent)
-    : DeckModel(UiContext::current().store, UiContext::current().engine, parent) {}
+    : DeckModel(UiContext::current().services, UiContext::current().engine, parent) {}
 
-DeckModel::DeckModel(AppStore *store, Engine *engine, QObject *parent)
-    : DeckItemsModel(store, engine, parent) {
+DeckModel::DeckModel(Services *services, Engine *engine, QObject *parent)
+    : DeckItemsModel(services, engine, parent) {
     start();
 }
 
@@ -91,7 +91,7 @@ bool DeckModel::canDrop(const QString &dragged, const QString &target) const {
 
 void DeckModel::drop(const QString &dragged, const QString &target) {
     if (canDrop(dragged, target))
-        store()->profiles().reorderHotkeys(dragged, target);
+        services()->profiles().reorderHotkeys(dragged, target);
 }
 
 void DeckModel::openMenu(const QString &id, qreal x, qreal y, qreal viewWidth, qreal viewHeight) {
@@ -129,7 +129,7 @@ void DeckModel::dropOnOtherTarget(const QString &dragged, const QString &target)
     if (result.outcome == deck::TabDrop::Refuse)
         Q_EMIT tabShake(target);
     else if (result.outcome == deck::TabDrop::Move)
-        store()->profiles().setHotkeyMeta(dragged, result.changes);
+        services()->profiles().setHotkeyMeta(dragged, result.changes);
 }
 
 void DeckModel::clearOtherTarget() {

@@ -30,7 +30,7 @@ class DeckModel : public DeckItemsModel {
 
 public:
     explicit DeckModel(QObject *parent = nullptr);
-    DeckModel(AppStore *store, Engine *engine, QObject *parent = nullptr);
+    DeckModel(Services *services, Engine *engine, QObject *parent = nullptr);
 
     QString view() const { return m_view; }
     bool grouped() const { return m_grouped; }

@@ -1,15 +1,15 @@
 #include "views/deckpinnedmodel.h"
 
-#include "state/appstore.h"
+#include "state/services.h"
 #include "views/uicontext.h"
 
 namespace kumopad {
 
 DeckPinnedModel::DeckPinnedModel(QObject *parent)
-    : DeckPinnedModel(UiContext::current().store, UiContext::current().engine, parent) {}
+    : DeckPinnedModel(UiContext::current().services, UiContext::current().engine, parent) {}
 
-DeckPinnedModel::DeckPinnedModel(AppStore *store, Engine *engine, QObject *parent)
-    : DeckItemsModel(store, engine, parent) {
+DeckPinnedModel::DeckPinnedModel(Services *services, Engine *engine, QObject *parent)
+    : DeckItemsModel(services, engine, parent) {
     start();
 }
 
@@ -30,7 +30,7 @@ bool DeckPinnedModel::canDrop(const QString &dragged, const QString &target) con
 
 void DeckPinnedModel::drop(const QString &dragged, const QString &target) {
     if (store())
-        store()->profiles().reorderPinned(dragged, target);
+        services()->profiles().reorderPinned(dragged, target);
 }
 
 void DeckPinnedModel::openMenu(const QString &id, qreal x, qreal y) {

@@ -12,7 +12,7 @@ class DeckPinnedModel : public DeckItemsModel {
 
 public:
     explicit DeckPinnedModel(QObject *parent = nullptr);
-    DeckPinnedModel(AppStore *store, Engine *engine, QObject *parent = nullptr);
+    DeckPinnedModel(Services *services, Engine *engine, QObject *parent = nullptr);
 
     // Right-click on a card: the context menu of kind "pin" at the pointer, as it is.
     Q_INVOKABLE void openMenu(const QString &id, qreal x, qreal y);

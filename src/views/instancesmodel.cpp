@@ -1,7 +1,7 @@
 #include "views/instancesmodel.h"
 
 #include "resources/texts.h"
-#include "state/appstore.h"
+#include "state/services.h"
 #include "views/uicontext.h"
 
 #include <algorithm>
@@ -62,10 +62,10 @@ QString statusDot(SessionStatus status) { return statusDot(sessionStatusName(sta
 } // namespace instances
 
 InstancesModel::InstancesModel(QObject *parent)
-    : InstancesModel(UiContext::current().store, parent) {}
+    : InstancesModel(UiContext::current().services, parent) {}
 
-InstancesModel::InstancesModel(AppStore *store, QObject *parent)
-    : RowDiffModel(parent), m_store(store) {
+InstancesModel::InstancesModel(Services *services, QObject *parent)
+    : RowDiffModel(parent), m_store(services ? &services->store() : nullptr), m_services(services) {
     if (!m_store)
         return;
     m_rows = m_store->state().instances;
@@ -153,7 +153,8 @@ bool InstancesModel::add() {
     const std::optional<int> port = instances::portToAdd(m_portText, m_store->state().instances);
     if (!port)
         return false;
-    m_store->instances().addInstance(*port, newInstanceLabel(m_store->translator().cur(), *port));
+    m_services->instances().addInstance(*port,
+                                        newInstanceLabel(m_services->translator().cur(), *port));
     setPortText(QString());
     return true;
 }
@@ -162,12 +163,12 @@ void InstancesModel::stepPort(int delta) { setPortText(instances::steppedPort(m_
 
 void InstancesModel::remove(const QString &id) {
     if (m_store)
-        m_store->instances().removeInstance(id);
+        m_services->instances().removeInstance(id);
 }
 
 void InstancesModel::reload() {
     if (m_store)
-        m_store->instances().reloadInstances();
+        m_services->instances().reloadInstances();
 }
 
 } // namespace kumopad

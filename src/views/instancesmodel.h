@@ -13,6 +13,7 @@
 namespace kumopad {
 
 class AppStore;
+class Services;
 
 namespace instances {
 
@@ -59,7 +60,7 @@ public:
 
     // From the UiContext (QML).
     explicit InstancesModel(QObject *parent = nullptr);
-    explicit InstancesModel(AppStore *store, QObject *parent = nullptr);
+    explicit InstancesModel(Services *services, QObject *parent = nullptr);
     ~InstancesModel() override;
 
     QVariant data(const QModelIndex &index, int role) const override;
@@ -91,6 +92,7 @@ private:
     void sync(const QList<InstanceState> &now);
 
     AppStore *m_store = nullptr;
+    Services *m_services = nullptr;
     std::shared_ptr<void> m_subscription;
     QString m_portText;
     bool m_canAdd = false;

@@ -2,8 +2,8 @@
 
 #include "engine/engine.h"
 #include "engine/hotkeyengine.h"
+#include "state/services.h"
 #include "storage/saveretry.h"
-#include "state/appstore.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
 
@@ -12,14 +12,16 @@
 namespace kumopad {
 
 LiveStatusModel::LiveStatusModel(QObject *parent)
-    : LiveStatusModel(UiContext::current().store, UiContext::current().engine,
+    : LiveStatusModel(UiContext::current().services, UiContext::current().engine,
                       UiContext::current().saves, parent) {
     if (StoreObject *so = UiContext::current().storeObject)
         m_reducedMotion = so->reducedMotion();
 }
 
-LiveStatusModel::LiveStatusModel(AppStore *store, Engine *engine, SaveRetry *saves, QObject *parent)
-    : QObject(parent), m_store(store), m_engine(engine) {
+LiveStatusModel::LiveStatusModel(Services *services, Engine *engine, SaveRetry *saves,
+                                 QObject *parent)
+    : QObject(parent), m_store(services ? &services->store() : nullptr), m_services(services),
+      m_engine(engine) {
     if (saves) {
         m_cannotSave = !saves->writable();
         connect(saves, &SaveRetry::writableChanged, this, [this](bool writable) {
@@ -31,7 +33,7 @@ LiveStatusModel::LiveStatusModel(AppStore *store, Engine *engine, SaveRetry *sav
     }
     if (!m_store)
         return;
-    m_clock = &m_store->clock();
+    m_clock = &m_services->clock();
     m_effectTimer.setClock(m_clock);
     m_flip.setClock(m_clock);
     m_activeCount = activeButtonsCount(m_store->state());

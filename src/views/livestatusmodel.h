@@ -13,6 +13,7 @@
 namespace kumopad {
 
 class AppStore;
+class Services;
 class Engine;
 class SaveRetry;
 struct State;
@@ -53,7 +54,7 @@ class LiveStatusModel : public QObject {
 public:
     // From the UiContext (QML).
     explicit LiveStatusModel(QObject *parent = nullptr);
-    LiveStatusModel(AppStore *store, Engine *engine, SaveRetry *saves = nullptr,
+    LiveStatusModel(Services *services, Engine *engine, SaveRetry *saves = nullptr,
                     QObject *parent = nullptr);
     ~LiveStatusModel() override;
 
@@ -83,6 +84,7 @@ Q_SIGNALS:
 
 private:
     AppStore *m_store = nullptr;
+    Services *m_services = nullptr;
     Engine *m_engine = nullptr;
     Clock *m_clock = nullptr;
     std::shared_ptr<void> m_subscription;

@@ -3,8 +3,8 @@
 #include "dialogs/jsonvariant.h"
 #include "host/configfiles.h"
 #include "resources/texts.h"
+#include "state/services.h"
 #include "storage/configstore.h"
-#include "state/appstore.h"
 #include "views/uicontext.h"
 
 #include <algorithm>
@@ -138,7 +138,7 @@ QList<ExclusiveGroup> toggledMembership(const QList<ExclusiveGroup> &groups, con
     return out;
 }
 
-void activateContextEntry(AppStore &store, const Json &request, const QString &entryId) {
+void activateContextEntry(Services &services, const Json &request, const QString &entryId) {
     const QString kind = toQt(stringMember(request, "kind").value_or(std::string()));
     const QString id = targetId(request);
     const Json target = request.value("target", Json::object());
@@ -146,44 +146,44 @@ void activateContextEntry(AppStore &store, const Json &request, const QString &e
         Json dialog{{"type", type}, {"target", target}};
         if (withKind)
             dialog["kind"] = toStd(kind);
-        store.ui().setDialog(dialog);
+        services.ui().setDialog(dialog);
     };
 
     if (kind == QLatin1String("hotkey")) {
         if (entryId == QLatin1String("changeIcon"))
             open("icon", true);
         else if (entryId == QLatin1String("pin"))
-            store.profiles().togglePin(id);
+            services.profiles().togglePin(id);
         else if (entryId == QLatin1String("lock"))
-            store.profiles().toggleLock(id);
+            services.profiles().toggleLock(id);
         else if (entryId == QLatin1String("cooldown") || entryId == QLatin1String("conditions") ||
                  entryId == QLatin1String("autorevert"))
             open(entryId.toLatin1().constData(), false);
         else if (entryId == QLatin1String("groups"))
-            store.ui().setDialog(Json{{"type", "exclusive"}});
+            services.ui().setDialog(Json{{"type", "exclusive"}});
         else if (entryId.startsWith(kGroupPrefix))
-            store.profiles().setExclusiveGroups(toggledMembership(
-                store.state().exclusiveGroups, entryId.mid(kGroupPrefix.size()), id));
+            services.profiles().setExclusiveGroups(toggledMembership(
+                services.store().state().exclusiveGroups, entryId.mid(kGroupPrefix.size()), id));
     } else if (kind == QLatin1String("pin")) {
         if (entryId == QLatin1String("unpin"))
-            store.profiles().togglePin(id);
+            services.profiles().togglePin(id);
     } else if (kind == QLatin1String("combo") || kind == QLatin1String("schedule")) {
         const bool combo = kind == QLatin1String("combo");
         if (entryId == QLatin1String("edit")) {
             if (combo)
                 open("combo", false);
             else
-                store.ui().setDialog(Json{{"type", "schedule"}, {"editId", toStd(id)}});
+                services.ui().setDialog(Json{{"type", "schedule"}, {"editId", toStd(id)}});
         } else if (entryId == QLatin1String("lock")) {
             if (combo)
-                store.profiles().toggleComboLock(id);
+                services.profiles().toggleComboLock(id);
             else
-                store.profiles().toggleScheduleLock(id);
+                services.profiles().toggleScheduleLock(id);
         } else if (entryId == QLatin1String("delete")) {
             open("confirmDelete", true);
         }
     }
-    store.ui().setCtxMenu(nullptr);
+    services.ui().setCtxMenu(nullptr);
 }
 
 QVariantList toVariantList(const QList<MenuEntry> &entries) {
@@ -199,7 +199,8 @@ QVariantList toVariantList(const QList<MenuEntry> &entries) {
 } // namespace menus
 
 ContextMenuModel::ContextMenuModel(QObject *parent)
-    : QObject(parent), m_store(UiContext::current().store) {
+    : QObject(parent), m_store(UiContext::current().store),
+      m_services(UiContext::current().services) {
     if (!m_store)
         return;
     m_subscription = m_store->subscribe([this](const State &, const State &, Fields changed) {
@@ -234,16 +235,17 @@ void ContextMenuModel::activate(const QString &entryId) {
         return;
     // A copy: activating closes the menu, which replaces the request.
     const Json request = m_request;
-    menus::activateContextEntry(*m_store, request, entryId);
+    menus::activateContextEntry(*m_services, request, entryId);
 }
 
 void ContextMenuModel::close() {
     if (m_store)
-        m_store->ui().setCtxMenu(nullptr);
+        m_services->ui().setCtxMenu(nullptr);
 }
 
 GearMenuModel::GearMenuModel(QObject *parent)
-    : QObject(parent), m_store(UiContext::current().store) {
+    : QObject(parent), m_store(UiContext::current().store),
+      m_services(UiContext::current().services) {
     if (!m_store)
         return;
     m_subscription = m_store->subscribe([this](const State &, const State &, Fields changed) {
@@ -278,28 +280,28 @@ QVariantList GearMenuModel::languages() const {
 Host *GearMenuModel::host() const {
     if (Host *h = UiContext::current().host)
         return h;
-    return m_store ? &m_store->host() : nullptr;
+    return m_store ? &m_services->host() : nullptr;
 }
 
 void GearMenuModel::setLanguage(const QString &language) {
     // The menu stays open and follows the new language at once.
     if (m_store)
-        m_store->settings().setLanguage(language);
+        m_services->settings().setLanguage(language);
 }
 
 void GearMenuModel::activate(const QString &entryId) {
     if (!m_store)
         return;
     if (entryId == QLatin1String("bindings")) {
-        m_store->settings().setShowBindings(!m_store->state().showBindings);
+        m_services->settings().setShowBindings(!m_store->state().showBindings);
         return;
     }
     // Every other entry closes the menu before it does anything.
     close();
     if (entryId == QLatin1String("accent"))
-        m_store->ui().setDialog(Json{{"type", "accent"}});
+        m_services->ui().setDialog(Json{{"type", "accent"}});
     else if (entryId == QLatin1String("clearAll"))
-        m_store->ui().setDialog(Json{{"type", "clearAll"}});
+        m_services->ui().setDialog(Json{{"type", "clearAll"}});
     else if (entryId == QLatin1String("export"))
         runExport();
     else if (entryId == QLatin1String("import"))
@@ -312,14 +314,14 @@ void GearMenuModel::activate(const QString &entryId) {
 
 void GearMenuModel::close() {
     if (m_store)
-        m_store->ui().setGearMenu(nullptr);
+        m_services->ui().setGearMenu(nullptr);
 }
 
 void GearMenuModel::runExport() {
     Host *h = host();
     if (!h)
         return;
-    exportConfig(*h, m_store->configStore(), m_store->clock().wallMs(),
+    exportConfig(*h, m_services->configStore(), m_services->clock().wallMs(),
                  textIn(m_store->state().language, u"exportFailed"));
 }
 
@@ -327,8 +329,8 @@ void GearMenuModel::runImport() {
     Host *h = host();
     if (!h)
         return;
-    const Translator &t = m_store->translator();
-    menus::importAndRestart(*h, m_store->configStore(),
+    const Translator &t = m_services->translator();
+    menus::importAndRestart(*h, m_services->configStore(),
                             ImportMessages{t.t(u"importFailed"), t.t(u"importNotStored")});
 }
 

@@ -22,6 +22,7 @@
 namespace kumopad {
 
 class AppStore;
+class Services;
 class ConfigStore;
 class Host;
 
@@ -60,7 +61,7 @@ QList<ExclusiveGroup> toggledMembership(const QList<ExclusiveGroup> &groups, con
                                         const QString &hotkeyId);
 
 // Does what context-menu entry `entryId` of `request` says, then closes the menu.
-void activateContextEntry(AppStore &store, const Json &request, const QString &entryId);
+void activateContextEntry(Services &services, const Json &request, const QString &entryId);
 
 QVariantList toVariantList(const QList<MenuEntry> &entries);
 
@@ -101,6 +102,7 @@ private:
     void rebuild();
 
     AppStore *m_store = nullptr;
+    Services *m_services = nullptr;
     std::shared_ptr<void> m_subscription;
     Json m_request;
     QList<menus::MenuEntry> m_entries;
@@ -142,6 +144,7 @@ private:
     void runImport();
 
     AppStore *m_store = nullptr;
+    Services *m_services = nullptr;
     std::shared_ptr<void> m_subscription;
 };
 

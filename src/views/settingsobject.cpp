@@ -2,7 +2,8 @@
 
 namespace kumopad {
 
-SettingsObject::SettingsObject(AppStore &store, QObject *parent) : QObject(parent), m_store(store) {
+SettingsObject::SettingsObject(Services &services, QObject *parent)
+    : QObject(parent), m_store(services.store()), m_services(services) {
     m_subscription = m_store.subscribe([this](const State &, const State &, Fields changed) {
 #define KUMOPAD_SETTING_NOTIFY(member, Bit, Type, fallback, nullable)                              \
     if (changed.testFlag(Field::Bit))                                                              \

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "state/services.h"
 #include "storage/settingslist.h"
-#include "state/appstore.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -22,11 +22,11 @@ class SettingsObject : public QObject {
 #undef KUMOPAD_SETTING_PROPERTY
 
 public:
-    explicit SettingsObject(AppStore &store, QObject *parent = nullptr);
+    explicit SettingsObject(Services &services, QObject *parent = nullptr);
 
 #define KUMOPAD_SETTING_ACCESSORS(member, Bit, Type, fallback, nullable)                           \
     Type member() const { return m_store.state().member; }                                         \
-    Q_INVOKABLE void set##Bit(const Type &value) { m_store.settings().set##Bit(value); }
+    Q_INVOKABLE void set##Bit(const Type &value) { m_services.settings().set##Bit(value); }
     KUMOPAD_SETTINGS(KUMOPAD_SETTING_ACCESSORS)
 #undef KUMOPAD_SETTING_ACCESSORS
 
@@ -37,6 +37,7 @@ Q_SIGNALS:
 
 private:
     AppStore &m_store;
+    Services &m_services;
     std::shared_ptr<void> m_subscription;
 };
 

@@ -4,7 +4,7 @@
 #include "base/logging.h"
 #include "engine/engine.h"
 #include "resources/texts.h"
-#include "state/appstore.h"
+#include "state/services.h"
 #include "views/reducedmotion.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
@@ -161,13 +161,13 @@ ShellController::ShellController(QObject *parent)
     : ShellController(
           [] {
               const UiContext &ui = UiContext::current();
-              return Deps{ui.store, ui.engine,      ui.window,
-                          ui.host,  ui.storeObject, platformPrefersReducedMotion()};
+              return Deps{ui.services, ui.engine,      ui.window,
+                          ui.host,     ui.storeObject, platformPrefersReducedMotion()};
           }(),
           parent) {}
 
 ShellController::ShellController(const Deps &deps, QObject *parent)
-    : QObject(parent), m_deps(deps) {
+    : QObject(parent), m_deps(deps), m_store(deps.services ? &deps.services->store() : nullptr) {
     start();
 }
 
@@ -187,24 +187,23 @@ void ShellController::start() {
     if (m_deps.storeObject)
         connect(m_deps.storeObject, &StoreObject::reducedMotionChanged, this,
                 &ShellController::reducedMotionChanged);
-    if (!m_deps.store)
+    if (!m_store)
         return;
-    m_clock = &m_deps.store->clock();
+    m_clock = &m_deps.services->clock();
     m_step.setClock(m_clock);
     m_startup.setClock(m_clock);
     // compactOpen is never stored, so the full window is shown at start.
-    m_compactShown = m_deps.store->state().compactOpen;
-    m_subscription =
-        m_deps.store->subscribe([this](const State &now, const State &, Fields changed) {
-            if (changed & (Field::Instances | Field::Hotkeys | Field::Combos | Field::Language))
-                Q_EMIT headerChanged();
-            if (changed & (Field::Scanning | Field::RunningSchedules | Field::PermaLoop))
-                Q_EMIT toolsChanged();
-            if (changed.testFlag(Field::PinnedTop))
-                applyAlwaysOnTop();
-            if (changed.testFlag(Field::CompactOpen))
-                onCompactOpen(now.compactOpen);
-        });
+    m_compactShown = m_store->state().compactOpen;
+    m_subscription = m_store->subscribe([this](const State &now, const State &, Fields changed) {
+        if (changed & (Field::Instances | Field::Hotkeys | Field::Combos | Field::Language))
+            Q_EMIT headerChanged();
+        if (changed & (Field::Scanning | Field::RunningSchedules | Field::PermaLoop))
+            Q_EMIT toolsChanged();
+        if (changed.testFlag(Field::PinnedTop))
+            applyAlwaysOnTop();
+        if (changed.testFlag(Field::CompactOpen))
+            onCompactOpen(now.compactOpen);
+    });
     if (m_deps.window) {
         m_resizeListener = m_deps.window->addResizeListener([this] { readMaximized(); });
         // The QML that creates us loads before the host hands the window over, so the first
@@ -217,7 +216,7 @@ void ShellController::start() {
     // Connected to this object, so the connection ends with it.
     if (m_deps.host)
         connect(m_deps.host, &WindowHost::expandRequested, this,
-                [this] { m_deps.store->ui().setCompactOpen(false); });
+                [this] { m_deps.services->ui().setCompactOpen(false); });
 }
 
 void ShellController::onCompactOpen(bool compact) {
@@ -285,7 +284,7 @@ void ShellController::readMaximized() {
 
 void ShellController::applyAlwaysOnTop() {
     if (m_deps.window)
-        m_deps.window->setAlwaysOnTop(m_deps.store->state().pinnedTop); // failures are ignored
+        m_deps.window->setAlwaysOnTop(m_store->state().pinnedTop); // failures are ignored
 }
 
 void ShellController::hideToTray() {
@@ -310,16 +309,16 @@ void ShellController::startResize(int direction) {
 }
 
 QString ShellController::modelTitle() const {
-    if (!m_deps.store)
+    if (!m_store)
         return textIn(kLanguageEnglish, u"noModelLoaded");
-    const State &s = m_deps.store->state();
+    const State &s = m_store->state();
     return shell::modelTitle(s, s.language);
 }
 
 QVariantMap ShellController::counters() const {
-    if (!m_deps.store)
+    if (!m_store)
         return {};
-    const State &s = m_deps.store->state();
+    const State &s = m_store->state();
     const shell::Counters c = shell::countersOf(s);
     return QVariantMap{
         {QStringLiteral("connected"), QStringLiteral("%1/%2").arg(c.connected).arg(c.instances)},
@@ -334,47 +333,46 @@ QVariantMap ShellController::counters() const {
     };
 }
 
-bool ShellController::scanning() const { return m_deps.store && m_deps.store->state().scanning; }
+bool ShellController::scanning() const { return m_store && m_store->state().scanning; }
 
 bool ShellController::loopRunning() const {
-    return m_deps.store && m_deps.store->state().runningSchedules.contains(shell::permaId);
+    return m_store && m_store->state().runningSchedules.contains(shell::permaId);
 }
 
 void ShellController::openCompact() {
-    if (m_deps.store)
-        m_deps.store->ui().setCompactOpen(true);
+    if (m_store)
+        m_deps.services->ui().setCompactOpen(true);
 }
 
 void ShellController::togglePinnedTop() {
-    if (m_deps.store)
-        m_deps.store->settings().setPinnedTop(!m_deps.store->state().pinnedTop);
+    if (m_store)
+        m_deps.services->settings().setPinnedTop(!m_store->state().pinnedTop);
 }
 
 void ShellController::toggleTheme() {
-    if (m_deps.store)
-        m_deps.store->settings().setTheme(m_deps.store->state().theme == u"dark"
-                                              ? QStringLiteral("light")
-                                              : QStringLiteral("dark"));
+    if (m_store)
+        m_deps.services->settings().setTheme(
+            m_store->state().theme == u"dark" ? QStringLiteral("light") : QStringLiteral("dark"));
 }
 
 void ShellController::openGearMenu(const QRectF &button, qreal viewWidth, qreal viewHeight) {
-    if (m_deps.store)
-        m_deps.store->ui().setGearMenu(shell::gearMenuAnchor(button, viewWidth, viewHeight));
+    if (m_store)
+        m_deps.services->ui().setGearMenu(shell::gearMenuAnchor(button, viewWidth, viewHeight));
 }
 
 void ShellController::scanClicked() {
-    if (!m_deps.engine || !m_deps.store)
+    if (!m_deps.engine || !m_store)
         return;
-    if (m_deps.store->state().scanning)
+    if (m_store->state().scanning)
         m_deps.engine->scanner().setScanning(false);
     else
         m_deps.engine->scanner().startScan();
 }
 
 void ShellController::loopClicked() {
-    if (!m_deps.engine || !m_deps.store)
+    if (!m_deps.engine || !m_store)
         return;
-    const State &s = m_deps.store->state();
+    const State &s = m_store->state();
     if (loopRunning())
         m_deps.engine->schedules().stopPermaLoop();
     else if (s.permaLoop && !s.permaLoop->steps.isEmpty())
@@ -384,13 +382,13 @@ void ShellController::loopClicked() {
 }
 
 void ShellController::openScanSettings() {
-    if (m_deps.store)
-        m_deps.store->ui().setDialog(Json{{"type", "scan"}});
+    if (m_store)
+        m_deps.services->ui().setDialog(Json{{"type", "scan"}});
 }
 
 void ShellController::openLoopEditor() {
-    if (m_deps.store)
-        m_deps.store->ui().setDialog(Json{{"type", "permaLoop"}});
+    if (m_store)
+        m_deps.services->ui().setDialog(Json{{"type", "permaLoop"}});
 }
 
 } // namespace kumopad

@@ -20,6 +20,7 @@
 namespace kumopad {
 
 class AppStore;
+class Services;
 class Engine;
 class WindowHost;
 class StoreObject;
@@ -28,7 +29,7 @@ struct State;
 namespace shell {
 
 inline constexpr QSize kRestoreSize{1440, 880}; // a maximized window comes back at this size
-inline constexpr int kCompactInset = 24; // from the full window's bottom-right corner
+inline constexpr int kCompactInset = 24;        // from the full window's bottom-right corner
 inline constexpr QSize kCompactMinimum{80, 80};
 inline constexpr QSize kFullMinimum{1100, 700};
 inline constexpr QSize kLeavingMinimum{100, 100}; // lets the compact window grow step by step
@@ -112,7 +113,7 @@ public:
     Q_ENUM(Phase)
 
     struct Deps {
-        AppStore *store = nullptr;
+        Services *services = nullptr;
         Engine *engine = nullptr;
         WindowOps *window = nullptr;
         WindowHost *host = nullptr;
@@ -178,6 +179,7 @@ private:
     void hideToTray();
 
     Deps m_deps;
+    AppStore *m_store = nullptr; // the container of m_deps.services
     Clock *m_clock = nullptr;
     TimerHandle m_step;
     TimerHandle m_startup;

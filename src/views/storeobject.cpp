@@ -13,9 +13,9 @@
 
 namespace kumopad {
 
-StoreObject::StoreObject(AppStore &store, Engine &engine, QObject *parent)
-    : QObject(parent), m_store(store), m_engine(engine), m_settings(store),
-      m_reducedMotion(platformPrefersReducedMotion()) {
+StoreObject::StoreObject(Services &services, Engine &engine, QObject *parent)
+    : QObject(parent), m_store(services.store()), m_services(services), m_engine(engine),
+      m_settings(services), m_reducedMotion(platformPrefersReducedMotion()) {
     applyTheme();
     m_subscription = m_store.subscribe([this](const State &, const State &, Fields changed) {
         if (changed & (Field::Theme | Field::Accent))

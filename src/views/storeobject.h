@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/engine.h"
-#include "state/appstore.h"
+#include "state/services.h"
 #include "views/settingsobject.h"
 
 #include <QObject>
@@ -28,9 +28,10 @@ class StoreObject : public QObject {
         bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
 
 public:
-    StoreObject(AppStore &store, Engine &engine, QObject *parent = nullptr);
+    StoreObject(Services &services, Engine &engine, QObject *parent = nullptr);
 
     AppStore &store() const { return m_store; }
+    Services &services() const { return m_services; }
     Engine &engine() const { return m_engine; }
     SettingsObject *settings() { return &m_settings; }
 
@@ -42,12 +43,12 @@ public:
     bool reducedMotion() const { return m_reducedMotion; }
     void setReducedMotion(bool on);
 
-    Q_INVOKABLE void setActiveTab(const QString &tab) { m_store.ui().setActiveTab(tab); }
-    Q_INVOKABLE void setSearchQuery(const QString &q) { m_store.ui().setSearchQuery(q); }
-    Q_INVOKABLE void toggleLock(const QString &id) { m_store.profiles().toggleLock(id); }
+    Q_INVOKABLE void setActiveTab(const QString &tab) { m_services.ui().setActiveTab(tab); }
+    Q_INVOKABLE void setSearchQuery(const QString &q) { m_services.ui().setSearchQuery(q); }
+    Q_INVOKABLE void toggleLock(const QString &id) { m_services.profiles().toggleLock(id); }
     // Called from the compact window's controller.
-    void setCompactOpen(bool open) { m_store.ui().setCompactOpen(open); }
-    void setPinnedTop(bool on) { m_store.settings().setPinnedTop(on); }
+    void setCompactOpen(bool open) { m_services.ui().setCompactOpen(open); }
+    void setPinnedTop(bool on) { m_services.settings().setPinnedTop(on); }
 
     // Engine actions. A click that is refused or delivers nothing emits `refused` so the
     // clicked item can shake (see showOutcome).
@@ -72,6 +73,7 @@ private:
     QCoro::Task<> fireHotkey(QString id);
 
     AppStore &m_store;
+    Services &m_services;
     Engine &m_engine;
     SettingsObject m_settings;
     std::shared_ptr<void> m_subscription;

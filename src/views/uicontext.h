@@ -5,6 +5,7 @@
 namespace kumopad {
 
 class AppStore;
+class Services;
 class Engine;
 class Host;
 class WindowOps;
@@ -12,10 +13,11 @@ class StoreObject;
 class SaveRetry;
 
 // What the application hands to the views before it loads the QML: the QML singletons and view
-// models find the state container, the engine, the host and the window operations here. Set
-// once per interface load (a restart of the interface sets it anew).
+// models find the services with their state container, the engine, the host and the window
+// operations here. Set once per interface load (a restart of the interface sets it anew).
 struct UiContext {
-    AppStore *store = nullptr;
+    Services *services = nullptr;
+    AppStore *store = nullptr; // the services' container
     Engine *engine = nullptr;
     Host *host = nullptr;
     WindowOps *window = nullptr;

@@ -9,10 +9,10 @@
 #include "host/modellookup.h"
 #include "host/modelmetadata.h"
 #include "resources/texts.h"
+#include "state/services.h"
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
 #include "storage/records.h"
-#include "state/appstore.h"
 #include "views/imageutil.h"
 #include "views/instancesmodel.h"
 
@@ -218,12 +218,12 @@ private Q_SLOTS:
             Host host; // sessions are never opened: instance records are what is checked
             Translator translator;
             Runtime runtime;
-            AppStore store({config, clock, [] { return std::unique_ptr<VtsSocket>(); }, host,
-                            translator, runtime});
+            Services services({config, clock, [] { return std::unique_ptr<VtsSocket>(); }, host,
+                               translator, runtime});
             clock.runDue(); // the stored instances connect on the next turn
-            store.instances().addInstance(input.toInt());
+            services.instances().addInstance(input.toInt());
             QStringList ports;
-            for (const auto &i : store.state().instances)
+            for (const auto &i : services.store().state().instances)
                 ports << QString::number(i.config.port);
             QCOMPARE(ports.join(' '), expected);
             QStringList stored;
@@ -231,7 +231,7 @@ private Q_SLOTS:
             for (const auto &i : loaded["instances"])
                 stored << QString::number(i.value("port", -1));
             QCOMPARE(stored.join(' '), expected);
-            QCOMPARE(int(store.instances().sessions().entries().size()), 1);
+            QCOMPARE(int(services.instances().sessions().entries().size()), 1);
         } else if (kind == QLatin1String("image")) {
             QString path = dir.filePath("picture.png");
             if (input == QLatin1String("<missing>"))

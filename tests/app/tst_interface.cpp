@@ -3,9 +3,9 @@
 #include "base/clock.h"
 #include "engine/engine.h"
 #include "resources/qml/themeobject.h"
+#include "state/appstore.h"
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
-#include "state/appstore.h"
 #include "views/avatarmodel.h"
 #include "views/compactmodel.h"
 #include "views/menumodel.h"
@@ -66,6 +66,7 @@ struct Program {
         clock.advance(13000);
     }
     AppStore &store() const { return ui->store(); }
+    Services &services() const { return ui->services(); }
     Engine &engine() const { return ui->engine(); }
     void settle(qint64 ms = 0) {
         clock.advance(ms);
@@ -126,23 +127,23 @@ private Q_SLOTS:
         scan.mode = QStringLiteral("hk"); // hotkeys only, no idle motion
         scan.holdSec = 1;
         scan.intervalMs = 0;
-        p.store().settings().setScanConfig(scan);
+        p.services().settings().setScanConfig(scan);
         p.showDeck();
 
         p.engine().scanner().startScan();
         p.engine().schedules().triggerSchedule(QStringLiteral("s1"));
         QVERIFY(p.on("a"));
         p.settle(500);
-        const int scanToken = p.store().runtime().scanToken;
-        const int scheduleToken = p.store().runtime().scheduleToken(QStringLiteral("s1"));
-        const int generation = p.store().generation();
+        const int scanToken = p.services().runtime().scanToken;
+        const int scheduleToken = p.services().runtime().scheduleToken(QStringLiteral("s1"));
+        const int generation = p.services().generation();
 
         p.restart();
-        QCOMPARE(p.store().generation(), generation + 1);
+        QCOMPARE(p.services().generation(), generation + 1);
         QVERIFY(!p.store().state().scanning);
         QVERIFY(p.store().state().runningSchedules.isEmpty());
-        QVERIFY(p.store().runtime().scanToken > scanToken);
-        QVERIFY(p.store().runtime().scheduleToken(QStringLiteral("s1")) > scheduleToken);
+        QVERIFY(p.services().runtime().scanToken > scanToken);
+        QVERIFY(p.services().runtime().scheduleToken(QStringLiteral("s1")) > scheduleToken);
 
         // The new interface starts its own scan at 0.5 s: a on until 1.5 s, then b.
         p.showDeck();
@@ -175,14 +176,14 @@ private Q_SLOTS:
         const QString oldPicture = QStringLiteral("data:image/png;base64,b2xk");
         const QString newPicture = QStringLiteral("data:image/png;base64,bmV3");
         Program p(Json{{"accent", "#c4b5ff"}});
-        QVERIFY(p.store().configStore().putAvatar(
+        QVERIFY(p.services().configStore().putAvatar(
             QStringLiteral("m1"), Json{{"src", toStd(oldPicture)}, {"scale", 1.5}}));
         p.showDeck();
         AvatarModel avatar; // as QML creates them, from the context
         CompactModel compact(&p.ui->storeObject(), nullptr);
         QCOMPARE(avatar.picture(), oldPicture);
-        QCOMPARE(compact.avatarSource(), oldPicture);
-        const int generation = p.store().generation();
+        QCOMPARE(compact.card()->avatarSource(), oldPicture);
+        const int generation = p.services().generation();
 
         Json file{
             {"__vtsExport", 1},
@@ -203,12 +204,12 @@ private Q_SLOTS:
             QCOMPARE(p.host.messages,
                      QStringList{QStringLiteral("Import failed: the settings could not be saved, "
                                                 "nothing was imported")});
-            QCOMPARE(p.store().generation(), generation);
+            QCOMPARE(p.services().generation(), generation);
             QCOMPARE(p.store().state().currentModelId, std::optional<QString>("m1"));
             QCOMPARE(p.store().state().hotkeys.size(), 2);
         } else {
             QVERIFY(p.host.messages.isEmpty());
-            QCOMPARE(p.store().generation(), generation + 1);
+            QCOMPARE(p.services().generation(), generation + 1);
             // The sessions bring the model back; here the test does.
             p.showDeck();
         }
@@ -218,8 +219,8 @@ private Q_SLOTS:
         QCOMPARE(ThemeObject::instance()->accent(), QColor(accent));
         QCOMPARE(avatar.picture(), picture);
         QCOMPARE(avatar.scale(), diskFull ? 1.5 : 2.0);
-        QCOMPARE(compact.avatarSource(), picture);
-        QCOMPARE(compact.avatarScale(), diskFull ? 1.5 : 2.0);
+        QCOMPARE(compact.card()->avatarSource(), picture);
+        QCOMPARE(compact.card()->avatarScale(), diskFull ? 1.5 : 2.0);
     }
 };
 

@@ -6,9 +6,9 @@
 #include "host/app/diagnosticlog.h"
 #include "host/app/singleinstance.h"
 #include "resources/texts.h"
+#include "state/services.h"
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
-#include "state/appstore.h"
 #include "vts/vtsclient.h"
 
 #include "fakehost.h"
@@ -115,9 +115,9 @@ private Q_SLOTS:
         testing::FakeHost host; // an idle desktop: no model files, the tray answers
         Translator translator;
         Runtime runtime;
-        auto store = std::make_unique<AppStore>(
-            AppStore::Deps{config, clock, webSocketFactory(), host, translator, runtime});
-        QTRY_VERIFY_WITH_TIMEOUT(store->instances().connectedSessions().size() == 1, 20000);
+        auto services = std::make_unique<Services>(
+            ServiceDeps{config, clock, webSocketFactory(), host, translator, runtime});
+        QTRY_VERIFY_WITH_TIMEOUT(services->instances().connectedSessions().size() == 1, 20000);
         const std::string token =
             config.loadConfig()["instances"][0].value("authToken", std::string());
         QVERIFY(token.size() >= 16);
@@ -132,8 +132,8 @@ private Q_SLOTS:
             config.loadConfig()["instances"][0].value("authToken", std::string()) != token, 30000);
         const std::string second =
             config.loadConfig()["instances"][0].value("authToken", std::string());
-        QTRY_VERIFY_WITH_TIMEOUT(store->instances().connectedSessions().size() == 1, 20000);
-        store.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(services->instances().connectedSessions().size() == 1, 20000);
+        services.reset();
         QLoggingCategory::setFilterRules(QString());
         uninstallDiagnosticLog();
 

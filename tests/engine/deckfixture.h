@@ -28,6 +28,7 @@ struct DeckFixture {
         h.clearSent();
     }
     AppStore &store() { return *h.store; }
+    Services &services() { return *h.services; }
     const State &state() { return h.store->state(); }
 
     void edit(const QString &id, const std::function<void(HotkeyEntry &)> &fn) {

@@ -28,7 +28,7 @@ using Fire = std::shared_ptr<std::optional<FireOutcome>>;
 void disconnectAll(DeckFixture &f) {
     const auto instances = f.state().instances;
     for (const auto &inst : instances)
-        f.store().instances().removeInstance(inst.config.id);
+        f.services().instances().removeInstance(inst.config.id);
 }
 
 Combo makeCombo(const QString &id, const QStringList &members, bool active = false) {
@@ -148,8 +148,8 @@ private Q_SLOTS:
         QFETCH(FireOutcome, outcome);
         const bool refused = isRefusal(outcome);
         DeckFixture f(sampleDeck());
-        HotkeyEngine engine(f.store());
-        f.store().profiles().addCombo(makeCombo("X", {}));
+        HotkeyEngine engine(f.services());
+        f.services().profiles().addCombo(makeCombo("X", {}));
         f.setOn({"B"});
         const qint64 now = f.h.clock.wallMs();
         f.edit("A", [&](HotkeyEntry &h) {
@@ -218,7 +218,7 @@ private Q_SLOTS:
         DeckFixture f(sampleDeck(), instances == 2 ? QList<int>{8002} : QList<int>{});
         if (instances == 0)
             disconnectAll(f);
-        HotkeyEngine engine(f.store());
+        HotkeyEngine engine(f.services());
         f.edit("A", [](HotkeyEntry &h) { h.cooldown = 2; });
         auto script = [&](int port, const QString &how) {
             if (how == "error")
@@ -255,7 +255,7 @@ private Q_SLOTS:
     // after a fire that switched the hotkey off, and its timer clears it at exactly T + 2 s.
     void cooldownBlocksUntilItEnds() {
         DeckFixture f(sampleDeck());
-        HotkeyEngine engine(f.store());
+        HotkeyEngine engine(f.services());
         f.edit("A", [](HotkeyEntry &h) { h.cooldown = 2; });
         Fire r = track(engine.triggerHotkey("A"));
         f.h.settle();
@@ -287,7 +287,7 @@ private Q_SLOTS:
     // The flip uses the state read when the fire started; updates made meanwhile are kept.
     void flipUsesStateReadAtStart() {
         DeckFixture f(sampleDeck());
-        HotkeyEngine engine(f.store());
+        HotkeyEngine engine(f.services());
         f.peer().on("HotkeyTriggerRequest", FakePeer::Reply::with(Json::object(), 50));
         Fire first = track(engine.triggerHotkey("A"));
         Fire second = track(engine.triggerHotkey("A"));
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QFETCH(QString, fire);
         QFETCH(QStringList, after);
         DeckFixture f(sampleDeck(), {8002});
-        HotkeyEngine engine(f.store());
+        HotkeyEngine engine(f.services());
         QList<ExclusiveGroup> list;
         for (const auto &members : groups) {
             ExclusiveGroup g;
@@ -327,7 +327,7 @@ private Q_SLOTS:
             g.members = members;
             list << g;
         }
-        f.store().profiles().setExclusiveGroups(list);
+        f.services().profiles().setExclusiveGroups(list);
         f.setOn(on);
         Fire r = track(engine.triggerHotkey(fire));
         f.h.settle();
@@ -342,7 +342,7 @@ private Q_SLOTS:
     // hotkey off, the sweep runs and the profile is saved.
     void autoRevertPerInstance() {
         DeckFixture f(sampleDeck(), {8002});
-        HotkeyEngine engine(f.store());
+        HotkeyEngine engine(f.services());
         f.edit("A", [](HotkeyEntry &h) { h.autorevert = 5; });
         f.edit("B", [](HotkeyEntry &h) { h.conditions = {onCondition("A")}; });
         f.setOn({"B"});
@@ -398,7 +398,7 @@ private Q_SLOTS:
         QVERIFY(meta);
         const HotkeyMeta m = HotkeyMeta::fromJson(*meta);
         DeckFixture f(sampleDeck());
-        HotkeyEngine engine(f.store());
+        HotkeyEngine engine(f.services());
         f.edit("A", [&](HotkeyEntry &h) {
             h.cooldown = m.cooldown;
             h.autorevert = m.autorevert;
@@ -437,7 +437,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, request);
         DeckFixture f(Json::array({vtsHotkey("A", "A"), vtsHotkey("B", "B", type, file)}), {8002});
-        HotkeyEngine engine(f.store());
+        HotkeyEngine engine(f.services());
         f.edit("B", [](HotkeyEntry &h) { h.conditions = {onCondition("A")}; });
         f.setOn({"A", "B"});
         Fire r = track(engine.triggerHotkey("A"));
@@ -459,7 +459,7 @@ private Q_SLOTS:
             list.push_back(vtsHotkey(all.last(), all.last(), animationType));
         }
         DeckFixture f(list);
-        HotkeyEngine engine(f.store());
+        HotkeyEngine engine(f.services());
         for (int i = 1; i < 8; ++i)
             f.edit(all[i], [&](HotkeyEntry &h) { h.conditions = {onCondition(all[i - 1])}; });
         f.setOn(all);
@@ -481,7 +481,7 @@ private Q_SLOTS:
     // another hotkey names it.
     void sweepLeavesHotkeysWhoseConditionsHold() {
         DeckFixture f(sampleDeck());
-        HotkeyEngine engine(f.store());
+        HotkeyEngine engine(f.services());
         f.edit("B", [](HotkeyEntry &h) { h.conditions = {onCondition("A", "hotkey", "off")}; });
         f.edit("C", [](HotkeyEntry &h) { h.conditions = {onCondition("A")}; });
         f.edit("D", [](HotkeyEntry &h) { h.conditions = {onCondition("gone")}; });
@@ -499,8 +499,8 @@ private Q_SLOTS:
     // requests at once; the members show on when every request has settled, then it is saved.
     void switchesOnAndOff() {
         DeckFixture f(sampleDeck(), {8002});
-        HotkeyEngine engine(f.store());
-        f.store().profiles().addCombo(makeCombo("c1", {"A", "W", "B"}));
+        HotkeyEngine engine(f.services());
+        f.services().profiles().addCombo(makeCombo("c1", {"A", "W", "B"}));
         for (int port : {8001, 8002})
             f.peer(port).on("ExpressionActivationRequest",
                             FakePeer::Reply::with(Json::object(), port == 8002 ? 80 : 10));
@@ -556,10 +556,10 @@ private Q_SLOTS:
         QFETCH(QStringList, sent);
         QFETCH(QStringList, on);
         DeckFixture f(sampleDeck());
-        HotkeyEngine engine(f.store());
+        HotkeyEngine engine(f.services());
         Combo c = makeCombo("c1", {"W", "gone", "A"});
         c.locked = setup == "combo locked";
-        f.store().profiles().addCombo(c);
+        f.services().profiles().addCombo(c);
         f.setOn({"W"}); // a toggled member that is already on
         if (setup == "member rules") {
             f.edit("A", [&](HotkeyEntry &h) {
@@ -573,7 +573,7 @@ private Q_SLOTS:
             ExclusiveGroup g;
             g.id = "g";
             g.members = {"A", "C"};
-            f.store().profiles().setExclusiveGroups({g});
+            f.services().profiles().setExclusiveGroups({g});
         }
         if (setup == "disconnected")
             disconnectAll(f);
@@ -590,8 +590,8 @@ private Q_SLOTS:
     // switched off by the sweep when the combo goes off.
     void comboConditions() {
         DeckFixture f(sampleDeck());
-        HotkeyEngine engine(f.store());
-        f.store().profiles().addCombo(makeCombo("X", {"B"}));
+        HotkeyEngine engine(f.services());
+        f.services().profiles().addCombo(makeCombo("X", {"B"}));
         f.edit("A", [](HotkeyEntry &h) { h.conditions = {onCondition("X", "combo")}; });
         Fire r = track(engine.triggerHotkey("A"));
         QCOMPARE(**r, FireOutcome::ConditionsUnmet);
@@ -616,8 +616,8 @@ private Q_SLOTS:
     // made meanwhile are kept, and a member gone from the deck is not brought back.
     void membersWrittenByIdWhenSettled() {
         DeckFixture f(sampleDeck());
-        HotkeyEngine engine(f.store());
-        f.store().profiles().addCombo(makeCombo("c1", {"A", "B"}));
+        HotkeyEngine engine(f.services());
+        f.services().profiles().addCombo(makeCombo("c1", {"A", "B"}));
         f.peer().on("ExpressionActivationRequest", FakePeer::Reply::with(Json::object(), 50));
         auto done = track(engine.toggleCombo("c1"));
         f.h.store->setState(

@@ -42,7 +42,7 @@ struct ResetFixture : DeckFixture {
         c.id = "c1";
         c.members = {"T"};
         c.active = true;
-        store().profiles().addCombo(c);
+        services().profiles().addCombo(c);
         setOn({"P", "O", "T", "E"});
         store().setState([](State &s) { s.resetColorIds = {"R"}; });
         for (int port : QList<int>{8001} + extraPorts)
@@ -73,10 +73,10 @@ private Q_SLOTS:
         if (instances == 0) {
             const auto all = f.state().instances;
             for (const auto &inst : all)
-                f.store().instances().removeInstance(inst.config.id);
+                f.services().instances().removeInstance(inst.config.id);
             f.h.clearSent();
         }
-        Engine engine(f.store());
+        Engine engine(f.services());
 
         engine.resetAllExpressions();
         const QStringList first = {"trigger:P",
@@ -107,11 +107,11 @@ private Q_SLOTS:
     // leaves, and none of them acts afterwards.
     void stopsEverythingThatRuns() {
         ResetFixture f;
-        Engine engine(f.store());
+        Engine engine(f.services());
         Schedule s1;
         s1.id = "s1";
         s1.steps = {step("hotkey", "T", 1), step("hotkey", "Q")};
-        f.store().profiles().setSchedules({s1});
+        f.services().profiles().setSchedules({s1});
         Schedule loop;
         loop.steps = {step("gap", "", 0.5), step("hotkey", "E")};
         engine.schedules().setPermaLoop(loop);
@@ -120,7 +120,7 @@ private Q_SLOTS:
         ScanConfig scan;
         scan.mode = "full";
         scan.autoBlink = false;
-        f.store().settings().setScanConfig(scan);
+        f.services().settings().setScanConfig(scan);
         engine.scanner().startScan();
         f.h.settle(100);
         QCOMPARE(f.state().runningSchedules, QStringList({"s1", "__perma"}));
@@ -152,7 +152,7 @@ private Q_SLOTS:
     // A pending auto-revert is not touched: it still fires and sends its trigger.
     void pendingRevertStillFires() {
         ResetFixture f;
-        Engine engine(f.store());
+        Engine engine(f.services());
         f.edit("Q", [](HotkeyEntry &h) { h.autorevert = 3; });
         auto fired = track(engine.hotkeys().triggerHotkey("Q"));
         f.h.settle();
@@ -169,23 +169,23 @@ private Q_SLOTS:
     // run, and a fire still in flight leaves the rebuilt deck alone.
     void modelSwitchAndRestart() {
         ResetFixture f;
-        Engine engine(f.store());
+        Engine engine(f.services());
         Schedule s1;
         s1.id = "s1";
         s1.steps = {step("gap", "", 60)};
-        f.store().profiles().setSchedules({s1});
+        f.services().profiles().setSchedules({s1});
         Schedule loop;
         loop.steps = {step("gap", "", 60)};
         engine.schedules().setPermaLoop(loop);
         engine.schedules().startPermaLoop();
         engine.schedules().triggerSchedule("s1");
         QCOMPARE(f.state().runningSchedules, QStringList({"__perma", "s1"}));
-        f.store().instances()._onInstanceModelChanged(8001, "m2", "Other");
+        f.services().instances()._onInstanceModelChanged(8001, "m2", "Other");
         QCOMPARE(f.state().runningSchedules, QStringList{"s1"});
 
-        f.store().instances()._onInstanceModelChanged(8001, "m1", "Hiyori Model");
+        f.services().instances()._onInstanceModelChanged(8001, "m1", "Hiyori Model");
         f.setOn({});
-        f.store().profiles().saveCurrentProfile();
+        f.services().profiles().saveCurrentProfile();
         f.peer().on("HotkeyTriggerRequest", FakePeer::Reply::with(Json::object(), 50));
         auto fired = track(engine.hotkeys().triggerHotkey("Q"));
         f.store().restart();

@@ -66,8 +66,8 @@ struct ScanFixture {
             injections.push_back({h.clock.now(), r.at("data").value("faceFound", false)});
             return FakePeer::Reply::with(Json::object());
         });
-        motion = std::make_unique<IdleMotion>(*h.store);
-        scanner = std::make_unique<Scanner>(*h.store, *motion);
+        motion = std::make_unique<IdleMotion>(*h.services);
+        scanner = std::make_unique<Scanner>(*h.services, *motion);
         subscription = h.store->subscribe([this](const State &now, const State &before, Fields) {
             for (qsizetype i = 0; i < now.hotkeys.size() && i < before.hotkeys.size(); ++i)
                 if (now.hotkeys[i].enabled != before.hotkeys[i].enabled)
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QFETCH(int, restartAt);
         QFETCH(QStringList, expected);
         ScanFixture f;
-        f.h.store->settings().setScanConfig(configFrom(config.constData()));
+        f.h.services->settings().setScanConfig(configFrom(config.constData()));
         if (!draws.isEmpty())
             f.setDraws(draws);
         const auto storedBefore = f.h.config.storedConfigText();
@@ -330,7 +330,7 @@ private Q_SLOTS:
         c.autoBlink = autoBlink;
         c.holdSec = 0.5;   // 540 ms
         c.intervalMs = 60; // the three hotkeys end at 1800 ms
-        f.h.store->settings().setScanConfig(c);
+        f.h.services->settings().setScanConfig(c);
         f.scanner->startScan();
         QCOMPARE(f.h.runtime.motionRunning, moves);
         QCOMPARE(f.motion->running(), moves);

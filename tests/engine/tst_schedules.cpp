@@ -67,8 +67,8 @@ struct Fixture {
             fired << QStringLiteral("%1 %2").arg(elapsed()).arg(toQt(id));
             return FakePeer::Reply::with({{"hotkeyID", id}}, replyDelayMs);
         });
-        hotkeys = std::make_unique<HotkeyEngine>(*h.store);
-        runner = std::make_unique<ScheduleRunner>(*h.store, *hotkeys);
+        hotkeys = std::make_unique<HotkeyEngine>(*h.services);
+        runner = std::make_unique<ScheduleRunner>(*h.services, *hotkeys);
         subscription = h.store->subscribe([this](const State &now, const State &before, Fields) {
             for (const auto &id : before.runningSchedules)
                 if (!now.runningSchedules.contains(id))
@@ -92,6 +92,7 @@ struct Fixture {
         t0 = h.clock.now();
     }
     AppStore &store() { return *h.store; }
+    Services &services() { return *h.services; }
     const State &state() { return h.store->state(); }
     Runtime &runtime() { return h.runtime; }
     // Advances virtual time to `ms` after the log started.
@@ -174,7 +175,7 @@ private Q_SLOTS:
 
         Fixture f;
         f.replyDelayMs = replyDelayMs;
-        f.store().profiles().setSchedules({Schedule::fromJson(*parseJson(scheduleJson))});
+        f.services().profiles().setSchedules({Schedule::fromJson(*parseJson(scheduleJson))});
         QCOMPARE(f.runner->triggerSchedule(QStringLiteral("s1")), FireOutcome::Fired);
         // Even steps due at once run from their timers, never inside the start.
         QVERIFY(f.fired.isEmpty());
@@ -189,7 +190,7 @@ private Q_SLOTS:
 
     void restartBeginsAFreshRun() {
         Fixture f;
-        f.store().profiles().setSchedules(
+        f.services().profiles().setSchedules(
             {schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")}, 2),
              schedule("s2", {hotkeyStep("C"), gap(10)})});
         f.runner->triggerSchedule("s1");
@@ -234,7 +235,7 @@ private Q_SLOTS:
             h.enabled = on;
             h.locked = locked;
         });
-        f.store().profiles().setSchedules({schedule("s1", {hotkeyStep("A", mode), gap(1)})});
+        f.services().profiles().setSchedules({schedule("s1", {hotkeyStep("A", mode), gap(1)})});
         f.runner->triggerSchedule("s1");
         f.runTo(2000);
         QCOMPARE(f.fired, sent ? QStringList{"0 A"} : QStringList{});
@@ -247,8 +248,8 @@ private Q_SLOTS:
         Combo combo;
         combo.id = "c1";
         combo.members = {"B", "C"};
-        f.store().profiles().addCombo(combo);
-        f.store().profiles().setSchedules(
+        f.services().profiles().addCombo(combo);
+        f.services().profiles().setSchedules(
             {schedule("s1", {step("combo", "c1"), gap(1), step("schedule", "s2"), gap(1)}),
              schedule("s2", {hotkeyStep("A"), gap(5)})});
         f.runner->triggerSchedule("s1");
@@ -266,7 +267,7 @@ private Q_SLOTS:
     void stopLetsAStepUnderWayFinish() {
         Fixture f;
         f.replyDelayMs = 3000;
-        f.store().profiles().setSchedules(
+        f.services().profiles().setSchedules(
             {schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")})});
         f.runner->triggerSchedule("s1");
         f.runTo(500);
@@ -287,15 +288,14 @@ private Q_SLOTS:
     void staleTimersDoNothing() {
         QFETCH(bool, replaceContainer);
         Fixture f;
-        f.store().profiles().setSchedules(
+        f.services().profiles().setSchedules(
             {schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B"), gap(1), hotkeyStep("C")})});
         f.runner->triggerSchedule("s1");
         f.runTo(500);
 
-        std::unique_ptr<AppStore> newer;
+        std::unique_ptr<Services> newer;
         if (replaceContainer)
-            newer = std::make_unique<AppStore>(AppStore::Deps{
-                f.h.config, f.h.clock, f.h.peers.factory(), f.h.host, f.h.translator, f.h.runtime});
+            newer = std::make_unique<Services>(f.h.deps());
         else
             f.runtime().bumpScheduleToken("s1");
         f.runTo(5000);
@@ -304,7 +304,7 @@ private Q_SLOTS:
 
     void stopAllEndsEveryRun() {
         Fixture f;
-        f.store().profiles().setSchedules(
+        f.services().profiles().setSchedules(
             {schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")}),
              schedule("s2", {gap(1), hotkeyStep("C")}, 1, "loop"),
              schedule("s3", {hotkeyStep("D")})});
@@ -340,7 +340,7 @@ private Q_SLOTS:
         locked.locked = true;
         Schedule lockedEmpty = schedule("locked empty", {});
         lockedEmpty.locked = true;
-        f.store().profiles().setSchedules({schedule("empty", {}), locked, lockedEmpty});
+        f.services().profiles().setSchedules({schedule("empty", {}), locked, lockedEmpty});
         QCOMPARE(scheduleRefusal(f.state(), id), std::optional<FireOutcome>(outcome));
         QCOMPARE(f.runner->triggerSchedule(id), outcome);
         f.runTo(1000);
@@ -360,11 +360,11 @@ private Q_SLOTS:
         QFETCH(bool, deleted);
         QFETCH(QStringList, nextStart);
         Fixture f;
-        f.store().profiles().setSchedules(
+        f.services().profiles().setSchedules(
             {schedule("s1", {hotkeyStep("A"), gap(1), hotkeyStep("B")})});
         f.runner->triggerSchedule("s1");
         f.runTo(500);
-        f.store().profiles().setSchedules(
+        f.services().profiles().setSchedules(
             deleted ? QList<Schedule>{} : QList<Schedule>{schedule("s1", {hotkeyStep("C")})});
         f.runTo(2000);
         QCOMPARE(f.fired, QStringList({"0 A", "1000 B"}));
@@ -432,8 +432,8 @@ private Q_SLOTS:
     void anotherModelStopsOnlyThePermaLoop() {
         Fixture f;
         // As the engine facade registers it.
-        f.store().instances().setPermaLoopStopper([&f] { f.runner->stopPermaLoop(); });
-        f.store().profiles().setSchedules({schedule("s1", {hotkeyStep("B"), gap(1)}, 100)});
+        f.services().instances().setPermaLoopStopper([&f] { f.runner->stopPermaLoop(); });
+        f.services().profiles().setSchedules({schedule("s1", {hotkeyStep("B"), gap(1)}, 100)});
         f.runner->setPermaLoop(schedule("__perma", {hotkeyStep("A"), gap(1)}, 1, "loop"));
         f.runner->startPermaLoop();
         f.runner->triggerSchedule("s1");

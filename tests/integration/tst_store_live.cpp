@@ -5,9 +5,9 @@
 #include "host/modellookup.h"
 #include "motion/idlemotion.h"
 #include "resources/texts.h"
+#include "state/services.h"
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
-#include "state/appstore.h"
 #include "vts/vtsclient.h"
 
 #include "testmain.h"
@@ -91,8 +91,8 @@ private Q_SLOTS:
         SearchingHost host(home.path());
         Translator translator;
         Runtime runtime;
-        auto store = std::make_unique<AppStore>(
-            AppStore::Deps{config, clock, webSocketFactory(), host, translator, runtime});
+        auto services = std::make_unique<Services>(
+            ServiceDeps{config, clock, webSocketFactory(), host, translator, runtime});
 
         const Json file = *parseJson(QString::fromUtf8([&] {
             QFile f(sampleDir + "/Sample.vtube.json");
@@ -104,9 +104,9 @@ private Q_SLOTS:
             folders << toQt(f["Name"].get<std::string>());
 
         // Both connect; the deck is the first instance's model with the folders as categories.
-        QTRY_VERIFY_WITH_TIMEOUT(store->instances().connectedSessions().size() == 2, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!store->state().currentModelIcon.isEmpty(), 15000);
-        const State &s = store->state();
+        QTRY_VERIFY_WITH_TIMEOUT(services->instances().connectedSessions().size() == 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!services->store().state().currentModelIcon.isEmpty(), 15000);
+        const State &s = services->store().state();
         QStringList categoryNames;
         for (const auto &c : s.categories)
             categoryNames << c.name;
@@ -126,11 +126,11 @@ private Q_SLOTS:
 
         // Removing the first keeps the deck; the second stays connected.
         const QList<HotkeyEntry> deck = s.hotkeys;
-        store->instances().removeInstance("i1");
-        QCOMPARE(store->state().hotkeys, deck);
-        QCOMPARE(store->instances().connectedSessions().size(), 1);
-        QCOMPARE(store->instances().connectedSessions()[0]->port(), int(second.port()));
-        store.reset();
+        services->instances().removeInstance("i1");
+        QCOMPARE(services->store().state().hotkeys, deck);
+        QCOMPARE(services->instances().connectedSessions().size(), 1);
+        QCOMPARE(services->instances().connectedSessions()[0]->port(), int(second.port()));
+        services.reset();
     }
 
     // The idle motion's frames are timed and written without the UI thread: while it is stuck in
@@ -151,11 +151,11 @@ private Q_SLOTS:
         SearchingHost host(home.path());
         Translator translator;
         Runtime runtime;
-        auto store = std::make_unique<AppStore>(
-            AppStore::Deps{config, clock, webSocketFactory(), host, translator, runtime});
-        QTRY_VERIFY_WITH_TIMEOUT(store->instances().connectedSessions().size() == 1, 15000);
+        auto services = std::make_unique<Services>(
+            ServiceDeps{config, clock, webSocketFactory(), host, translator, runtime});
+        QTRY_VERIFY_WITH_TIMEOUT(services->instances().connectedSessions().size() == 1, 15000);
 
-        auto motion = std::make_unique<IdleMotion>(*store);
+        auto motion = std::make_unique<IdleMotion>(*services);
         IdleMotionOptions options;
         options.paramIds = {QStringLiteral("FaceAngleX")};
         motion->startIdleMotion(options);
@@ -185,7 +185,7 @@ private Q_SLOTS:
         };
         QTRY_VERIFY2(during() >= 2, qPrintable(QString::number(during())));
         motion.reset();
-        store.reset();
+        services.reset();
     }
 };
 

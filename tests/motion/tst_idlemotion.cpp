@@ -53,7 +53,7 @@ struct MotionFixture {
                     received[port].push_back(in);
                     return FakePeer::Reply::with(Json::object());
                 });
-        motion = std::make_unique<IdleMotion>(*h.store);
+        motion = std::make_unique<IdleMotion>(*h.services);
     }
     QList<Injection> &at(int port = 8001) { return received[port]; }
     void setDraws(double constant) {

@@ -19,9 +19,9 @@
 #include "base/host.h"
 #include "engine/engine.h"
 #include "resources/texts.h"
+#include "state/services.h"
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
-#include "state/appstore.h"
 #include "vts/vtsclient.h"
 
 #include "testmain.h"
@@ -145,14 +145,14 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     Host host; // no model files on this machine: the deck takes the hotkeys as reported
     Translator translator;
     Runtime runtime;
-    auto store = std::make_unique<AppStore>(
-        AppStore::Deps{config, clock, webSocketFactory(), host, translator, runtime});
-    auto engine = std::make_unique<Engine>(*store);
+    auto services = std::make_unique<Services>(
+        ServiceDeps{config, clock, webSocketFactory(), host, translator, runtime});
+    auto engine = std::make_unique<Engine>(*services);
 
-    QTRY_COMPARE_WITH_TIMEOUT(int(store->instances().sessions().entries().size()), kInstances,
+    QTRY_COMPARE_WITH_TIMEOUT(int(services->instances().sessions().entries().size()), kInstances,
                               10000);
     std::map<int, Timeline> timelines;
-    for (const auto &[port, session] : store->instances().sessions().entries()) {
+    for (const auto &[port, session] : services->instances().sessions().entries()) {
         timelines[port].port = port;
         Timeline *t = &timelines[port];
         QObject::connect(
@@ -174,7 +174,8 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     }
 
     // The deck comes from the first connected instance; faults may delay that a while.
-    QTRY_VERIFY_WITH_TIMEOUT(store->state().hotkeys.size() == modelHotkeys.size(), 90000);
+    QTRY_VERIFY_WITH_TIMEOUT(services->store().state().hotkeys.size() == modelHotkeys.size(),
+                             90000);
 
     // Two combos, the perma loop with zero delays over hotkeys and a combo, a cycling scan
     // with idle motion and blinks.
@@ -186,8 +187,8 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     b.id = "c2";
     b.name = "Soak B";
     b.members = {expressionHotkeys[2], expressionHotkeys[3]};
-    store->profiles().addCombo(a);
-    store->profiles().addCombo(b);
+    services->profiles().addCombo(a);
+    services->profiles().addCombo(b);
     Schedule loop;
     loop.name = "Soak loop";
     for (const QString &id : {expressionHotkeys[0], expressionHotkeys[2], modelHotkeys.last()})
@@ -202,7 +203,7 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     scan.cycle = true;
     scan.autoMotion = true;
     scan.autoBlink = true;
-    store->settings().setScanConfig(scan);
+    services->settings().setScanConfig(scan);
     engine->scanner().startScan();
 
     QTimer fire;
@@ -224,7 +225,7 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] {
         const qint64 now = clock.monotonicMs();
-        for (const auto &[port, session] : store->instances().sessions().entries()) {
+        for (const auto &[port, session] : services->instances().sessions().entries()) {
             Samples &s = samples[port];
             const std::size_t n = session->pendingRequestCount();
             s.pending << n;
@@ -261,10 +262,10 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     engine->schedules().stopAll();
     for (auto &sim : sims)
         QCOMPARE(sim.command("faults off"), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(store->instances().connectedSessions().size() == kInstances, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(services->instances().connectedSessions().size() == kInstances, 60000);
     QTest::qWait(13000); // anything still waiting runs into its time-out
     sample.stop();
-    for (const auto &[port, session] : store->instances().sessions().entries())
+    for (const auto &[port, session] : services->instances().sessions().entries())
         QCOMPARE(session->pendingRequestCount(), std::size_t(0));
     QCOMPARE(engine->hotkeys().pendingRevertCount(), std::size_t(0));
     QVERIFY(runtime.scheduleTimers.isEmpty() ||
@@ -313,19 +314,19 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
 
     // The deck: every hotkey of the model once, in the reported order; what is stored is what
     // the deck shows.
-    const State &state = store->state();
+    const State &state = services->store().state();
     QStringList deckIds;
     for (const auto &h : state.hotkeys)
         deckIds << h.id;
     QCOMPARE(deckIds, modelHotkeys);
-    store->profiles().saveCurrentProfile();
+    services->profiles().saveCurrentProfile();
     const auto profile = config.getModelProfile(*state.currentModelId);
     QVERIFY(profile);
     for (const auto &h : state.hotkeys)
         QCOMPARE((*profile)["hotkey_meta"][toStd(h.id)].value("enabled", !h.enabled), h.enabled);
     for (const auto &c : (*profile)["combos"])
         QCOMPARE(c.value("active", false),
-                 store->state().combo(toQt(c["id"].get<std::string>()))->active);
+                 services->store().state().combo(toQt(c["id"].get<std::string>()))->active);
 
     // What was sent: only hotkeys of the model, and every instance was asked to fire.
     const QSet<QString> known(modelHotkeys.cbegin(), modelHotkeys.cend());
@@ -344,7 +345,7 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
 
     // With the faults over, firing works on every instance again and flips the deck once.
     for (const QString &id : expressionHotkeys) {
-        const bool before = store->state().hotkey(id)->enabled;
+        const bool before = services->store().state().hotkey(id)->enabled;
         auto result = std::make_shared<std::optional<FireOutcome>>();
         [](QCoro::Task<FireOutcome> t,
            std::shared_ptr<std::optional<FireOutcome>> out) -> QCoro::Task<> {
@@ -352,7 +353,7 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
         }(engine->hotkeys().triggerHotkey(id), result);
         QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 15000);
         QCOMPARE(**result, FireOutcome::Fired);
-        QCOMPARE(store->state().hotkey(id)->enabled, !before);
+        QCOMPARE(services->store().state().hotkey(id)->enabled, !before);
     }
     QTest::qWait(500);
     for (int i = 0; i < kInstances; ++i)
@@ -375,7 +376,7 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
         scheduleTimersPeak, passesFired, early / 1024, late / 1024);
 
     engine.reset();
-    store.reset();
+    services.reset();
     QTest::qWait(100);
 }
 

@@ -76,10 +76,10 @@ private Q_SLOTS:
         QCOMPARE(h.store->state().instances.size(), 1);
         QCOMPARE(h.store->state().instances[0].status, SessionStatus::Connecting);
         QVERIFY(
-            h.store->instances().sessions().entries().isEmpty()); // nothing before the next turn
+            h.services->instances().sessions().entries().isEmpty()); // nothing before the next turn
         QVERIFY(h.host.callsOf("update_tray").isEmpty());
         h.settle();
-        QCOMPARE(h.store->instances().sessions().entries().size(), 1);
+        QCOMPARE(h.services->instances().sessions().entries().size(), 1);
         const auto tray = h.host.callsOf("update_tray");
         QCOMPARE(tray.size(), 1);
         QCOMPARE_JSON(
@@ -159,11 +159,11 @@ private Q_SLOTS:
         h.peer(8001, "mA", "Alpha").hotkeys = Json::array({hotkey("a1", "A one")});
         h.peer(8002, "mB", "Beta").hotkeys = Json::array({hotkey("b1", "B one")});
         h.start();
-        h.store->instances().addInstance(8002, QStringLiteral("Second"));
+        h.services->instances().addInstance(8002, QStringLiteral("Second"));
         h.settle();
         QCOMPARE(h.store->state().currentModelId, std::optional<QString>("mA"));
         QCOMPARE(ids(h.store->state().hotkeys), QStringList({"a1"}));
-        QCOMPARE(h.store->instances().connectedSessions().size(), 2);
+        QCOMPARE(h.services->instances().connectedSessions().size(), 2);
         QCOMPARE(h.store->state().instances[1].hotkeys.size(), 1); // kept, not shown
 
         // The first drops: the deck stays, fires go to the second only.
@@ -172,7 +172,7 @@ private Q_SLOTS:
         h.settle();
         QCOMPARE(h.store->state().instances[0].status, SessionStatus::Disconnected);
         QCOMPARE(ids(h.store->state().hotkeys), QStringList({"a1"}));
-        const auto sessions = h.store->instances().connectedSessions();
+        const auto sessions = h.services->instances().connectedSessions();
         QCOMPARE(sessions.size(), 1);
         QCOMPARE(sessions[0]->port(), 8002);
 
@@ -220,7 +220,7 @@ private Q_SLOTS:
             QCOMPARE(ids(h.store->state().hotkeys), QStringList({"h1", "h2"}));
             // The deck as the first connection saves it (in the current stored form) is what a
             // failed list must keep.
-            h.store->profiles().saveCurrentProfile();
+            h.services->profiles().saveCurrentProfile();
             storedDeck = deckPart(*h.config.getModelProfile("m1"));
             fail();
             p.closeFromPeer();
@@ -233,13 +233,13 @@ private Q_SLOTS:
         QCOMPARE(h.store->state().currentModelId, std::optional<QString>("m1"));
 
         if (save == "combo")
-            h.store->profiles().toggleComboLock("c1");
+            h.services->profiles().toggleComboLock("c1");
         else if (save == "reorder")
-            h.store->profiles().reorderActions("c1", "c1");
+            h.services->profiles().reorderActions("c1", "c1");
         else if (save == "lock")
-            h.store->profiles().toggleLock("h1");
+            h.services->profiles().toggleLock("h1");
         else
-            h.store->profiles().saveCurrentProfile();
+            h.services->profiles().saveCurrentProfile();
         Json expected = storedDeck;
         if (save == "lock")
             expected["hotkey_meta"]["h1"]["locked"] = true;
@@ -294,11 +294,11 @@ private Q_SLOTS:
         h.settle(2500);
         QCOMPARE(h.store->state().currentModelId, std::optional<QString>("m2"));
         QCOMPARE(ids(h.store->state().hotkeys), QStringList({"h1", "h2"})); // still the old list
-        h.store->profiles().saveCurrentProfile(); // what an auto-revert firing now does
-        h.store->profiles().toggleLock("h1");
+        h.services->profiles().saveCurrentProfile(); // what an auto-revert firing now does
+        h.services->profiles().toggleLock("h1");
         Combo c;
         c.id = QStringLiteral("c2");
-        h.store->profiles().addCombo(c);
+        h.services->profiles().addCombo(c);
         const Json m2 = *h.config.getModelProfile("m2");
         QCOMPARE_JSON(deckPart(m2), m2Deck);
         QCOMPARE(m2["combos"].size(), std::size_t(2));
@@ -309,7 +309,7 @@ private Q_SLOTS:
         h.settle(8000);
         QCOMPARE(ids(h.store->state().hotkeys), QStringList({"k1", "k2"}));
         QVERIFY(h.store->state().hotkeys[1].locked);
-        h.store->profiles().toggleLock("k1");
+        h.services->profiles().toggleLock("k1");
         const Json after = *h.config.getModelProfile("m2");
         QCOMPARE_JSON(after["hotkey_meta"]["k1"]["locked"], Json(true));
         QCOMPARE_JSON(after["hotkey_meta"]["k2"], m2Deck["hotkey_meta"]["k2"]);
@@ -321,19 +321,19 @@ private Q_SLOTS:
         h.peer(8001).hotkeys = Json::array({hotkey("h1", "One")});
         h.start();
         h.settle();
-        h.store->instances().addInstance(8002);
+        h.services->instances().addInstance(8002);
         const InstanceState &added = h.store->state().instances[1];
         QVERIFY(QRegularExpression("^i\\d{13}$").match(added.config.id).hasMatch());
         QCOMPARE(added.config.label, QStringLiteral("Port 8002"));
         QCOMPARE(h.storedConfig()["instances"].size(), std::size_t(2));
 
         // Removing the only connected instance keeps the deck on screen.
-        h.store->instances().removeInstance(h.store->state().instances[0].config.id);
+        h.services->instances().removeInstance(h.store->state().instances[0].config.id);
         QCOMPARE(h.store->state().instances.size(), 1);
         QCOMPARE(ids(h.store->state().hotkeys), QStringList({"h1"}));
-        QVERIFY(!h.store->instances().sessions().contains(8001));
+        QVERIFY(!h.services->instances().sessions().contains(8001));
         QCOMPARE(h.storedConfig()["instances"].size(), std::size_t(1));
-        h.store->instances().removeInstance("no-such-id");
+        h.services->instances().removeInstance("no-such-id");
         QCOMPARE(h.store->state().instances.size(), 1);
     }
 
@@ -365,7 +365,7 @@ private Q_SLOTS:
 
         h.start();
         h.settle();
-        QTRY_VERIFY(!h.store->instances().metadataImportPending());
+        QTRY_VERIFY(!h.services->instances().metadataImportPending());
         const State &s = h.store->state();
         QCOMPARE(h.host.callsOf("read_vts_model").size(), 1);
         QCOMPARE_JSON(h.host.callsOf("read_vts_model")[0]["vtsModelName"],
@@ -382,7 +382,7 @@ private Q_SLOTS:
 
         // The profile keeps each hotkey's category with where it came from, so the next load
         // can file the hotkey by the model's folders again while a chosen one stays.
-        h.store->profiles().togglePin("h1");
+        h.services->profiles().togglePin("h1");
         const Json saved = *h.config.getModelProfile("m1");
         QCOMPARE_JSON(saved["hotkey_meta"]["h1"]["cat"], "Faces");
         QCOMPARE_JSON(saved["hotkey_meta"]["h1"]["catSource"], "folder");
@@ -390,18 +390,18 @@ private Q_SLOTS:
         QCOMPARE_JSON(saved["hotkey_meta"]["h2"]["catSource"], "user");
         h.store->restart();
         h.settle();
-        QTRY_VERIFY(!h.store->instances().metadataImportPending());
+        QTRY_VERIFY(!h.services->instances().metadataImportPending());
         QCOMPARE(h.store->state().hotkeys[0].cat, std::optional<QString>("Faces"));
         QCOMPARE(h.store->state().hotkeys[1].cat, std::optional<QString>("Mine"));
 
         // Dropped on "Uncategorized", h1 stays out of the folder the file gives it.
-        h.store->profiles().setHotkeyMeta("h1", Json{{"cat", nullptr}});
+        h.services->profiles().setHotkeyMeta("h1", Json{{"cat", nullptr}});
         const Json dropped = h.config.getModelProfile("m1")->at("hotkey_meta")["h1"];
         QVERIFY(!dropped.contains("cat"));
         QCOMPARE_JSON(dropped["catSource"], "user");
         h.store->restart();
         h.settle();
-        QTRY_VERIFY(!h.store->instances().metadataImportPending());
+        QTRY_VERIFY(!h.services->instances().metadataImportPending());
         QCOMPARE(h.store->state().hotkeys[0].cat, std::nullopt);
     }
 
@@ -474,7 +474,7 @@ private Q_SLOTS:
         h.config.putModelProfile("m1", *parseJson(profile.toStdString()));
         h.start();
         h.settle();
-        QTRY_VERIFY(!h.store->instances().metadataImportPending());
+        QTRY_VERIFY(!h.services->instances().metadataImportPending());
         QCOMPARE(h.host.callsOf("read_vts_model").size(), 1);
 
         const State &s = h.store->state();
@@ -505,17 +505,17 @@ private Q_SLOTS:
         Harness h;
         h.start();
         QVERIFY(!h.kv->get("vts-multi-controller-config")); // nothing written at start
-        h.store->settings().setTheme("dark");
+        h.services->settings().setTheme("dark");
         Json stored = h.storedConfig();
         QCOMPARE_JSON(stored["theme"], Json("dark"));
-        h.store->settings().setLanguage("日本語");
+        h.services->settings().setLanguage("日本語");
         QCOMPARE(h.translator.cur(), QStringLiteral("日本語"));
         QCOMPARE_JSON(h.host.callsOf("update_tray").last()["quit"], Json("終了"));
         stored = h.storedConfig();
         QCOMPARE_JSON(stored["theme"], Json("dark"));
         QCOMPARE_JSON(stored["language"], Json("日本語"));
         // Values are stored as given, unchecked.
-        h.store->settings().setHotkeyView("mosaic");
+        h.services->settings().setHotkeyView("mosaic");
         QCOMPARE_JSON(h.storedConfig()["hotkeyView"], Json("mosaic"));
     }
 
@@ -538,7 +538,7 @@ private Q_SLOTS:
         QCOMPARE(h.store->state().member, defaults.member);                                        \
         const Type changed = other(defaults.member);                                               \
         const Json before = h.kv->get("vts-multi-controller-config") ? h.storedConfig() : Json();  \
-        h.store->settings().set##Bit(changed);                                                     \
+        h.services->settings().set##Bit(changed);                                                  \
         QCOMPARE(seen, Fields(Field::Bit));                                                        \
         QCOMPARE(h.store->state().member, changed);                                                \
         Json after = h.storedConfig();                                                             \
@@ -568,15 +568,15 @@ private Q_SLOTS:
             seen = f;
             QVERIFY(now.activeTab != before.activeTab);
         });
-        h.store->ui().setActiveTab("all");
+        h.services->ui().setActiveTab("all");
         QCOMPARE(calls, 0);
-        h.store->ui().setActiveTab("Face");
+        h.services->ui().setActiveTab("Face");
         QCOMPARE(calls, 1);
         QCOMPARE(seen, Fields(Field::ActiveTab));
         const QList<HotkeyEntry> before = h.store->state().hotkeys;
         QVERIFY(h.store->state().hotkeys.isSharedWith(before)); // untouched fields keep identity
         sub.reset();
-        h.store->ui().setActiveTab("all");
+        h.services->ui().setActiveTab("all");
         QCOMPARE(calls, 1);
     }
 
@@ -614,8 +614,8 @@ private Q_SLOTS:
         h.settle();
         int hooks = 0, restarted = 0;
         h.store->addRestartHook([&] { ++hooks; });
-        QObject::connect(h.store.get(), &AppStore::restarted, [&] { ++restarted; });
-        const int generation = h.store->generation();
+        QObject::connect(h.store, &AppStore::restarted, [&] { ++restarted; });
+        const int generation = h.services->generation();
         h.runtime.scheduleTokens["s1"] = 4;
 
         // As an import would: a new record in the store, then the restart.
@@ -626,7 +626,7 @@ private Q_SLOTS:
         h.store->restart();
         QCOMPARE(hooks, 1);
         QCOMPARE(restarted, 1);
-        QCOMPARE(h.store->generation(), generation + 1);
+        QCOMPARE(h.services->generation(), generation + 1);
         QVERIFY(h.runtime.scheduleTimers.isEmpty());
         QVERIFY(h.runtime.scheduleToken("s1") > 4); // counts on: an old run never matches
         QCOMPARE(h.store->state().theme, QStringLiteral("dark"));
@@ -645,34 +645,34 @@ private Q_SLOTS:
         h.settle();
         auto profile = [&] { return *h.config.getModelProfile("m1"); };
 
-        h.store->profiles().togglePin("h2");
+        h.services->profiles().togglePin("h2");
         QCOMPARE_JSON(profile()["pinned"], Json::array({"h2"}));
-        h.store->profiles().setHotkeyMeta("h1", Json{{"cooldown", 2.5}, {"icon", "star"}});
+        h.services->profiles().setHotkeyMeta("h1", Json{{"cooldown", 2.5}, {"icon", "star"}});
         QCOMPARE_JSON(profile()["hotkey_meta"]["h1"]["cooldown"], Json(2.5));
         QCOMPARE_JSON(profile()["hotkey_meta"]["h1"]["icon"], Json("star"));
-        h.store->profiles().setHotkeyMeta("nope",
-                                          Json{{"cooldown", 1}}); // changes nothing, still writes
+        h.services->profiles().setHotkeyMeta(
+            "nope", Json{{"cooldown", 1}}); // changes nothing, still writes
         QCOMPARE_JSON(profile()["hotkey_meta"]["h1"]["cooldown"], Json(2.5));
-        h.store->profiles().toggleLock("h1");
+        h.services->profiles().toggleLock("h1");
         QCOMPARE_JSON(profile()["hotkey_meta"]["h1"]["locked"], Json(true));
 
         Combo c;
         c.id = "c1";
-        h.store->profiles().addCombo(c);
+        h.services->profiles().addCombo(c);
         Schedule s1;
         s1.id = "s1";
         s1.playMode = "times";
         Schedule s2 = s1;
         s2.id = "s2";
-        h.store->profiles().setSchedules({s1, s2});
+        h.services->profiles().setSchedules({s1, s2});
         QCOMPARE(h.store->state().actionOrder, QStringList({"c1", "s1", "s2"}));
-        h.store->profiles().reorderActions("s2", "c1");
+        h.services->profiles().reorderActions("s2", "c1");
         QCOMPARE(h.store->state().actionOrder, QStringList({"s2", "c1", "s1"}));
         s2.playMode = "loop"; // converted: leaves the action order
-        h.store->profiles().setSchedules({s1, s2});
+        h.services->profiles().setSchedules({s1, s2});
         QCOMPARE(h.store->state().actionOrder, QStringList({"c1", "s1"}));
-        h.store->profiles().updateCombo("c1", Json{{"name", "Renamed"}});
-        h.store->profiles().removeCombo("c1");
+        h.services->profiles().updateCombo("c1", Json{{"name", "Renamed"}});
+        h.services->profiles().removeCombo("c1");
         QCOMPARE(h.store->state().actionOrder, QStringList({"s1"}));
         QCOMPARE_JSON(profile()["actionOrder"], Json::array({"s1"}));
         QCOMPARE_JSON(profile()["combos"], Json::array());

@@ -1,15 +1,15 @@
 #pragma once
 
-// A state container driven against in-process VTube Studio peers (one per port) in virtual time.
-// Header-only: a test folder that uses it compiles tests/vts/fakepeer.cpp and adds tests/vts to
-// its include path (see tests/CMakeLists.txt).
+// The services and their state container driven against in-process VTube Studio peers (one per
+// port) in virtual time. Header-only: a test folder that uses it compiles tests/vts/fakepeer.cpp
+// and adds tests/vts to its include path (see tests/CMakeLists.txt).
 
 #include "base/host.h"
 #include "fakepeer.h"
 #include "resources/texts.h"
+#include "state/services.h"
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
-#include "state/appstore.h"
 
 #include <QList>
 #include <QPair>
@@ -137,11 +137,14 @@ struct StoreHarness {
     RecordingHost host;
     Translator translator;
     Runtime runtime;
-    std::unique_ptr<AppStore> store;
+    std::unique_ptr<Services> services;
+    AppStore *store = nullptr; // the container of `services`, set by start()
 
+    // What the services of this harness are built from.
+    ServiceDeps deps() { return {config, clock, peers.factory(), host, translator, runtime}; }
     void start() {
-        store = std::make_unique<AppStore>(
-            AppStore::Deps{config, clock, peers.factory(), host, translator, runtime});
+        services = std::make_unique<Services>(deps());
+        store = &services->store();
     }
     // Lets every socket event, answer and deferred step that is due now run.
     void settle(qint64 ms = 0) {
@@ -164,7 +167,7 @@ struct StoreHarness {
             peer(port, modelId).hotkeys = hotkeys;
         start();
         for (int port : extraPorts)
-            store->instances().addInstance(port);
+            services->instances().addInstance(port);
         settle();
     }
     void clearSent() {
@@ -173,7 +176,8 @@ struct StoreHarness {
     }
     Json storedConfig() const { return *parseJson(*config.storedConfigText()); }
     ~StoreHarness() {
-        store.reset();
+        store = nullptr;
+        services.reset();
         clock.advance(13000); // requests in flight run into their time-outs
     }
 };

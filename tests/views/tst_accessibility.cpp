@@ -171,7 +171,7 @@ private Q_SLOTS:
             QTRY_VERIFY(settings[i]->hasActiveFocus());
             QTest::keyClick(view.window(), Qt::Key_Space);
             QCOMPARE(toQt(d.h.store->state().dialog.value("type", "")), dialogs[i]);
-            d.h.store->ui().setDialog(nullptr);
+            d.h.services->ui().setDialog(nullptr);
         }
     }
 
@@ -179,8 +179,8 @@ private Q_SLOTS:
     // keeps its name while its menu is open, and the menu's entries are inert once it closes.
     void actionsColumnNamesAndHiddenMenu() {
         Deck d;
-        d.h.store->settings().setComboView("list");
-        d.h.store->profiles().toggleComboLock("c2");
+        d.h.services->settings().setComboView("list");
+        d.h.services->profiles().toggleComboLock("c2");
         QuickSnippet view;
         QVERIFY2(
             view.load(QStringLiteral("ActionsColumn { anchors.fill: parent }"), QSize(300, 560)),

@@ -75,6 +75,7 @@ struct Live {
         h.settle();
     }
     AppStore &store() { return *h.store; }
+    Services &services() { return *h.services; }
     const State &state() { return h.store->state(); }
     void put(const QList<Combo> &combos, const QList<Schedule> &schedules,
              const QStringList &order = {}) {
@@ -266,7 +267,7 @@ private Q_SLOTS:
             if (running)
                 live.h.engine->schedules().triggerSchedule(id);
             if (locked)
-                live.store().profiles().toggleScheduleLock(id);
+                live.services().profiles().toggleScheduleLock(id);
         }
         QCOMPARE(live.state().runningSchedules.contains(id), running);
         live.h.peers.at(8001).clearSent();
@@ -474,9 +475,8 @@ private Q_SLOTS:
                 QList<int> shown(n, -1);
                 for (int row = 0; row < n; ++row)
                     shown[reorder::slotOf(row, drag, drop)] = row;
-                QVERIFY2(shown == dropped, qPrintable(QStringLiteral("drag %1 over %2")
-                                                          .arg(drag)
-                                                          .arg(drop)));
+                QVERIFY2(shown == dropped,
+                         qPrintable(QStringLiteral("drag %1 over %2").arg(drag).arg(drop)));
             }
         QCOMPARE(reorder::slotOf(1, 3, 0), 2);
         QCOMPARE(reorder::slotOf(3, 3, 0), 0);
@@ -507,12 +507,12 @@ private Q_SLOTS:
 
         for (const char *theme : {"light", "dark"}) {
             for (const char *v : {"grid", "list"}) {
-                live.store().settings().setTheme(theme);
-                live.store().settings().setComboView(v);
+                live.services().settings().setTheme(theme);
+                live.services().settings().setComboView(v);
                 view.saveRendering(QStringLiteral("actions-%1-%2").arg(theme, v));
             }
         }
-        live.store().settings().setTheme("light");
+        live.services().settings().setTheme("light");
 
         QQuickItem *card = findItem(view.root(), "action-c1");
         QVERIFY(card);

@@ -246,7 +246,7 @@ private Q_SLOTS:
         ui.config.putAvatar(QStringLiteral("m1"),
                             Json{{"src", toStd(own)}, {"scale", 2}, {"x", 40}, {"y", -3}});
 
-        AvatarModel model(ui.store.get(), &ui.host);
+        AvatarModel model(ui.services.get(), &ui.host);
         QVERIFY(!model.hasModel());
         QVERIFY(model.picture().isEmpty());
 
@@ -286,7 +286,7 @@ private Q_SLOTS:
         const QString file = writePicture(dir, QStringLiteral("me.png"), QSize(1024, 768));
         ui.config.putAvatar(QStringLiteral("m1"), Json{{"note", "kept"}, {"scale", 2}, {"x", 9}});
         showModel(ui, QStringLiteral("m1"));
-        AvatarModel model(ui.store.get(), &ui.host);
+        AvatarModel model(ui.services.get(), &ui.host);
         auto stored = [&] { return ui.config.getAvatar(QStringLiteral("m1")); };
 
         // A new picture: downscaled to 512, zoom and offsets back to 1, 0, 0, written at once.
@@ -345,7 +345,7 @@ private Q_SLOTS:
         ChooserHost chooser(ui.clock);
         chooser.answer = file;
         chooser.delayMs = 1000;
-        AvatarModel model(ui.store.get(), &chooser);
+        AvatarModel model(ui.services.get(), &chooser);
 
         // Without a model the chooser does not open and a picture is not kept anywhere.
         model.choosePicture();
@@ -386,7 +386,7 @@ private Q_SLOTS:
         QVERIFY(!model.panning());
 
         // The view going away while the chooser is open is harmless.
-        auto shortLived = std::make_unique<AvatarModel>(ui.store.get(), &chooser);
+        auto shortLived = std::make_unique<AvatarModel>(ui.services.get(), &chooser);
         shortLived->choosePicture();
         shortLived.reset();
         ui.clock.advance(1000);
@@ -445,7 +445,7 @@ private Q_SLOTS:
     void activeCountAddsHotkeysAndCombosThatAreOn() {
         UiHarness ui;
         startQuiet(ui);
-        LiveStatusModel live(ui.store.get(), ui.engine.get());
+        LiveStatusModel live(ui.services.get(), ui.engine.get());
         QCOMPARE(live.activeCount(), 0);
         QSignalSpy changed(&live, &LiveStatusModel::activeCountChanged);
         ui.store->setState([](State &s) {
@@ -489,7 +489,7 @@ private Q_SLOTS:
         QFETCH(QList<QList<qint64>>, checks);
         UiHarness ui;
         startQuiet(ui);
-        LiveStatusModel live(ui.store.get(), ui.engine.get());
+        LiveStatusModel live(ui.services.get(), ui.engine.get());
         live.setReducedMotion(reducedMotion);
         QVERIFY(!live.backFace());
         QCOMPARE(live.angle(), 0);
@@ -604,7 +604,7 @@ private Q_SLOTS:
         ui.peer(8002);
         ui.configure(Json{{"language", "日本語"}});
         ui.start();
-        InstancesModel model(ui.store.get());
+        InstancesModel model(ui.services.get());
         const auto tester = conformanceTester(&model);
         QCOMPARE(model.count(), 1);
         for (int i = 0;
@@ -724,8 +724,8 @@ private Q_SLOTS:
         ui.start();
         ui.storeObject->setReducedMotion(true); // the pictures show each end state at once
         ui.peers.at(8003).setOpenMode(FakePeer::OpenMode::Refuse);
-        ui.store->instances().addInstance(8002, QStringLiteral("Port 8002"));
-        ui.store->instances().addInstance(8003, QStringLiteral("Backup camera"));
+        ui.services->instances().addInstance(8002, QStringLiteral("Port 8002"));
+        ui.services->instances().addInstance(8003, QStringLiteral("Backup camera"));
         for (int i = 0; i < 100 && ui.store->state().hotkeys.isEmpty(); ++i)
             ui.settle(50);
         ui.store->setState([](State &s) {

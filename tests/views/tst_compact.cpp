@@ -86,23 +86,24 @@ struct Compact {
         window.position = QPoint(1000, 300);
         window.scale = 1.0;
         model = std::make_unique<CompactModel>(h.storeObject.get(), &window);
-        model->setCursorSource([this] { return cursor; });
+        model->dock()->setCursorSource([this] { return cursor; });
     }
     const State &state() { return h.store->state(); }
     void advance(qint64 ms) { h.settle(ms); }
     // Press at the button's centre, move by `delta` (logical) in `steps`, release.
     void drag(QPointF delta, int steps = 1, bool release = true) {
-        const QPointF offset = QPointF(buttonOffset(model->orientation())) + QPointF(30, 30);
+        const QPointF offset =
+            QPointF(buttonOffset(model->dock()->orientation())) + QPointF(30, 30);
         cursor = QPointF(window.position) / window.scale + offset;
-        model->pressButton();
+        model->dock()->press();
         const QPointF start = cursor;
         for (int i = 1; i <= steps; ++i) {
             cursor = start + delta * (double(i) / steps);
-            model->moveButton();
+            model->dock()->move();
         }
         advance(kFrameMs);
         if (release)
-            model->releaseButton();
+            model->dock()->release();
     }
     QStringList moves() const { return window.calls.filter("setPhysicalPosition"); }
 };
@@ -277,7 +278,7 @@ private Q_SLOTS:
         QFETCH(bool, drag);
         Compact c;
         c.window.scale = scale;
-        QSignalSpy dragging(c.model.get(), &CompactModel::draggingChanged);
+        QSignalSpy dragging(c.model->dock(), &CompactDock::draggingChanged);
         c.drag(delta);
         QCOMPARE(!c.moves().isEmpty(), drag);
         QCOMPARE(dragging.size(), drag ? 2 : 0);
@@ -290,7 +291,7 @@ private Q_SLOTS:
     // Two clicks within 220 ms return to the full window and the panel never opens.
     void doubleClickReturnsToTheFullWindow() {
         Compact c;
-        c.h.store->ui().setCompactOpen(true);
+        c.h.services->ui().setCompactOpen(true);
         c.drag({});
         c.advance(100);
         c.drag({});
@@ -314,16 +315,16 @@ private Q_SLOTS:
                              {"b", QRect(1920, 0, 1920, 1080), 1.0}};
         c.drag({80, 40}, 4, false);
         QCOMPARE(c.moves(), QStringList{"setPhysicalPosition 1080,340"});
-        QVERIFY(c.model->dragging());
+        QVERIFY(c.model->dock()->dragging());
         c.cursor += QPointF(-5000, -5000);
-        c.model->moveButton();
+        c.model->dock()->move();
         c.cursor += QPointF(1, 1);
-        c.model->moveButton();
+        c.model->dock()->move();
         c.advance(kFrameMs);
         // Button clamped to 0, 0: the window stands 10, 10 further out.
         QCOMPARE(c.moves().last(), QStringLiteral("setPhysicalPosition -10,-10"));
         c.cursor = QPointF(9000, 9000);
-        c.model->moveButton();
+        c.model->dock()->move();
         c.advance(kFrameMs);
         QCOMPARE(c.moves().last(), QStringLiteral("setPhysicalPosition 3770,1010"));
         QCOMPARE(c.moves().size(), 3);
@@ -333,18 +334,19 @@ private Q_SLOTS:
     // right and moves the window so that the button stays where it was dropped.
     void dropInTheLowerRightTurnsWithoutMovingTheButton() {
         Compact c;
-        QSignalSpy repositioning(c.model.get(), &CompactModel::repositioningChanged);
+        QSignalSpy repositioning(c.model->dock(), &CompactDock::repositioningChanged);
         c.drag({500, 400}); // button from 1010,310 to 1510,710
-        QVERIFY(c.model->up());
-        QVERIFY(c.model->anchoredRight());
-        QCOMPARE(c.window.position + buttonOffset(c.model->orientation()), QPoint(1510, 710));
-        QVERIFY(c.model->repositioning());
+        QVERIFY(c.model->dock()->up());
+        QVERIFY(c.model->dock()->anchoredRight());
+        QCOMPARE(c.window.position + buttonOffset(c.model->dock()->orientation()),
+                 QPoint(1510, 710));
+        QVERIFY(c.model->dock()->repositioning());
         c.advance(2 * kFrameMs);
-        QVERIFY(!c.model->repositioning());
+        QVERIFY(!c.model->dock()->repositioning());
         QCOMPARE(repositioning.size(), 2);
-        QCOMPARE(c.model->dockEdge(), QString());
+        QCOMPARE(c.model->dock()->edgeName(), QString());
         // The panel now opens upward and to the left.
-        QCOMPARE(c.model->panelArea(420, 620), QRectF(80, 10, 330, 530));
+        QCOMPARE(c.model->dock()->panelArea(420, 620), QRectF(80, 10, 330, 530));
     }
 
     // Dropped at the left edge the button tucks away to a 14 px strip in 200 ms; hovering slides
@@ -352,7 +354,7 @@ private Q_SLOTS:
     void leftEdgeTucksAndHoverShows() {
         Compact c;
         c.drag({-1100, 0}); // button clamped to x 0
-        QCOMPARE(c.model->dockEdge(), QStringLiteral("left"));
+        QCOMPARE(c.model->dock()->edgeName(), QStringLiteral("left"));
         c.advance(100);
         const int midway = c.window.position.x();
         QVERIFY(midway < -10 && midway > -56);
@@ -377,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(c.window.position, QPoint(-56, 300));
         // Dragging away undocks.
         c.drag({300, 0});
-        QCOMPARE(c.model->dockEdge(), QString());
+        QCOMPARE(c.model->dock()->edgeName(), QString());
     }
 
     // Without the current monitor, docking measures against the box of all monitors, and a
@@ -388,7 +390,7 @@ private Q_SLOTS:
         c.window.monitors = {{"a", QRect(0, 0, 1920, 1080), 1.0},
                              {"b", QRect(1920, 0, 1920, 1080), 1.0}};
         c.drag({2900, 0}); // button to 3780 = the far right of the second monitor
-        QCOMPARE(c.model->dockEdge(), QStringLiteral("right"));
+        QCOMPARE(c.model->dock()->edgeName(), QStringLiteral("right"));
         c.advance(50);
         c.model->setHovered(true); // a newer slide, towards shown
         c.advance(kSlideMs + kFrameMs);
@@ -417,7 +419,7 @@ private Q_SLOTS:
         QVERIFY(c.model->hintVisible());
         c.drag({40, 0}, 1, false);
         QVERIFY(!c.model->hintVisible());
-        c.model->releaseButton();
+        c.model->dock()->release();
         c.model->setHovered(false);
         // Not while the panel is open.
         c.model->clickButton();
@@ -432,26 +434,26 @@ private Q_SLOTS:
     void resetFlipsTheGreetingCard() {
         Compact c;
         c.h.store->setState([](State &s) { s.hotkeys[0].enabled = true; });
-        QCOMPARE(c.model->activeCount(), 1);
-        c.model->resetAll();
-        QCOMPARE(c.model->activeCount(), 0);
-        QCOMPARE(c.model->flipAngle(), 90);
-        QVERIFY(!c.model->flipBack());
+        QCOMPARE(c.model->card()->activeCount(), 1);
+        c.model->card()->resetAll();
+        QCOMPARE(c.model->card()->activeCount(), 0);
+        QCOMPARE(c.model->card()->flipAngle(), 90);
+        QVERIFY(!c.model->card()->flipBack());
         c.advance(220);
-        QVERIFY(c.model->flipBack());
-        QCOMPARE(c.model->flipAngle(), 0);
+        QVERIFY(c.model->card()->flipBack());
+        QCOMPARE(c.model->card()->flipAngle(), 0);
         c.advance(1100);
-        QCOMPARE(c.model->flipAngle(), 90);
-        QVERIFY(c.model->flipBack());
-        c.model->resetAll(); // at 1320: starts over
+        QCOMPARE(c.model->card()->flipAngle(), 90);
+        QVERIFY(c.model->card()->flipBack());
+        c.model->card()->resetAll(); // at 1320: starts over
         c.advance(219);
-        QVERIFY(c.model->flipBack());
-        QCOMPARE(c.model->flipAngle(), 90);
+        QVERIFY(c.model->card()->flipBack());
+        QCOMPARE(c.model->card()->flipAngle(), 90);
         c.advance(1);
-        QCOMPARE(c.model->flipAngle(), 0);
+        QCOMPARE(c.model->card()->flipAngle(), 0);
         c.advance(1320);
-        QVERIFY(!c.model->flipBack());
-        QCOMPARE(c.model->flipAngle(), 0);
+        QVERIFY(!c.model->card()->flipBack());
+        QCOMPARE(c.model->card()->flipAngle(), 0);
     }
 
     // The panel's contents: model name, pinned strip without missing ids, tabs with first
@@ -461,7 +463,7 @@ private Q_SLOTS:
         const auto pinnedTester = conformanceTester(c.model->pinned());
         const auto gridTester = conformanceTester(c.model->grid());
         const auto actionsTester = conformanceTester(c.model->actions());
-        QCOMPARE(c.model->modelTitle(), QStringLiteral("Hiyori"));
+        QCOMPARE(c.model->card()->modelTitle(), QStringLiteral("Hiyori"));
         c.h.store->setState([](State &s) {
             s.pinnedIds = {"h3", "gone", "h1"};
             s.hotkeyOrder = {"h4", "h2"};
@@ -477,7 +479,7 @@ private Q_SLOTS:
         QCOMPARE(c.model->hotkeyCount(), 4);
         QCOMPARE(c.model->actions()->comboCount(), 2); // schedules are not counted here
         QCOMPARE(c.model->actions()->total(), 3);
-        QCOMPARE(c.model->activeCount(), 2);
+        QCOMPARE(c.model->card()->activeCount(), 2);
         QCOMPARE(c.model->grid()->rowOf("h2").value("on").toBool(), true);
         QCOMPARE(c.model->grid()->rowOf("h1").value("shortName").toString(),
                  QStringLiteral("[Face]"));
@@ -488,10 +490,10 @@ private Q_SLOTS:
         QVERIFY(tabs[0].toMap().value("on").toBool());
         const QString faceId = c.state().hotkey("h1")->cat.value_or(QString());
         QVERIFY(!faceId.isEmpty());
-        c.model->selectTab(faceId);
+        c.h.storeObject->setActiveTab(faceId);
         QCOMPARE(keysOf(*c.model->grid()), (QStringList{"h2", "h1"}));
         QCOMPARE(c.model->hotkeyCount(), 2);
-        c.model->selectTab("uncat");
+        c.h.storeObject->setActiveTab("uncat");
         QCOMPARE(keysOf(*c.model->grid()), (QStringList{"h4"}));
         for (const auto &t : c.model->tabs())
             QVERIFY(!t.toMap().value("on").toBool());
@@ -506,7 +508,7 @@ private Q_SLOTS:
                 inst.modelId.reset();
             s.hotkeys.clear();
         });
-        QCOMPARE(c.model->modelTitle(), QStringLiteral("No model loaded"));
+        QCOMPARE(c.model->card()->modelTitle(), QStringLiteral("No model loaded"));
         QVERIFY(!c.model->hasHotkeys());
         QCOMPARE(c.model->grid()->rowCount(), 0);
     }
@@ -515,7 +517,7 @@ private Q_SLOTS:
     // here flashes for its run; starting another replaces the flash.
     void panelClicksAndTheScheduleFlash() {
         Compact c;
-        c.h.store->profiles().toggleLock("h2");
+        c.h.services->profiles().toggleLock("h2");
         c.h.peers.at(8001).clearSent();
         QSignalSpy refused(c.h.storeObject.get(), &StoreObject::refused);
         c.model->clickHotkey("h2");
@@ -531,7 +533,8 @@ private Q_SLOTS:
                                }),
                  1);
 
-        c.h.store->profiles().setSchedules({timedSchedule("s1", 10, 3), timedSchedule("s2", 1, 1)});
+        c.h.services->profiles().setSchedules(
+            {timedSchedule("s1", 10, 3), timedSchedule("s2", 1, 1)});
         c.model->clickAction("s1");
         QCOMPARE(c.model->flashingId(), QStringLiteral("s1"));
         c.advance(29999);
@@ -554,22 +557,22 @@ private Q_SLOTS:
     // reference), else the model's icon unmoved, else the placeholder.
     void avatarPicture() {
         Compact c;
-        QCOMPARE(c.model->avatarSource(), QString());
+        QCOMPARE(c.model->card()->avatarSource(), QString());
         c.h.store->setState([](State &s) { s.currentModelIcon = "data:image/png;base64,AAAA"; });
-        QCOMPARE(c.model->avatarSource(), QStringLiteral("data:image/png;base64,AAAA"));
-        QVERIFY(!c.model->avatarFromRecord());
-        QCOMPARE(c.model->avatarShift(60), QPointF());
+        QCOMPARE(c.model->card()->avatarSource(), QStringLiteral("data:image/png;base64,AAAA"));
+        QVERIFY(!c.model->card()->avatarFromRecord());
+        QCOMPARE(c.model->card()->avatarShift(60), QPointF());
 
         c.h.config.putAvatar(
             "m1", Json{{"src", "data:image/png;base64,BBBB"}, {"scale", 2}, {"x", 87}, {"y", -29}});
-        c.model->refreshAvatar();
-        QCOMPARE(c.model->avatarSource(), QStringLiteral("data:image/png;base64,BBBB"));
-        QVERIFY(c.model->avatarFromRecord());
-        QCOMPARE(c.model->avatarScale(), 2.0);
-        QCOMPARE(c.model->avatarShift(60), QPointF(30, -10));
-        QCOMPARE(c.model->avatarShift(42), QPointF(21, -7));
-        QCOMPARE(c.model->placeholderSize(42), 26);
-        QCOMPARE(c.model->placeholderSize(60), 37);
+        c.model->card()->refreshAvatar();
+        QCOMPARE(c.model->card()->avatarSource(), QStringLiteral("data:image/png;base64,BBBB"));
+        QVERIFY(c.model->card()->avatarFromRecord());
+        QCOMPARE(c.model->card()->avatarScale(), 2.0);
+        QCOMPARE(c.model->card()->avatarShift(60), QPointF(30, -10));
+        QCOMPARE(c.model->card()->avatarShift(42), QPointF(21, -7));
+        QCOMPARE(c.model->card()->placeholderSize(42), 26);
+        QCOMPARE(c.model->card()->placeholderSize(60), 37);
     }
 
     // The compact grid holds what the hotkey panel shows on the same tab (without a search):
@@ -656,16 +659,17 @@ private Q_SLOTS:
             s.currentModelId = modelId;
             s.currentModelIcon = "data:image/png;base64,AAAA";
         });
-        c.model->refreshAvatar();
-        QCOMPARE(c.model->avatarSource(), source);
-        QCOMPARE(c.model->avatarScale(), scale);
-        QCOMPARE(c.model->avatarShift(kAvatarReference), shift174);
+        c.model->card()->refreshAvatar();
+        QCOMPARE(c.model->card()->avatarSource(), source);
+        QCOMPARE(c.model->card()->avatarScale(), scale);
+        QCOMPARE(c.model->card()->avatarShift(kAvatarReference), shift174);
 
-        AvatarModel full(c.h.store.get(), &c.h.host);
-        QCOMPARE(c.model->avatarSource(), full.picture());
-        QCOMPARE(c.model->avatarFromRecord(), full.ownPicture());
-        QCOMPARE(c.model->avatarScale(), full.scale());
-        QCOMPARE(c.model->avatarShift(kAvatarReference), QPointF(full.offsetX(), full.offsetY()));
+        AvatarModel full(c.h.services.get(), &c.h.host);
+        QCOMPARE(c.model->card()->avatarSource(), full.picture());
+        QCOMPARE(c.model->card()->avatarFromRecord(), full.ownPicture());
+        QCOMPARE(c.model->card()->avatarScale(), full.scale());
+        QCOMPARE(c.model->card()->avatarShift(kAvatarReference),
+                 QPointF(full.offsetX(), full.offsetY()));
     }
 
     void panelOpacityStartsFullAndStaysInRange() {
@@ -718,7 +722,7 @@ private Q_SLOTS:
         c.advance(kDoubleClickMs);
         QVERIFY(panel->isVisible());
         for (const char *theme : {"light", "dark"}) {
-            c.h.store->settings().setTheme(theme);
+            c.h.services->settings().setTheme(theme);
             QObject *model =
                 view.root()->childItems().first()->property("model").value<QObject *>();
             QVERIFY(model);

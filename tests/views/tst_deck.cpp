@@ -106,6 +106,7 @@ struct DeckRig {
         ui.peer(8001).clearSent();
     }
     AppStore &store() { return *ui.store; }
+    Services &services() { return *ui.services; }
     void edit(const QString &id, const std::function<void(HotkeyEntry &)> &fn) {
         store().setState([&](State &s) {
             for (auto &h : s.hotkeys)
@@ -456,7 +457,7 @@ class DeckModelTest : public QObject {
 private Q_SLOTS:
     void rowsKeepTheirIdentityAndAnnounceOnlyWhatChanged() {
         DeckRig rig;
-        DeckModel model(&rig.store(), rig.ui.engine.get());
+        DeckModel model(&rig.services(), rig.ui.engine.get());
         const auto tester = conformanceTester(&model);
         model.setLayoutWidth(600);
         QCOMPARE(modelIds(model), (QStringList{"a", "b", "c", "d", "f", "e"})); // grouped
@@ -472,7 +473,7 @@ private Q_SLOTS:
 
         // A reorder moves rows; the rows whose slot changed say so, nothing else.
         changed.clear();
-        rig.store().profiles().reorderHotkeys(QStringLiteral("b"), QStringLiteral("a"));
+        rig.services().profiles().reorderHotkeys(QStringLiteral("b"), QStringLiteral("a"));
         QCOMPARE(modelIds(model), (QStringList{"b", "a", "c", "d", "f", "e"}));
         QVERIFY(!moved.isEmpty());
         QCOMPARE(changed.size(), 2);
@@ -480,17 +481,17 @@ private Q_SLOTS:
             QCOMPARE(args.at(2).value<QList<int>>(), (QList<int>{DeckItemsModel::SlotXRole}));
 
         // A search drops rows and brings them back.
-        rig.store().ui().setSearchQuery(QStringLiteral("smile"));
+        rig.services().ui().setSearchQuery(QStringLiteral("smile"));
         QCOMPARE(modelIds(model), (QStringList{"a", "f"}));
         QVERIFY(!removed.isEmpty());
         QCOMPARE(model.emptyKey(), QString());
-        rig.store().ui().setSearchQuery(QStringLiteral("zzz"));
+        rig.services().ui().setSearchQuery(QStringLiteral("zzz"));
         QCOMPARE(model.count(), 0);
         QCOMPARE(model.emptyKey(), QStringLiteral("hkNoMatch"));
 
-        rig.store().ui().setSearchQuery({});
+        rig.services().ui().setSearchQuery({});
         changed.clear();
-        rig.store().settings().setShowBindings(false);
+        rig.services().settings().setShowBindings(false);
         QCOMPARE(changed.size(), 6); // every row's key text hides: one announcement each
         for (int r = 0; r < model.rowCount(); ++r)
             QVERIFY(!model.index(r).data(DeckItemsModel::KeyShownRole).toBool());
@@ -517,10 +518,10 @@ private Q_SLOTS:
         QFETCH(QString, search);
         QFETCH(int, change);
         DeckRig rig;
-        DeckModel model(&rig.store(), rig.ui.engine.get());
+        DeckModel model(&rig.services(), rig.ui.engine.get());
         model.setLayoutWidth(600);
-        rig.store().ui().setActiveTab(tab);
-        rig.store().ui().setSearchQuery(search);
+        rig.services().ui().setActiveTab(tab);
+        rig.services().ui().setSearchQuery(search);
         const QStringList before = modelIds(model);
         switch (change) {
         case 0:
@@ -528,7 +529,7 @@ private Q_SLOTS:
                      [](HotkeyEntry &h) { h.name = QStringLiteral("Smile wave"); });
             break;
         case 1:
-            rig.store().profiles().reorderHotkeys(QStringLiteral("f"), QStringLiteral("a"));
+            rig.services().profiles().reorderHotkeys(QStringLiteral("f"), QStringLiteral("a"));
             break;
         case 2:
             rig.store().setState([](State &s) { s.categories[0].name = QStringLiteral("Faces"); });
@@ -557,18 +558,18 @@ private Q_SLOTS:
     // A search drops and brings back rows in runs of neighbours, one announcement per run.
     void searchAnnouncesRunsOfRows() {
         DeckRig rig;
-        DeckModel model(&rig.store(), rig.ui.engine.get());
+        DeckModel model(&rig.services(), rig.ui.engine.get());
         model.setLayoutWidth(600);
         QCOMPARE(modelIds(model), (QStringList{"a", "b", "c", "d", "f", "e"}));
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-        rig.store().ui().setSearchQuery(QStringLiteral("smile"));
+        rig.services().ui().setSearchQuery(QStringLiteral("smile"));
         QCOMPARE(modelIds(model), (QStringList{"a", "f"}));
         QCOMPARE(removed.size(), 2); // b, c, d and e
         QCOMPARE(removed[0].at(1).toInt(), 5);
         QCOMPARE(removed[1].at(1).toInt(), 1);
         QCOMPARE(removed[1].at(2).toInt(), 3);
-        rig.store().ui().setSearchQuery({});
+        rig.services().ui().setSearchQuery({});
         QCOMPARE(modelIds(model), (QStringList{"a", "b", "c", "d", "f", "e"}));
         QCOMPARE(inserted.size(), 2);
         QCOMPARE(inserted[0].at(1).toInt(), 1);
@@ -579,7 +580,7 @@ private Q_SLOTS:
     // come into or go out of reach.
     void rowsNearTheViewAreShown() {
         DeckRig rig;
-        DeckModel model(&rig.store(), rig.ui.engine.get());
+        DeckModel model(&rig.services(), rig.ui.engine.get());
         model.setLayoutWidth(270); // two tiles a row: the deck is far taller than the view
         auto shown = [&] {
             QStringList out;
@@ -618,7 +619,7 @@ private Q_SLOTS:
 
     void headsTabsAndViewFollowTheState() {
         DeckRig rig;
-        DeckModel model(&rig.store(), rig.ui.engine.get());
+        DeckModel model(&rig.services(), rig.ui.engine.get());
         model.setLayoutWidth(600);
         QCOMPARE(model.heads().size(), 4);
         QCOMPARE(model.heads()[0].toMap().value("title").toString(), QStringLiteral("Face"));
@@ -628,12 +629,12 @@ private Q_SLOTS:
         const qreal gridHeight = model.contentHeight();
 
         QSignalSpy view(&model, &DeckModel::viewChanged);
-        rig.store().settings().setHotkeyView(QStringLiteral("list"));
+        rig.services().settings().setHotkeyView(QStringLiteral("list"));
         QCOMPARE(view.size(), 1);
         QCOMPARE(model.view(), QStringLiteral("list"));
         QVERIFY(model.contentHeight() < gridHeight);
 
-        rig.store().ui().setActiveTab(QStringLiteral("c1"));
+        rig.services().ui().setActiveTab(QStringLiteral("c1"));
         QVERIFY(!model.grouped());
         QVERIFY(model.heads().isEmpty());
         QCOMPARE(modelIds(model), (QStringList{"a", "b"}));
@@ -666,7 +667,7 @@ private Q_SLOTS:
         DeckRig rig;
         QFETCH(QStringList, order);
         rig.store().setState([&](State &s) { s.hotkeyOrder = order; });
-        DeckModel model(&rig.store(), rig.ui.engine.get());
+        DeckModel model(&rig.services(), rig.ui.engine.get());
         model.setLayoutWidth(600);
         const QRectF draggedSlot = slotOf(model, dragged);
         const QRectF overSlot = slotOf(model, over);
@@ -692,7 +693,7 @@ private Q_SLOTS:
 
     void cancelledDragRestoresTheSlots() {
         DeckRig rig;
-        DeckModel model(&rig.store(), rig.ui.engine.get());
+        DeckModel model(&rig.services(), rig.ui.engine.get());
         model.setLayoutWidth(600);
         const QRectF aSlot = slotOf(model, "a");
         const QStringList before = rig.store().state().hotkeyOrder;
@@ -721,8 +722,8 @@ private Q_SLOTS:
         DeckRig rig;
         QFETCH(bool, locked);
         rig.edit("a", [&](HotkeyEntry &h) { h.locked = locked; });
-        rig.store().ui().setActiveTab(QStringLiteral("c1"));
-        DeckModel model(&rig.store(), rig.ui.engine.get());
+        rig.services().ui().setActiveTab(QStringLiteral("c1"));
+        DeckModel model(&rig.services(), rig.ui.engine.get());
         model.setLayoutWidth(600);
         QSignalSpy tabShake(&model, &DeckModel::tabShake);
 
@@ -789,7 +790,7 @@ private Q_SLOTS:
                 h.conditions = {
                     Condition{QStringLiteral("b"), QStringLiteral("hotkey"), QStringLiteral("on")}};
         });
-        DeckModel model(&rig.store(), rig.ui.engine.get());
+        DeckModel model(&rig.services(), rig.ui.engine.get());
         QSignalSpy shake(&model, &DeckItemsModel::shake);
         QSignalSpy flash(&model, &DeckItemsModel::flashConditions);
         QFETCH(int, clicks);
@@ -815,9 +816,9 @@ private Q_SLOTS:
 
     void rightClickOpensTheMenuOfItsKind() {
         DeckRig rig;
-        rig.store().profiles().togglePin("c");
-        DeckModel model(&rig.store(), rig.ui.engine.get());
-        DeckPinnedModel pins(&rig.store(), rig.ui.engine.get());
+        rig.services().profiles().togglePin("c");
+        DeckModel model(&rig.services(), rig.ui.engine.get());
+        DeckPinnedModel pins(&rig.services(), rig.ui.engine.get());
 
         model.openMenu("c", 950, 700, 1000, 800);
         Json menu = rig.store().state().ctxMenu;
@@ -835,10 +836,10 @@ private Q_SLOTS:
     void pinnedCardsFollowPinOrderAndReorderByDrag() {
         DeckRig rig;
         for (const char *id : {"c", "a", "e"})
-            rig.store().profiles().togglePin(QString::fromLatin1(id));
+            rig.services().profiles().togglePin(QString::fromLatin1(id));
         // A pin whose hotkey went away is left out.
         rig.store().setState([](State &s) { s.pinnedIds.insert(1, QStringLiteral("gone")); });
-        DeckPinnedModel pins(&rig.store(), rig.ui.engine.get());
+        DeckPinnedModel pins(&rig.services(), rig.ui.engine.get());
         const auto tester = conformanceTester(&pins);
         pins.setLayoutWidth(400);
         QCOMPARE(modelIds(pins), (QStringList{"c", "a", "e"}));
@@ -853,7 +854,7 @@ private Q_SLOTS:
         QCOMPARE(rig.storedList("pinned"), rig.store().state().pinnedIds);
 
         // Unpinning from the menu takes the card away.
-        rig.store().profiles().togglePin("c");
+        rig.services().profiles().togglePin("c");
         QCOMPARE(modelIds(pins), (QStringList{"e", "a"}));
     }
 };
@@ -935,8 +936,8 @@ private Q_SLOTS:
         QVERIFY(!ui.store->state().categories.isEmpty());
         // Pins and states to look at: two pins, one on, one locked, one cooling.
         const auto &hk = ui.store->state().hotkeys;
-        ui.store->profiles().togglePin(hk[0].id);
-        ui.store->profiles().togglePin(hk[4].id);
+        ui.services->profiles().togglePin(hk[0].id);
+        ui.services->profiles().togglePin(hk[4].id);
         ui.store->setState([](State &s) {
             s.hotkeys[0].enabled = true;
             s.hotkeys[2].locked = true;
@@ -980,15 +981,15 @@ private Q_SLOTS:
         QCOMPARE(described, 3);
 
         for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
-            ui.store->settings().setTheme(theme);
+            ui.services->settings().setTheme(theme);
             for (const QString &layout : {QStringLiteral("grid"), QStringLiteral("list")}) {
-                ui.store->settings().setHotkeyView(layout);
+                ui.services->settings().setHotkeyView(layout);
                 QTest::qWait(30);
                 view.saveRendering(QStringLiteral("deck-%1-%2").arg(layout, theme));
             }
         }
-        ui.store->settings().setHotkeyView(QStringLiteral("grid"));
-        ui.store->settings().setTheme(QStringLiteral("light"));
+        ui.services->settings().setHotkeyView(QStringLiteral("grid"));
+        ui.services->settings().setTheme(QStringLiteral("light"));
 
         // Resting on a pin card shows its name above it.
         QQuickItem *card = itemsNamed(view.root(), QStringLiteral("pinCard")).value(0);
@@ -1058,7 +1059,7 @@ private Q_SLOTS:
         QVERIFY(ui.peers.at(8001).sentOf(QStringLiteral("HotkeyTriggerRequest")).isEmpty());
 
         // On a category page, onto another category's tab; Escape first cancels one attempt.
-        ui.store->ui().setActiveTab(*deck[0].cat);
+        ui.services->ui().setActiveTab(*deck[0].cat);
         QTest::qWait(30);
         QQuickItem *otherTab = nullptr;
         for (auto *tab : itemsNamed(view.root(), QStringLiteral("deckTab"))) {

@@ -87,7 +87,7 @@ void showDeck(UiHarness &ui) {
         s.schedules = {a, b};
         s.actionOrder = {"c1", "s1", "c2", "s2"};
     });
-    ui.store->profiles().saveCurrentProfile();
+    ui.services->profiles().saveCurrentProfile();
 }
 
 template <typename Records> QStringList ids(const Records &records) {
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QSignalSpy changed(&host, &DialogHostModel::requestChanged);
         QVERIFY(!host.isOpen());
 
-        ui.store->ui().setDialog(Json{{"type", "nothing-like-this"}});
+        ui.services->ui().setDialog(Json{{"type", "nothing-like-this"}});
         QVERIFY(!host.isOpen()); // an unknown type draws nothing, and the request stays
         QVERIFY(!ui.store->state().dialog.is_null());
 
@@ -178,7 +178,7 @@ private Q_SLOTS:
         request["type"] = "icon";
         request["kind"] = "hotkey";
         request["target"] = hotkeyTarget();
-        ui.store->ui().setDialog(request);
+        ui.services->ui().setDialog(request);
         QVERIFY(host.isOpen());
         QCOMPARE(host.source(), QUrl(QStringLiteral("qrc:/Kumopad/IconDialog.qml")));
         QCOMPARE(host.request().toMap().value("kind").toString(), QStringLiteral("hotkey"));
@@ -262,14 +262,14 @@ private Q_SLOTS:
         UiHarness ui;
         startQuiet(ui);
         showDeck(ui);
-        dialogs::deleteTarget(*ui.store, QStringLiteral("combo"), QStringLiteral("c1"));
+        dialogs::deleteTarget(*ui.services, QStringLiteral("combo"), QStringLiteral("c1"));
         QCOMPARE(ids(ui.store->state().combos), QStringList{"c2"});
-        dialogs::deleteTarget(*ui.store, QStringLiteral("schedule"), QStringLiteral("s1"));
+        dialogs::deleteTarget(*ui.services, QStringLiteral("schedule"), QStringLiteral("s1"));
         QCOMPARE(ids(ui.store->state().schedules), QStringList{"s2"});
         QCOMPARE(ui.store->state().actionOrder, (QStringList{"c2", "s2"}));
         // Another kind, or an id that is gone, changes nothing.
-        dialogs::deleteTarget(*ui.store, QStringLiteral("hotkey"), QStringLiteral("h1"));
-        dialogs::deleteTarget(*ui.store, QStringLiteral("combo"), QStringLiteral("c1"));
+        dialogs::deleteTarget(*ui.services, QStringLiteral("hotkey"), QStringLiteral("h1"));
+        dialogs::deleteTarget(*ui.services, QStringLiteral("combo"), QStringLiteral("c1"));
         QCOMPARE(ui.store->state().hotkeys.size(), 1);
         QCOMPARE(ids(ui.store->state().combos), QStringList{"c2"});
         const Json profile = ui.config.getModelProfile(QStringLiteral("m1")).value_or(Json());
@@ -291,11 +291,11 @@ private Q_SLOTS:
         QVERIFY(ui.config.putAvatar(QStringLiteral("m1"), Json{{"scale", 2}}));
         if (!withModel)
             ui.store->setState([](State &s) { s.currentModelId.reset(); });
-        ui.store->ui().setDialog(Json{{"type", "clearAll"}});
-        const int generation = ui.store->generation();
+        ui.services->ui().setDialog(Json{{"type", "clearAll"}});
+        const int generation = ui.services->generation();
 
-        dialogs::clearCurrentModel(*ui.store);
-        QCOMPARE(ui.store->generation(), generation + 1); // restarted either way
+        dialogs::clearCurrentModel(*ui.services);
+        QCOMPARE(ui.services->generation(), generation + 1); // restarted either way
         QVERIFY(ui.store->state().dialog.is_null());
         QVERIFY(ui.store->state().combos.isEmpty());
         QCOMPARE(ui.config.getModelProfile(QStringLiteral("m1")).has_value(), !withModel);
@@ -406,7 +406,7 @@ private Q_SLOTS:
         QQuickItem *layer = view.find(QStringLiteral("layer"));
         QVERIFY(beneath && layer);
 
-        ui.store->ui().setDialog(Json{{"type", "accent"}});
+        ui.services->ui().setDialog(Json{{"type", "accent"}});
         QTRY_VERIFY(layer->property("dialog").value<QQuickItem *>());
         QQuickItem *dialog = layer->property("dialog").value<QQuickItem *>();
         // In the 420 px compact window the dialog is the window's width less 24 px each side.
@@ -420,7 +420,7 @@ private Q_SLOTS:
         request["type"] = "confirmDelete";
         request["kind"] = "combo";
         request["target"] = Json{{"id", "c1"}, {"name", "Morning wave"}};
-        ui.store->ui().setDialog(request);
+        ui.services->ui().setDialog(request);
         QTRY_VERIFY(layer->property("dialog").value<QQuickItem *>() != dialog);
         QQuickItem *question = nullptr;
         QTRY_VERIFY((question = view.find(QStringLiteral("deleteQuestion"))));
@@ -448,7 +448,7 @@ private Q_SLOTS:
         request["type"] = "icon";
         request["kind"] = "hotkey";
         request["target"] = hotkeyTarget();
-        ui.store->ui().setDialog(request);
+        ui.services->ui().setDialog(request);
         QQuickItem *apply = nullptr;
         QTRY_VERIFY((apply = view.find(QStringLiteral("applyIconButton"))));
         // Apply at once stores the starting icon.
@@ -494,7 +494,7 @@ private Q_SLOTS:
             request["kind"] = "hotkey";
             request["target"] = hotkeyTarget("f-smile");
         }
-        ui.store->ui().setDialog(request);
+        ui.services->ui().setDialog(request);
         QQuickItem *layer = view.find(QStringLiteral("layer"));
         QTRY_VERIFY(layer->property("dialog").value<QQuickItem *>());
         QTest::qWait(300);

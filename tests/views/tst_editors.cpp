@@ -61,8 +61,9 @@ struct EditorsFixture {
         });
     }
     AppStore &store() { return *ui.store; }
+    Services &services() { return *ui.services; }
     Engine &engine() { return *ui.engine; }
-    EditorContext context() { return EditorContext(ui.store.get(), ui.engine.get()); }
+    EditorContext context() { return EditorContext(ui.services.get(), ui.engine.get()); }
     const State &state() { return ui.store->state(); }
     void setEnabled(const QStringList &on) {
         store().setState([&](State &s) {
@@ -176,7 +177,7 @@ private Q_SLOTS:
             shown = editor.commitPlayCount(text);
             QCOMPARE(editor.playCount(), expected);
         } else if (field == "cooldown") {
-            f.store().profiles().setHotkeyMeta("a", Json{{"cooldown", 12}});
+            f.services().profiles().setHotkeyMeta("a", Json{{"cooldown", 12}});
             RuleEditor editor(f.context());
             editor.open("cooldown", "a");
             editor.typedSeconds(text); // an empty field keeps the last value while typing
@@ -314,7 +315,7 @@ private Q_SLOTS:
         QVERIFY(big.save(good));
 
         ChooserHost host;
-        ComboEditor editor(EditorContext(&f.store(), &f.engine(), &host));
+        ComboEditor editor(EditorContext(&f.services(), &f.engine(), &host));
         editor.setIcon("star");
         host.chosen = broken;
         editor.upload();
@@ -574,7 +575,7 @@ private Q_SLOTS:
             {"autorevert", 8},
             {"conditions",
              Json::array({Json{{"hotkeyId", "b"}, {"kind", "hotkey"}, {"state", "off"}}})}};
-        f.store().profiles().setHotkeyMeta("a", rules);
+        f.services().profiles().setHotkeyMeta("a", rules);
         RuleEditor editor(f.context());
         editor.setRequest(requestOf({{"type", kind}, {"target", QVariantMap{{"id", "a"}}}}));
         QCOMPARE(editor.seconds(), kind == "cooldown" ? 5.0 : 8.0);
@@ -594,7 +595,7 @@ private Q_SLOTS:
 
     void conditionsAreEditedOnACopy() {
         EditorsFixture f;
-        f.store().profiles().setHotkeyMeta(
+        f.services().profiles().setHotkeyMeta(
             "c",
             Json{{"conditions",
                   Json::array({Json{{"hotkeyId", "a"}, {"kind", "hotkey"}, {"state", "on"}}})}});
@@ -652,7 +653,7 @@ private Q_SLOTS:
         g.id = "g1";
         g.name = "Moods";
         g.members = {"a", "b"};
-        f.store().profiles().setExclusiveGroups({g});
+        f.services().profiles().setExclusiveGroups({g});
         GroupEditor editor(f.context());
         QCOMPARE(editor.view(), QStringLiteral("list"));
         QCOMPARE(editor.groups().first().toMap().value("count").toInt(), 2);
@@ -702,7 +703,7 @@ private Q_SLOTS:
         stored.catFilter = FlagMap();
         stored.catFilter->insert("__uncat", false);
         stored.catFilter->insert("Gone", false);
-        f.store().settings().setScanConfig(stored);
+        f.services().settings().setScanConfig(stored);
         ScanSettings scan(f.context());
         QStringList on;
         for (const QVariant &p : scan.params())
@@ -726,7 +727,7 @@ private Q_SLOTS:
         stored.jitter = false;
         stored.catFilter = FlagMap();
         stored.catFilter->insert("Gone", false);
-        f.store().settings().setScanConfig(stored);
+        f.services().settings().setScanConfig(stored);
         ScanSettings scan(f.context());
         scan.set("mode", "hk");
         scan.set("cycle", true);
@@ -768,7 +769,7 @@ private Q_SLOTS:
         ScanConfig stored;
         stored.mode = "model";
         stored.autoBlink = false;
-        f.store().settings().setScanConfig(stored);
+        f.services().settings().setScanConfig(stored);
         f.engine().scanner().startScan();
         QVERIFY(f.engine().motion().running());
         const int token = f.ui.runtime.scanToken;
@@ -837,7 +838,7 @@ private Q_SLOTS:
         QFETCH(QString, request);
         QFETCH(QString, theme);
         EditorsFixture f;
-        f.store().settings().setTheme(theme);
+        f.services().settings().setTheme(theme);
         f.setEnabled({"a", "c"});
         f.store().setState([](State &s) {
             s.schedules[0].steps = {step("hotkey", "a", 3, "m"), step("combo", "c1"),
@@ -854,7 +855,7 @@ private Q_SLOTS:
             g.members = {"a", "b"};
             s.exclusiveGroups = {g};
         });
-        f.store().profiles().setHotkeyMeta(
+        f.services().profiles().setHotkeyMeta(
             "c",
             Json{{"conditions",
                   Json::array({Json{{"hotkeyId", "a"}, {"kind", "hotkey"}, {"state", "on"}},

@@ -231,18 +231,18 @@ private Q_SLOTS:
         showDeck(ui);
         ContextMenuModel menu;
         QVERIFY(!menu.isOpen());
-        ui.store->ui().setCtxMenu(hotkeyRequest());
+        ui.services->ui().setCtxMenu(hotkeyRequest());
         QVERIFY(menu.isOpen());
         QCOMPARE(menu.requestedPos(), QPointF(100, 120));
         const QStringList opened = describe(menu.menuEntries());
 
         // The hotkey changes and groups go while the menu is open: the menu shows the hotkey as
         // it was when the user right-clicked it.
-        ui.store->profiles().togglePin(QStringLiteral("h1"));
-        ui.store->profiles().setExclusiveGroups({group("g1", "Faces", {})});
+        ui.services->profiles().togglePin(QStringLiteral("h1"));
+        ui.services->profiles().setExclusiveGroups({group("g1", "Faces", {})});
         QCOMPARE(describe(menu.menuEntries()), opened);
 
-        ui.store->ui().setCtxMenu(hotkeyRequest(true));
+        ui.services->ui().setCtxMenu(hotkeyRequest(true));
         const QStringList reopened = describe(menu.menuEntries());
         QVERIFY(reopened.contains("item pin pin unpin"));
         QCOMPARE(reopened.at(reopened.size() - 2), QStringLiteral("check group:g1 - \"Faces\""));
@@ -286,7 +286,7 @@ private Q_SLOTS:
         startQuiet(ui);
         showDeck(ui);
         ContextMenuModel menu;
-        ui.store->ui().setCtxMenu(*parseJson(request));
+        ui.services->ui().setCtxMenu(*parseJson(request));
         menu.activate(entry);
         QCOMPARE(dumpQt(ui.store->state().dialog), dumpQt(*parseJson(dialog)));
         QVERIFY(ui.store->state().ctxMenu.is_null());
@@ -301,22 +301,22 @@ private Q_SLOTS:
         const State &s = ui.store->state();
         auto members = [&](int i) { return ui.store->state().exclusiveGroups[i].members; };
 
-        ui.store->ui().setCtxMenu(hotkeyRequest());
+        ui.services->ui().setCtxMenu(hotkeyRequest());
         menu.activate(QStringLiteral("pin"));
         QVERIFY(s.hotkey("h1")->pinned);
         QVERIFY(ui.store->state().ctxMenu.is_null());
 
-        ui.store->ui().setCtxMenu(hotkeyRequest(true));
+        ui.services->ui().setCtxMenu(hotkeyRequest(true));
         menu.activate(QStringLiteral("lock"));
         QVERIFY(ui.store->state().hotkey("h1")->locked);
 
         // A ticked group loses the hotkey; the other groups keep it.
-        ui.store->ui().setCtxMenu(hotkeyRequest());
+        ui.services->ui().setCtxMenu(hotkeyRequest());
         menu.activate(QStringLiteral("group:g2"));
         QCOMPARE(members(0), QStringList{"h1"});
         QCOMPARE(members(1), QStringList{"h2"});
         // An unticked one gets it appended.
-        ui.store->ui().setCtxMenu(hotkeyRequest());
+        ui.services->ui().setCtxMenu(hotkeyRequest());
         menu.activate(QStringLiteral("group:g2"));
         QCOMPARE(members(1), (QStringList{"h2", "h1"}));
         QVERIFY(ui.store->state().ctxMenu.is_null());
@@ -325,15 +325,15 @@ private Q_SLOTS:
         QCOMPARE(dumpQt(stored["exclusive_groups"][1]["members"]),
                  QStringLiteral("[\"h2\",\"h1\"]"));
 
-        ui.store->ui().setCtxMenu(menuRequest("pin", "h1"));
+        ui.services->ui().setCtxMenu(menuRequest("pin", "h1"));
         menu.activate(QStringLiteral("unpin"));
         QVERIFY(!ui.store->state().hotkey("h1")->pinned);
 
-        ui.store->ui().setCtxMenu(menuRequest("combo", "c1"));
+        ui.services->ui().setCtxMenu(menuRequest("combo", "c1"));
         menu.activate(QStringLiteral("lock"));
         QVERIFY(ui.store->state().combo("c1")->locked.value_or(false));
 
-        ui.store->ui().setCtxMenu(menuRequest("schedule", "s1"));
+        ui.services->ui().setCtxMenu(menuRequest("schedule", "s1"));
         menu.activate(QStringLiteral("lock"));
         QVERIFY(ui.store->state().schedules[0].locked.value_or(false));
         QVERIFY(ui.store->state().ctxMenu.is_null());
@@ -356,7 +356,7 @@ private Q_SLOTS:
         startQuiet(ui);
         GearMenuModel gear;
         QSignalSpy entries(&gear, &GearMenuModel::entriesChanged);
-        ui.store->ui().setGearMenu(Json{{"top", 90}, {"right", 24}});
+        ui.services->ui().setGearMenu(Json{{"top", 90}, {"right", 24}});
         QVERIFY(gear.isOpen());
         QCOMPARE(gear.anchor(), (QVariantMap{{"top", 90}, {"right", 24}}));
 
@@ -374,7 +374,7 @@ private Q_SLOTS:
         QVERIFY(gear.isOpen());
         QCOMPARE(entries.count(), 1);
         // A stored language outside the three marks no button.
-        ui.store->settings().setLanguage(QStringLiteral("Deutsch"));
+        ui.services->settings().setLanguage(QStringLiteral("Deutsch"));
         QCOMPARE(onLanguages(), QStringList());
 
         gear.activate(QStringLiteral("bindings"));
@@ -409,7 +409,7 @@ private Q_SLOTS:
             if (f.testFlag(Field::Dialog))
                 seen << QStringLiteral("dialog");
         });
-        ui.store->ui().setGearMenu(Json{{"top", 90}, {"right", 24}});
+        ui.services->ui().setGearMenu(Json{{"top", 90}, {"right", 24}});
         seen.clear();
         gear.activate(entry);
         QVERIFY(!gear.isOpen());
@@ -431,7 +431,7 @@ private Q_SLOTS:
 
         // Export writes the file the save dialog chose.
         desktop.savePath = dir.filePath(QStringLiteral("vts-config.json"));
-        ui.store->ui().setGearMenu(Json{{"top", 90}, {"right", 24}});
+        ui.services->ui().setGearMenu(Json{{"top", 90}, {"right", 24}});
         gear.activate(QStringLiteral("export"));
         QVERIFY(!gear.isOpen());
         QFile exported(desktop.savePath.value());
@@ -457,11 +457,11 @@ private Q_SLOTS:
             ++restarts;
             ui.store->restart();
         };
-        const int generation = ui.store->generation();
-        ui.store->ui().setDialog(Json{{"type", "accent"}});
+        const int generation = ui.services->generation();
+        ui.services->ui().setDialog(Json{{"type", "accent"}});
         gear.activate(QStringLiteral("import"));
         QCOMPARE(restarts, 1);
-        QCOMPARE(ui.store->generation(), generation + 1);
+        QCOMPARE(ui.services->generation(), generation + 1);
         QCOMPARE(ui.store->state().theme, QStringLiteral("dark"));
         QCOMPARE(ui.store->state().language, QStringLiteral("中文"));
         QVERIFY(ui.store->state().dialog.is_null());
@@ -501,7 +501,7 @@ private Q_SLOTS:
         QQuickItem *panel = view.find(QStringLiteral("contextMenuPanel"));
         QVERIFY(beneath && panel);
 
-        ui.store->ui().setCtxMenu(hotkeyRequest());
+        ui.services->ui().setCtxMenu(hotkeyRequest());
         QTRY_VERIFY(panel->isVisible());
         QCOMPARE(panel->position(), QPointF(100, 120));
         // A press on the card's padding keeps it open.
@@ -515,7 +515,7 @@ private Q_SLOTS:
 
         // Clicking an entry does what it says: "Pin to top" is the third row, after the
         // first row (36 px) and a divider (13 px), below 6 px of padding.
-        ui.store->ui().setCtxMenu(hotkeyRequest());
+        ui.services->ui().setCtxMenu(hotkeyRequest());
         QTest::qWait(50); // the new rows are laid out
         QTest::mouseClick(view.window(), Qt::LeftButton, {}, QPoint(160, 120 + 6 + 36 + 13 + 18));
         QVERIFY(ui.store->state().hotkey("h1")->pinned);
@@ -523,13 +523,13 @@ private Q_SLOTS:
 
         // Near the bottom-right corner the menu opens to the left and is pushed up.
         // (The rows of the new menu are laid out at the next polish, which moves the card again.)
-        ui.store->ui().setCtxMenu(menuRequest("combo", "c1", 850, 600));
+        ui.services->ui().setCtxMenu(menuRequest("combo", "c1", 850, 600));
         QTRY_COMPARE(panel->x(), 850 - panel->width());
         QTRY_COMPARE(panel->y() + panel->height(), 640.0 - 8);
 
         // The gear menu hangs from its anchor.
-        ui.store->ui().setCtxMenu(nullptr);
-        ui.store->ui().setGearMenu(Json{{"top", 90}, {"right", 24}});
+        ui.services->ui().setCtxMenu(nullptr);
+        ui.services->ui().setGearMenu(Json{{"top", 90}, {"right", 24}});
         QQuickItem *gear = view.find(QStringLiteral("gearMenuPanel"));
         QTRY_VERIFY(gear->isVisible());
         QCOMPARE(gear->y(), 90.0);
@@ -561,8 +561,8 @@ private Q_SLOTS:
                                           "GearMenu { anchors.fill: parent }"),
                            QSize(760, 560)),
                  qPrintable(view.errors().join('\n')));
-        ui.store->ui().setCtxMenu(hotkeyRequest(true, false));
-        ui.store->ui().setGearMenu(Json{{"top", 24}, {"right", 24}});
+        ui.services->ui().setCtxMenu(hotkeyRequest(true, false));
+        ui.services->ui().setGearMenu(Json{{"top", 24}, {"right", 24}});
         QTest::qWait(200);
         QVERIFY2(view.errors().isEmpty(), qPrintable(view.errors().join('\n')));
         // The context card is drawn where the model placed it, in the theme's surface colour.

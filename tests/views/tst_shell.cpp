@@ -48,10 +48,11 @@ struct ShellFixture {
         ui.start();
         ui.settle();
         shell = std::make_unique<ShellController>(ShellController::Deps{
-            ui.store.get(), ui.engine.get(), &window, &host, nullptr, reducedMotion});
+            ui.services.get(), ui.engine.get(), &window, &host, nullptr, reducedMotion});
         ui.settle(); // the first window requests wait for the next event-loop turn
     }
     AppStore &store() { return *ui.store; }
+    Services &services() { return *ui.services; }
     QStringList takeCalls() { return std::exchange(window.calls, {}); }
 };
 
@@ -179,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(f.takeCalls(), QStringList{"setAlwaysOnTop on"});
         QSignalSpy shown(f.shell.get(), &ShellController::compactShownChanged);
 
-        f.store().ui().setCompactOpen(true);
+        f.services().ui().setCompactOpen(true);
         QCOMPARE(f.shell->phase(), Phase::Out);
         f.ui.clock.advance(229);
         QVERIFY(!f.shell->compactShown());
@@ -194,7 +195,7 @@ private Q_SLOTS:
         f.ui.clock.advance(1);
         QCOMPARE(f.shell->phase(), Phase::None);
 
-        f.store().ui().setCompactOpen(false);
+        f.services().ui().setCompactOpen(false);
         QCOMPARE(f.shell->phase(), Phase::Out);
         QVERIFY(f.shell->compactShown());
         f.ui.clock.advance(230);
@@ -213,18 +214,18 @@ private Q_SLOTS:
     void modeSwitchTurnsAround() {
         ShellFixture f;
         f.takeCalls();
-        f.store().ui().setCompactOpen(true);
+        f.services().ui().setCompactOpen(true);
         f.ui.clock.advance(120);
-        f.store().ui().setCompactOpen(false);
+        f.services().ui().setCompactOpen(false);
         QCOMPARE(f.shell->phase(), Phase::None);
         f.ui.clock.advance(2000);
         QVERIFY(!f.shell->compactShown());
         QVERIFY(f.window.calls.isEmpty());
 
-        f.store().ui().setCompactOpen(true);
+        f.services().ui().setCompactOpen(true);
         f.ui.clock.advance(230 + 100); // entering, 100 ms into the entrance
         QCOMPARE(f.shell->phase(), Phase::In);
-        f.store().ui().setCompactOpen(false);
+        f.services().ui().setCompactOpen(false);
         QCOMPARE(f.shell->phase(), Phase::Out);
         f.ui.clock.advance(230);
         QVERIFY(!f.shell->compactShown());
@@ -237,10 +238,10 @@ private Q_SLOTS:
     void reducedMotionSwitchesAtOnce() {
         ShellFixture f(true);
         QSignalSpy phases(f.shell.get(), &ShellController::phaseChanged);
-        f.store().ui().setCompactOpen(true);
+        f.services().ui().setCompactOpen(true);
         QVERIFY(f.shell->compactShown());
         QVERIFY(f.window.calls.contains("setSize 420x620"));
-        f.store().ui().setCompactOpen(false);
+        f.services().ui().setCompactOpen(false);
         QVERIFY(!f.shell->compactShown());
         QCOMPARE(phases.count(), 0);
     }
@@ -265,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(h.store->state().showBindings, false);
         QCOMPARE(bindings.count(), 1);
         QCOMPARE(theme.count(), 0);
-        h.store->settings().setTheme(QStringLiteral("dark"));
+        h.services->settings().setTheme(QStringLiteral("dark"));
         QCOMPARE(settings->property("theme").toString(), QStringLiteral("dark"));
         QCOMPARE(theme.count(), 1);
         QCOMPARE(bindings.count(), 1);
@@ -282,7 +283,7 @@ private Q_SLOTS:
     void expandEventReturnsToTheFullWindow() {
         ShellFixture f(true);
         QCOMPARE(f.host.expandListenerCount(), 1);
-        f.store().ui().setCompactOpen(true);
+        f.services().ui().setCompactOpen(true);
         Q_EMIT f.host.expandRequested();
         QVERIFY(!f.store().state().compactOpen);
         QVERIFY(!f.shell->compactShown());
@@ -299,7 +300,7 @@ private Q_SLOTS:
         f.takeCalls();
         f.shell->togglePinnedTop();
         QCOMPARE(f.takeCalls(), QStringList{"setAlwaysOnTop off"});
-        f.store().ui().setCompactOpen(true);
+        f.services().ui().setCompactOpen(true);
         f.takeCalls();
         f.shell->togglePinnedTop();
         QCOMPARE(f.takeCalls(), QStringList{"setAlwaysOnTop on"});
@@ -307,7 +308,7 @@ private Q_SLOTS:
 
         QVERIFY(!f.shell->maximized());
         f.window.maximized = true; // read once at start
-        ShellController second(ShellController::Deps{&f.store(), nullptr, &f.window, nullptr});
+        ShellController second(ShellController::Deps{&f.services(), nullptr, &f.window, nullptr});
         QVERIFY(!second.maximized());
         f.ui.settle();
         QVERIFY(second.maximized());
@@ -412,7 +413,7 @@ private Q_SLOTS:
 
         f.ui.engine->schedules().setPermaLoop(Schedule::fromJson(
             Json{{"steps", Json::array({Json{{"action", "gap"}, {"delay", 5}}})}}));
-        f.store().ui().setDialog(nullptr);
+        f.services().ui().setDialog(nullptr);
         f.shell->loopClicked();
         QVERIFY(f.shell->loopRunning());
         QVERIFY(f.store().state().dialog.is_null());
@@ -485,7 +486,7 @@ private Q_SLOTS:
         QCOMPARE(title->property("text").toString(), QStringLiteral("Hiyori"));
         view.saveRendering("shell-light");
 
-        ui.store->settings().setTheme("dark");
+        ui.services->settings().setTheme("dark");
         view.saveRendering("shell-dark");
 
         // The window bar: a double click toggles maximize (and the margin goes), a drag past
@@ -512,7 +513,7 @@ private Q_SLOTS:
         QVERIFY(anchor.is_object());
         QCOMPARE(anchor["top"].get<double>(), menu->mapToScene(QPointF(0, menu->height())).y() + 6);
 
-        ui.store->ui().setCompactOpen(true);
+        ui.services->ui().setCompactOpen(true);
         QVERIFY(!frame->isVisible());
         QVERIFY(view.find("compactLayer")->isVisible());
         QVERIFY(window.calls.contains("setSize 420x620"));

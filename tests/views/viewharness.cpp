@@ -16,12 +16,14 @@ void UiHarness::configure(const Json &settings) {
 }
 
 void UiHarness::start() {
-    store = std::make_unique<AppStore>(
-        AppStore::Deps{config, clock, peers.factory(), host, Translator::instance(), runtime});
-    engine = std::make_unique<Engine>(*store);
-    storeObject = std::make_unique<StoreObject>(*store, *engine);
+    services = std::make_unique<Services>(
+        ServiceDeps{config, clock, peers.factory(), host, Translator::instance(), runtime});
+    store = &services->store();
+    engine = std::make_unique<Engine>(*services);
+    storeObject = std::make_unique<StoreObject>(*services, *engine);
     UiContext &ui = UiContext::current();
-    ui.store = store.get();
+    ui.services = services.get();
+    ui.store = store;
     ui.engine = engine.get();
     ui.host = &host;
     ui.storeObject = storeObject.get();
@@ -42,7 +44,8 @@ UiHarness::~UiHarness() {
     UiContext::current() = UiContext{};
     storeObject.reset();
     engine.reset();
-    store.reset();
+    store = nullptr;
+    services.reset();
     clock.advance(13000); // requests in flight run into their time-outs
 }
 

@@ -32,7 +32,7 @@ inline std::unique_ptr<QAbstractItemModelTester> conformanceTester(QAbstractItem
         model, QAbstractItemModelTester::FailureReportingMode::Fatal);
 }
 
-// A container on in-process peers in virtual time, using the process's translator (the one the
+// The services on in-process peers in virtual time, using the process's translator (the one the
 // `Texts` singleton reads), with an Engine and a StoreObject registered in UiContext::current().
 struct UiHarness {
     QTemporaryDir dir;
@@ -42,13 +42,14 @@ struct UiHarness {
     Peers peers{clock};
     RecordingHost host;
     Runtime runtime;
-    std::unique_ptr<AppStore> store;
+    std::unique_ptr<Services> services;
+    AppStore *store = nullptr; // the container of `services`, set by start()
     std::unique_ptr<Engine> engine;
     std::unique_ptr<StoreObject> storeObject;
 
     // Stores `settings` over the defaults (e.g. {"language": "English"}) before the start.
     void configure(const Json &settings);
-    // Creates the container, engine and store object and publishes them in the UiContext.
+    // Creates the services, engine and store object and publishes them in the UiContext.
     void start();
     // Lets every socket event, answer and deferred step that is due now (plus `ms`) run.
     void settle(qint64 ms = 0);

@@ -3,11 +3,11 @@
 #include "base/vtssocket.h"
 #include "engine/engine.h"
 #include "resources/texts.h"
+#include "state/runtime.h"
+#include "state/services.h"
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
 #include "storage/saveretry.h"
-#include "state/appstore.h"
-#include "state/runtime.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
 
@@ -16,14 +16,15 @@ namespace kumopad {
 Interface::Interface(KvStore &kv, Clock &clock, Host &host, WindowOps *window, QObject *parent)
     : QObject(parent), m_config(std::make_unique<ConfigStore>(kv)),
       m_saves(std::make_unique<SaveRetry>(kv, clock)), m_runtime(std::make_unique<Runtime>()) {
-    // The QML Texts singleton reads the process's translator, so the store drives that one.
-    m_store = std::make_unique<AppStore>(AppStore::Deps{*m_config, clock, webSocketFactory(), host,
+    // The QML Texts singleton reads the process's translator, so the services drive that one.
+    m_services = std::make_unique<Services>(ServiceDeps{*m_config, clock, webSocketFactory(), host,
                                                         Translator::instance(), *m_runtime});
-    m_engine = std::make_unique<Engine>(*m_store);
-    m_storeObject = std::make_unique<StoreObject>(*m_store, *m_engine);
+    m_engine = std::make_unique<Engine>(*m_services);
+    m_storeObject = std::make_unique<StoreObject>(*m_services, *m_engine);
 
     UiContext &ui = UiContext::current();
-    ui.store = m_store.get();
+    ui.services = m_services.get();
+    ui.store = &m_services->store();
     ui.engine = m_engine.get();
     ui.host = &host;
     ui.window = window;
@@ -33,10 +34,12 @@ Interface::Interface(KvStore &kv, Clock &clock, Host &host, WindowOps *window, Q
 
 Interface::~Interface() {
     UiContext::current() = UiContext{};
-    // Views first, then the engine's runs, then the sessions.
+    // Views first, then the engine's runs, then the services and their sessions.
     m_storeObject.reset();
     m_engine.reset();
-    m_store.reset();
+    m_services.reset();
 }
+
+AppStore &Interface::store() const { return m_services->store(); }
 
 } // namespace kumopad

@@ -7,6 +7,7 @@
 namespace kumopad {
 
 class AppStore;
+class Services;
 class Clock;
 class ConfigStore;
 class Engine;
@@ -19,15 +20,17 @@ class WindowOps;
 struct Runtime;
 
 // The interface layer of one process: the configuration store, the state container with its
-// sessions, the action engine and the store object QML reads, all on one clock. Restarting it
-// (after an import or clearing a model's settings) keeps the objects and rebuilds their state.
+// services and sessions, the action engine and the store object QML reads, all on one clock.
+// Restarting it (after an import or clearing a model's settings) keeps the objects and rebuilds
+// their state.
 class Interface final : public QObject {
     Q_OBJECT
 public:
     Interface(KvStore &kv, Clock &clock, Host &host, WindowOps *window, QObject *parent = nullptr);
     ~Interface() override;
 
-    AppStore &store() const { return *m_store; }
+    Services &services() const { return *m_services; }
+    AppStore &store() const;
     Engine &engine() const { return *m_engine; }
     StoreObject &storeObject() const { return *m_storeObject; }
 
@@ -35,7 +38,7 @@ private:
     std::unique_ptr<ConfigStore> m_config;
     std::unique_ptr<SaveRetry> m_saves;
     std::unique_ptr<Runtime> m_runtime;
-    std::unique_ptr<AppStore> m_store;
+    std::unique_ptr<Services> m_services;
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<StoreObject> m_storeObject;
 };
