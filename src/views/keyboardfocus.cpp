@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -102,6 +103,10 @@ int step(const QList<QRectF> &rects, int from, Move move, qreal page) {
 }
 
 } // namespace focusnav
+
+QString KeyboardFocus::shown(const QString &sequence) {
+    return QKeySequence(sequence, QKeySequence::PortableText).toString(QKeySequence::NativeText);
+}
 
 KeyboardFocus::KeyboardFocus(QObject *parent) : QObject(parent) {
     if (QCoreApplication *app = QCoreApplication::instance())

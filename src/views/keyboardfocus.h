@@ -50,6 +50,15 @@ class KeyboardFocus : public QObject {
     QML_SINGLETON
     Q_PROPERTY(bool keyboardDriven READ keyboardDriven NOTIFY keyboardDrivenChanged)
     Q_PROPERTY(bool trapped READ trapped NOTIFY trappedChanged)
+    // The window's own key bindings, as QKeySequence text (for Shortcut) and as shown to the
+    // user (tooltips). They stay clear of VTube Studio's usual bindings: plain keys and
+    // Ctrl/Shift with a digit.
+    Q_PROPERTY(QString compactSequence READ compactSequence CONSTANT)
+    Q_PROPERTY(QString resetSequence READ resetSequence CONSTANT)
+    Q_PROPERTY(QString searchSequence READ searchSequence CONSTANT)
+    Q_PROPERTY(QString compactShortcut READ compactShortcut CONSTANT)
+    Q_PROPERTY(QString resetShortcut READ resetShortcut CONSTANT)
+    Q_PROPERTY(QString searchShortcut READ searchShortcut CONSTANT)
 
 public:
     explicit KeyboardFocus(QObject *parent = nullptr);
@@ -57,6 +66,14 @@ public:
 
     bool keyboardDriven() const { return m_keyboardDriven; }
     bool trapped() const { return !m_layers.empty(); }
+    static QString compactSequence() { return QStringLiteral("Ctrl+Shift+M"); }
+    static QString resetSequence() { return QStringLiteral("Ctrl+Shift+R"); }
+    static QString searchSequence() { return QStringLiteral("Ctrl+F"); }
+    static QString compactShortcut() { return shown(compactSequence()); }
+    static QString resetShortcut() { return shown(resetSequence()); }
+    static QString searchShortcut() { return shown(searchSequence()); }
+    // A key sequence as the platform writes it (Ctrl+Shift+M; ⇧⌘M on macOS).
+    static QString shown(const QString &sequence);
 
     // The layer whose controls have the keyboard now, or null.
     QQuickItem *topLayer() const;
@@ -71,7 +88,14 @@ public:
     // Gives the focus to the first control of `scope`; false when it has none.
     Q_INVOKABLE bool focusFirstIn(QQuickItem *scope);
     // Whether `item` is `scope` or lies inside it.
-    Q_INVOKABLE static bool inside(const QQuickItem *item, const QQuickItem *scope);
+    Q_INVOKABLE bool contains(QQuickItem *scope, QQuickItem *item) const {
+        return inside(item, scope);
+    }
+    static bool inside(const QQuickItem *item, const QQuickItem *scope);
+    // The next (or previous) control after `from` in the Tab order inside `scope`, or null.
+    Q_INVOKABLE QQuickItem *next(QQuickItem *scope, QQuickItem *from, bool forward = true) const {
+        return cycle(scope, from, forward);
+    }
     // Moves the focus from `current` for `key` (Qt.Key_*) to one of its peers: the visible,
     // enabled items under `container` with the same objectName. False (the key is not used)
     // when the key is no move or there is no peer that way.
