@@ -54,6 +54,13 @@ Item {
                 NumberAnimation { duration: 120 }
             }
             onClicked: pair.settingsRequested()
+            // By keyboard the settings button comes right after its main button.
+            Keys.onTabPressed: {
+                const next = main.nextItemInFocusChain(true)
+                if (next)
+                    next.forceActiveFocus(Qt.TabFocusReason)
+            }
+            Keys.onBacktabPressed: main.forceActiveFocus(Qt.BacktabFocusReason)
         }
 
         Item {
@@ -71,14 +78,20 @@ Item {
             Accessible.onPressAction: pair.activated()
             Keys.onSpacePressed: pair.activated()
             Keys.onReturnPressed: pair.activated()
+            Keys.onTabPressed: settings.forceActiveFocus(Qt.TabFocusReason)
+            Keys.onBacktabPressed: {
+                const previous = settings.nextItemInFocusChain(false)
+                if (previous)
+                    previous.forceActiveFocus(Qt.BacktabFocusReason)
+            }
 
             Rectangle {
                 anchors.fill: parent
                 radius: Theme.radiusMedium
                 color: pair.on ? (mainArea.containsMouse ? Theme.accentEdge : Theme.accent)
                        : mainArea.containsMouse ? Theme.surface2 : Theme.surface
-                border.width: main.activeFocus ? 2 : (pair.on ? 0 : 1)
-                border.color: main.activeFocus ? Theme.accentEdge : Theme.hair
+                border.width: pair.on ? 0 : 1
+                border.color: Theme.hair
                 scale: mainArea.pressed ? 0.95 : 1
                 Behavior on scale {
                     enabled: !Store.reducedMotion
@@ -113,10 +126,14 @@ Item {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: pair.activated()
             }
+            FocusRing {
+                id: mainRing
+                radius: Theme.radiusMedium + gap
+            }
             UiTooltip {
                 text: pair.tooltip
                 side: "right"
-                shown: mainArea.containsMouse && !mainArea.pressed
+                shown: (mainArea.containsMouse && !mainArea.pressed) || mainRing.shown
             }
         }
     }

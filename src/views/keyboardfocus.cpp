@@ -253,7 +253,7 @@ bool KeyboardFocus::focusFirstIn(QQuickItem *scope) {
 }
 
 bool KeyboardFocus::moveFocus(QQuickItem *current, QQuickItem *container, int key, int modifiers,
-                              qreal page) {
+                              qreal page, const QString &prefix) {
     const auto move = focusnav::moveForKey(key, Qt::KeyboardModifiers(modifiers));
     if (!move || !current || !container)
         return false;
@@ -263,7 +263,9 @@ bool KeyboardFocus::moveFocus(QQuickItem *current, QQuickItem *container, int ke
     while (!pending.empty()) {
         QQuickItem *item = pending.back();
         pending.pop_back();
-        if (item != container && item->objectName() == name && usable(item)) {
+        const bool peer = prefix.isEmpty() ? item->objectName() == name
+                                           : item->objectName().startsWith(prefix);
+        if (item != container && peer && usable(item)) {
             peers << item;
             continue; // peers do not hold peers
         }

@@ -97,10 +97,11 @@ public:
         return cycle(scope, from, forward);
     }
     // Moves the focus from `current` for `key` (Qt.Key_*) to one of its peers: the visible,
-    // enabled items under `container` with the same objectName. False (the key is not used)
-    // when the key is no move or there is no peer that way.
+    // enabled items under `container` with the same objectName (or, with `prefix`, whose
+    // objectName starts with it). False (the key is not used) when the key is no move; true
+    // when it is one, even at the end of the peers.
     Q_INVOKABLE bool moveFocus(QQuickItem *current, QQuickItem *container, int key,
-                               int modifiers = 0, qreal page = 0);
+                               int modifiers = 0, qreal page = 0, const QString &prefix = {});
 
     // The next control after (or before) `from` in the Tab order that lies inside `scope`,
     // going round the window's chain; null when the scope has none.
