@@ -54,13 +54,13 @@ Item {
                 NumberAnimation { duration: 120 }
             }
             onClicked: pair.settingsRequested()
-            // By keyboard the settings button comes right after its main button.
+            // By keyboard the settings button comes right after its main button (Tab), or
+            // right before it (Shift+Tab from the main button).
             Keys.onTabPressed: {
                 const next = main.nextItemInFocusChain(true)
                 if (next)
                     next.forceActiveFocus(Qt.TabFocusReason)
             }
-            Keys.onBacktabPressed: main.forceActiveFocus(Qt.BacktabFocusReason)
         }
 
         Item {
@@ -79,11 +79,6 @@ Item {
             Keys.onSpacePressed: pair.activated()
             Keys.onReturnPressed: pair.activated()
             Keys.onTabPressed: settings.forceActiveFocus(Qt.TabFocusReason)
-            Keys.onBacktabPressed: {
-                const previous = settings.nextItemInFocusChain(false)
-                if (previous)
-                    previous.forceActiveFocus(Qt.BacktabFocusReason)
-            }
 
             Rectangle {
                 anchors.fill: parent

@@ -164,8 +164,8 @@ void KeyboardFocus::trap(QQuickItem *layer) {
         if (l.layer == layer)
             return;
     QQuickItem *focused = layer->window() ? layer->window()->activeFocusItem() : nullptr;
-    if (inside(focused, layer) || focused == (layer->window() ? layer->window()->contentItem()
-                                                               : nullptr))
+    if (inside(focused, layer) ||
+        focused == (layer->window() ? layer->window()->contentItem() : nullptr))
         focused = nullptr;
     m_layers.push_back(Layer{layer, focused});
     if (m_layers.size() == 1)
@@ -263,8 +263,8 @@ bool KeyboardFocus::moveFocus(QQuickItem *current, QQuickItem *container, int ke
     while (!pending.empty()) {
         QQuickItem *item = pending.back();
         pending.pop_back();
-        const bool peer = prefix.isEmpty() ? item->objectName() == name
-                                           : item->objectName().startsWith(prefix);
+        const bool peer =
+            prefix.isEmpty() ? item->objectName() == name : item->objectName().startsWith(prefix);
         if (item != container && peer && usable(item)) {
             peers << item;
             continue; // peers do not hold peers
@@ -280,8 +280,8 @@ bool KeyboardFocus::moveFocus(QQuickItem *current, QQuickItem *container, int ke
     QList<QRectF> rects;
     QList<int> order;
     for (int i = 0; i < peers.size(); ++i) {
-        rects << container->mapRectFromItem(
-            peers[i], QRectF(0, 0, peers[i]->width(), peers[i]->height()));
+        rects << container->mapRectFromItem(peers[i],
+                                            QRectF(0, 0, peers[i]->width(), peers[i]->height()));
         order << i;
     }
     // Reading order: by row, then from the left.
@@ -343,8 +343,7 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
     const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
                      !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (tab) {
-        const bool forward =
-            key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
         QQuickItem *from = inside(focused, top) ? focused : top;
         if (QQuickItem *next = cycle(top, from, forward))
             next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
