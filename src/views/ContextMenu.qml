@@ -35,6 +35,7 @@ Item {
     // Escape closes the menu; the focus returns to the item it was opened for.
     Keys.onEscapePressed: ctxLayer.model.close()
     Component.onDestruction: KeyboardFocus.release(ctxLayer)
+    onVisibleChanged: if (!visible) KeyboardFocus.release(ctxLayer)
     onWidthChanged: if (model.open) place()
     onHeightChanged: if (model.open) place()
 

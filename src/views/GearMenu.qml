@@ -28,6 +28,7 @@ Item {
     // Escape closes the menu; the focus returns to the menu button.
     Keys.onEscapePressed: gearLayer.model.close()
     Component.onDestruction: KeyboardFocus.release(gearLayer)
+    onVisibleChanged: if (!visible) KeyboardFocus.release(gearLayer)
 
     MouseArea {
         anchors.fill: parent

@@ -25,6 +25,9 @@ Item {
         // Shown under the pointer, and while either button has the keyboard focus so that the
         // settings button can be reached from the main one.
         readonly property bool open: pairHover.hovered || settings.activeFocus || main.activeFocus
+                                     || pair.returning
+        // Opened by keyboard, the settings button stays until its dialog gives the focus back.
+        property bool returning: false
 
         signal activated()
         signal settingsRequested()
@@ -32,6 +35,13 @@ Item {
         height: 28 + 4 + 60
 
         HoverHandler { id: pairHover }
+        Connections {
+            target: KeyboardFocus
+            function onTrappedChanged() {
+                if (!KeyboardFocus.trapped && pair.returning)
+                    Qt.callLater(() => pair.returning = false)
+            }
+        }
 
         UiIconButton {
             id: settings
@@ -53,7 +63,11 @@ Item {
                 enabled: !Store.reducedMotion
                 NumberAnimation { duration: 120 }
             }
-            onClicked: pair.settingsRequested()
+            onClicked: {
+                pair.returning = settings.activeFocus
+                pair.settingsRequested()
+            }
+            onActiveFocusChanged: if (settings.activeFocus) pair.returning = false
             // By keyboard the settings button comes right after its main button (Tab), or
             // right before it (Shift+Tab from the main button).
             Keys.onTabPressed: {

@@ -180,9 +180,12 @@ void KeyboardFocus::release(QQuickItem *layer) {
     const Layer closed = *it;
     const bool wasTop = it + 1 == m_layers.end();
     it = m_layers.erase(it);
-    // A layer opened from this one (a dialog from a menu entry) returns to this one's opener.
+    if (m_layers.empty())
+        Q_EMIT trappedChanged();
+    // A layer opened from this one (a dialog from a menu entry) returns to this one's opener;
+    // the entry it was opened from may be gone already, or taken out of the menu.
     for (; it != m_layers.end(); ++it)
-        if (!it->opener || inside(it->opener, closed.layer))
+        if (!usable(it->opener) || inside(it->opener, closed.layer))
             it->opener = closed.opener;
     QPointer<QQuickItem> fallback = m_fallback;
     prune();

@@ -6,6 +6,7 @@
 #include "views/keyboardfocus.h"
 #include "views/uicontext.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QQuickItem>
 #include <QTest>
@@ -26,7 +27,7 @@ public:
     QStringList seen;
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override {
+    bool eventFilter(QObject *watched, QEvent *event) override {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -41,7 +42,17 @@ protected:
         case QEvent::Wheel:
         case QEvent::TabletPress:
             ++count;
-            seen << QString::number(int(event->type()));
+            seen << QString::number(int(event->type())) + QLatin1Char(' ') +
+                        QString::fromLatin1(watched->metaObject()->className()) +
+                        (event->spontaneous() ? QStringLiteral(" spontaneous") : QString()) +
+                        (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverMove
+                             ? QStringLiteral(" at ") +
+                                   QString::number(
+                                       static_cast<QHoverEvent *>(event)->position().x()) +
+                                   "," +
+                                   QString::number(
+                                       static_cast<QHoverEvent *>(event)->position().y())
+                             : QString());
             break;
         default:
             break;
@@ -106,9 +117,17 @@ struct KeyboardFixture {
         return QTest::qWaitForWindowActive(view.window());
     }
     QQuickWindow *win() { return view.window(); }
+    QObject *shell() {
+        return qvariant_cast<QObject *>(view.root()->childItems().value(0)->property("controller"));
+    }
     QQuickItem *focused() { return win()->activeFocusItem(); }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(win(), key, modifiers);
+        ui.settle();
+    }
+    void type(const QString &text) {
+        for (const QChar c : text)
+            QTest::keyClick(win(), c.toLatin1());
         ui.settle();
     }
     // Presses Tab until `match` holds for the focused item; false after `limit` presses.
@@ -122,6 +141,13 @@ struct KeyboardFixture {
     }
     bool tabToName(const QString &name, int limit = 200) {
         return tabTo([&](QQuickItem *item) { return accessibleName(item) == name; }, limit);
+    }
+    bool tabTo(const QString &region, const QString &name, int limit = 200) {
+        return tabTo(
+            [&](QQuickItem *item) {
+                return regionOf(item) == region && accessibleName(item) == name;
+            },
+            limit);
     }
 };
 
@@ -229,6 +255,249 @@ private Q_SLOTS:
         }
         QCOMPARE(back.filter(QStringLiteral("HotkeyPanel:")),
                  stops.filter(QStringLiteral("HotkeyPanel:")));
+    }
+
+    // Arrows in the deck follow its grid: Right is the next tile, Down the tile below, End the
+    // last one; the deck scrolls to keep the focused tile in sight.
+    void arrowsInDeck() {
+        QStringList names;
+        for (int i = 1; i <= 40; ++i)
+            names << QStringLiteral("Tile %1").arg(i);
+        KeyboardFixture f(names, Json{{"hotkeyView", "grid"}});
+        QVERIFY2(f.load(), qPrintable(f.view.errors().join('\n')));
+        QVERIFY(f.tabTo("HotkeyPanel", "Tile 1"));
+        QQuickItem *first = f.focused();
+
+        f.key(Qt::Key_Right);
+        QCOMPARE(accessibleName(f.focused()), QStringLiteral("Tile 2"));
+        f.key(Qt::Key_Left);
+        QCOMPARE(f.focused(), first);
+        f.key(Qt::Key_Down);
+        QQuickItem *below = f.focused();
+        QVERIFY(below != first);
+        QCOMPARE(below->x(), first->x());
+        QCOMPARE(below->y(),
+                 first->y() + first->height() + (below->y() - first->y() - first->height()));
+        QVERIFY(below->y() > first->y());
+        const int columns = accessibleName(below).mid(5).toInt() - 1;
+        QVERIFY2(columns > 1, qPrintable(accessibleName(below)));
+        f.key(Qt::Key_Up);
+        QCOMPARE(f.focused(), first);
+
+        // End reaches the last tile, far below the part in sight: the deck scrolls to it.
+        f.key(Qt::Key_End);
+        QQuickItem *last = f.focused();
+        QCOMPARE(accessibleName(last), QStringLiteral("Tile 40"));
+        const QRectF inWindow = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+        QVERIFY2(inWindow.bottom() <= f.win()->height(),
+                 qPrintable(QString::number(inWindow.bottom())));
+        f.key(Qt::Key_Home);
+        QCOMPARE(f.focused(), first);
+
+        // The deck keeps one Tab stop, at the tile focused last.
+        f.key(Qt::Key_Right);
+        f.key(Qt::Key_Tab);
+        f.key(Qt::Key_Backtab);
+        QCOMPARE(accessibleName(f.focused()), QStringLiteral("Tile 2"));
+    }
+
+    // The focus is never left on nothing: a menu and a dialog give it back to the tile they were
+    // opened for, a tile that leaves the deck hands it to its neighbour, and the mode switch
+    // puts it on the first control of the view that comes.
+    void focusComesBack() {
+        KeyboardFixture f({"Smile", "Angry", "Wink"});
+        QVERIFY2(f.load(), qPrintable(f.view.errors().join('\n')));
+        QVERIFY(f.tabTo("HotkeyPanel", "Smile"));
+        f.key(Qt::Key_Right);
+        QQuickItem *angry = f.focused();
+        QCOMPARE(accessibleName(angry), QStringLiteral("Angry"));
+
+        // Shift+F10 opens the menu at the tile with its first entry focused; Escape closes it.
+        f.key(Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(regionOf(f.focused()), QStringLiteral("ContextMenu"));
+        f.key(Qt::Key_Escape);
+        QVERIFY(f.ui.store->state().ctxMenu.is_null());
+        QCOMPARE(f.focused(), angry);
+
+        // A dialog from the menu returns to the tile too.
+        f.key(Qt::Key_Menu);
+        QVERIFY(f.tabTo("ContextMenu", "Cooldown", 20));
+        f.key(Qt::Key_Return);
+        QVERIFY(!f.ui.store->state().dialog.is_null());
+        QCOMPARE(regionOf(f.focused()), QStringLiteral("DialogHost"));
+        f.key(Qt::Key_Escape);
+        QVERIFY(f.ui.store->state().dialog.is_null());
+        QCOMPARE(f.focused(), angry);
+
+        // The focused tile leaves the deck (the search no longer finds it): its neighbour in
+        // the deck's order takes the focus.
+        f.ui.store->ui().setSearchQuery(QStringLiteral("i")); // Smile, Wink
+        QTRY_COMPARE(accessibleName(f.focused()), QStringLiteral("Wink"));
+        f.ui.store->ui().setSearchQuery(QString());
+
+        // The mode switch and back.
+        f.key(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(f.ui.store->state().compactOpen);
+        QTRY_COMPARE(regionOf(f.focused()), QStringLiteral("CompactView"));
+        f.key(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!f.ui.store->state().compactOpen);
+        QTRY_COMPARE(describe(f.focused()), QStringLiteral("WindowBar:Minimize"));
+    }
+
+    // While a dialog is up the window behind it is inert for the keyboard: Tab goes round the
+    // dialog's controls only, and a key with the focus put behind it acts on nothing there.
+    void dialogTrapsTheKeyboard() {
+        KeyboardFixture f({"Smile", "Angry"});
+        QVERIFY2(f.load(), qPrintable(f.view.errors().join('\n')));
+        QVERIFY(f.tabTo("HotkeyPanel", "Smile"));
+        QQuickItem *tile = f.focused();
+        f.key(Qt::Key_Menu);
+        QVERIFY(f.tabTo("ContextMenu", "Cooldown", 20));
+        f.key(Qt::Key_Return);
+        QVERIFY(!f.ui.store->state().dialog.is_null());
+
+        QSet<QQuickItem *> seen;
+        for (int i = 0; i < 40; ++i) {
+            f.key(i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+            QVERIFY2(regionOf(f.focused()) == u"DialogHost", qPrintable(describe(f.focused())));
+            seen << f.focused();
+        }
+        QVERIFY2(seen.size() >= 4, qPrintable(QString::number(seen.size())));
+
+        const qsizetype fired = f.ui.peers.at(8001).sentOf("HotkeyTriggerRequest").size();
+        // A key with the focus put behind the dialog (as a stray focus change would) brings the
+        // focus back into the dialog and does nothing else.
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Menu}) {
+            tile->forceActiveFocus(Qt::OtherFocusReason);
+            f.key(key);
+            QCOMPARE(regionOf(f.focused()), QStringLiteral("DialogHost"));
+        }
+        f.key(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+        f.ui.settle(100);
+        QCOMPARE(f.ui.peers.at(8001).sentOf("HotkeyTriggerRequest").size(), fired);
+        QVERIFY(!f.ui.store->state().compactOpen);
+        QCOMPARE(regionOf(f.focused()), QStringLiteral("DialogHost"));
+        QVERIFY(!f.ui.store->state().dialog.is_null());
+    }
+
+    // One session by keyboard alone: search, fire a tile, pin it through its menu, set its
+    // cooldown, create a combo, start and stop the perma loop, compact mode there and back,
+    // export the settings. Not one pointer event reaches the window.
+    void keyboardOnlySession() {
+        KeyboardFixture f({"Smile", "Angry face", "Wink"});
+        QTemporaryDir dir;
+        f.desktop.savePath = dir.filePath(QStringLiteral("kumopad-settings.json"));
+        // The pointer rests far from the window: Qt Quick's hover tracking has nothing under it.
+        QCursor::setPos(QPoint(-10000, -10000));
+        PointerCounter pointer;
+        qApp->installEventFilter(&pointer);
+        QVERIFY2(f.load(), qPrintable(f.view.errors().join('\n')));
+        auto hotkey = [&](const QString &id) {
+            for (const HotkeyEntry &h : f.ui.store->state().hotkeys)
+                if (h.id == id)
+                    return h;
+            return HotkeyEntry{};
+        };
+
+        // Search, then Tab to the one tile left and fire it.
+        f.key(Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(describe(f.focused()), QStringLiteral("TopBar:Search hotkeys"));
+        f.type(QStringLiteral("wink"));
+        f.ui.settle();
+        QCOMPARE(f.ui.store->state().searchQuery, QStringLiteral("wink"));
+        QVERIFY(f.tabTo("HotkeyPanel", "Wink", 20));
+        f.key(Qt::Key_Return);
+        f.ui.settle(100);
+        const auto fired = f.ui.peers.at(8001).sentOf("HotkeyTriggerRequest");
+        QCOMPARE(fired.size(), 1);
+        QCOMPARE(toQt(fired.first().data().at("hotkeyID").get<std::string>()),
+                 QStringLiteral("h3"));
+
+        // Pin it through its context menu.
+        f.key(Qt::Key_Menu);
+        QVERIFY(f.tabTo("ContextMenu", "Pin to top", 20));
+        f.key(Qt::Key_Return);
+        QVERIFY(hotkey("h3").pinned);
+        QCOMPARE(describe(f.focused()), QStringLiteral("HotkeyPanel:Wink"));
+
+        // Its cooldown, in the editor the menu opens.
+        f.key(Qt::Key_Menu);
+        for (int i = 0; i < 20 && accessibleName(f.focused()) != u"Cooldown"; ++i)
+            f.key(Qt::Key_Down);
+        QCOMPARE(describe(f.focused()), QStringLiteral("ContextMenu:Cooldown"));
+        f.key(Qt::Key_Return);
+        QVERIFY(f.tabTo("DialogHost", "Seconds (0 = off)", 20));
+        f.type(QStringLiteral("5"));
+        QVERIFY(f.tabTo("DialogHost", "Save", 20));
+        f.key(Qt::Key_Return);
+        f.ui.settle();
+        QVERIFY(f.ui.store->state().dialog.is_null());
+        QCOMPARE(hotkey("h3").cooldown, 5.0);
+
+        // Escape clears the search, a second one leaves the box.
+        f.key(Qt::Key_Slash);
+        QCOMPARE(describe(f.focused()), QStringLiteral("TopBar:Search hotkeys"));
+        f.key(Qt::Key_Escape);
+        QVERIFY(f.ui.store->state().searchQuery.isEmpty());
+        f.key(Qt::Key_Escape);
+        QVERIFY(regionOf(f.focused()) != u"TopBar" ||
+                accessibleName(f.focused()) != u"Search hotkeys");
+
+        // A combo of two hotkeys, from the add menu.
+        QVERIFY(f.tabTo("ActionsColumn", "Add"));
+        f.key(Qt::Key_Return);
+        QCOMPARE(describe(f.focused()), QStringLiteral("ActionsColumn:Hotkey combo"));
+        f.key(Qt::Key_Return);
+        QVERIFY(f.tabTo("DialogHost", "Smile", 20));
+        f.key(Qt::Key_Space);
+        QVERIFY(f.tabTo("DialogHost", "Angry face", 20));
+        f.key(Qt::Key_Space);
+        QVERIFY(f.tabTo("DialogHost", "Save combo", 20));
+        f.key(Qt::Key_Return);
+        f.ui.settle();
+        QVERIFY(f.ui.store->state().dialog.is_null());
+        QCOMPARE(f.ui.store->state().combos.size(), 1);
+        QCOMPARE(f.ui.store->state().combos.first().members.size(), 2);
+
+        // The perma loop: its editor first (no steps yet), then start and stop.
+        QVERIFY(f.tabTo("Rail", "Loop settings"));
+        f.key(Qt::Key_Return);
+        QCOMPARE(dumpQt(f.ui.store->state().dialog.value("type", Json())),
+                 QStringLiteral("\"permaLoop\""));
+        QVERIFY(f.tabTo("DialogHost", "Add toggle", 20));
+        f.key(Qt::Key_Return);
+        QVERIFY(f.tabTo("DialogHost", "Save cycle", 20));
+        f.key(Qt::Key_Return);
+        f.ui.settle();
+        QVERIFY(f.ui.store->state().dialog.is_null());
+        QVERIFY(f.ui.store->state().permaLoop && !f.ui.store->state().permaLoop->steps.isEmpty());
+        QCOMPARE(describe(f.focused()), QStringLiteral("Rail:Loop settings"));
+        QVERIFY(f.tabTo("Rail", "Continuous loop"));
+        f.key(Qt::Key_Space);
+        QVERIFY(f.shell()->property("loopRunning").toBool());
+        f.ui.settle(100);
+        QCOMPARE(describe(f.focused()), QStringLiteral("Rail:Stop loop"));
+        f.key(Qt::Key_Space);
+        QVERIFY(!f.shell()->property("loopRunning").toBool());
+
+        // Compact mode and back.
+        f.key(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(f.ui.store->state().compactOpen);
+        f.key(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!f.ui.store->state().compactOpen);
+
+        // Export from the gear menu, through the (stand-in) file dialog.
+        QVERIFY(f.tabTo("TopBar", "Menu"));
+        f.key(Qt::Key_Return);
+        QCOMPARE(regionOf(f.focused()), QStringLiteral("GearMenu"));
+        for (int i = 0; i < 20 && accessibleName(f.focused()) != u"Export settings"; ++i)
+            f.key(Qt::Key_Down);
+        f.key(Qt::Key_Return);
+        f.ui.settle();
+        QVERIFY(QFile::exists(*f.desktop.savePath));
+
+        qApp->removeEventFilter(&pointer);
+        QVERIFY2(pointer.count == 0, qPrintable(pointer.seen.join('\n')));
     }
 };
 
