@@ -272,15 +272,17 @@ private Q_SLOTS:
         QCOMPARE(accessibleName(f.focused()), QStringLiteral("Tile 2"));
         f.key(Qt::Key_Left);
         QCOMPARE(f.focused(), first);
+        // Down: the tile under it, one row (as many tiles as the row holds) further.
+        const qsizetype columns =
+            findItems(f.view.root(), [&](QQuickItem *item) {
+                return item->objectName() == u"deckItem" && item->y() == first->y();
+            }).size();
+        QVERIFY(columns > 1);
         f.key(Qt::Key_Down);
         QQuickItem *below = f.focused();
-        QVERIFY(below != first);
+        QCOMPARE(accessibleName(below), QStringLiteral("Tile %1").arg(columns + 1));
         QCOMPARE(below->x(), first->x());
-        QCOMPARE(below->y(),
-                 first->y() + first->height() + (below->y() - first->y() - first->height()));
         QVERIFY(below->y() > first->y());
-        const int columns = accessibleName(below).mid(5).toInt() - 1;
-        QVERIFY2(columns > 1, qPrintable(accessibleName(below)));
         f.key(Qt::Key_Up);
         QCOMPARE(f.focused(), first);
 
