@@ -66,6 +66,8 @@ Item {
             onClicked: {
                 pair.returning = settings.activeFocus
                 pair.settingsRequested()
+                // Only a dialog that took the keyboard gives the focus back to it.
+                Qt.callLater(() => { if (!KeyboardFocus.trapped) pair.returning = false })
             }
             onActiveFocusChanged: if (settings.activeFocus) pair.returning = false
             // By keyboard the settings button comes right after its main button (Tab), or

@@ -501,6 +501,65 @@ private Q_SLOTS:
         qApp->removeEventFilter(&pointer);
         QVERIFY2(pointer.count == 0, qPrintable(pointer.seen.join('\n')));
     }
+
+    // The ring shows on keyboard focus only: on a tile, in a menu and in a dialog, in both
+    // themes; a click on a tile focuses it without a ring. Written for looking at with
+    // KUMOPAD_RENDER_DIR.
+    void focusRingOnKeyboardOnly_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+    void focusRingOnKeyboardOnly() {
+        QFETCH(QString, theme);
+        KeyboardFixture f({"Smile", "Angry face", "Wink", "Blush", "Cry"},
+                          Json{{"theme", toStd(theme)}});
+        QVERIFY2(f.load(), qPrintable(f.view.errors().join('\n')));
+        auto ringShown = [](QQuickItem *item) {
+            return item && !findItems(item, [item](QQuickItem *child) {
+                                return child != item &&
+                                       QString::fromLatin1(child->metaObject()->className())
+                                           .startsWith(QLatin1String("FocusRing_QMLTYPE")) &&
+                                       child->property("shown").toBool() &&
+                                       qvariant_cast<QObject *>(child->property("target")) == item;
+                            }).isEmpty();
+        };
+
+        QVERIFY(f.tabTo("HotkeyPanel", "Smile"));
+        f.key(Qt::Key_Right);
+        QVERIFY(ringShown(f.focused()));
+        f.view.saveRendering(QStringLiteral("focus-tile-") + theme);
+
+        f.key(Qt::Key_Menu);
+        f.key(Qt::Key_Down);
+        QCOMPARE(regionOf(f.focused()), QStringLiteral("ContextMenu"));
+        QVERIFY(ringShown(f.focused()));
+        f.view.saveRendering(QStringLiteral("focus-menu-") + theme);
+
+        QVERIFY(f.tabTo("ContextMenu", "Cooldown", 20));
+        f.key(Qt::Key_Return);
+        QVERIFY(f.tabTo("DialogHost", "Save", 20));
+        QVERIFY(ringShown(f.focused()));
+        f.view.saveRendering(QStringLiteral("focus-dialog-") + theme);
+        f.key(Qt::Key_Escape);
+
+        // A click focuses without a ring.
+        QQuickItem *wink =
+            findItems(f.view.root(), [](QQuickItem *item) {
+                return item->objectName() == u"deckItem" && accessibleName(item) == u"Wink";
+            }).value(0);
+        QVERIFY(wink);
+        wink->forceActiveFocus(Qt::OtherFocusReason);
+        QVERIFY(ringShown(wink));
+        QTest::mouseClick(f.win(), Qt::RightButton, {},
+                          wink->mapToScene(QPointF(wink->width() / 2, 20)).toPoint());
+        f.key(Qt::Key_Escape); // closes the menu the right click opened
+        QCOMPARE(f.focused(), wink);
+        QTest::mouseClick(f.win(), Qt::RightButton, {},
+                          wink->mapToScene(QPointF(wink->width() / 2, 20)).toPoint());
+        QVERIFY(!f.ui.store->state().ctxMenu.is_null());
+        QVERIFY(!ringShown(f.focused()));
+    }
 };
 
 KUMOPAD_TEST(KeyboardTest)
