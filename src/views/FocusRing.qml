@@ -1,9 +1,9 @@
 import QtQuick
 import Kumopad
 
-// The keyboard focus ring: a 2 px outline in the accent colour just outside its parent control
-// while that control has the active focus and the last input was a key (Tab, an arrow, a
-// shortcut). A pointer press never draws it. Place it as a child of the control:
+// The keyboard focus ring: a 2 px outline in the accent colour (its deep shade) just outside
+// its parent control while that control has the active focus and the last input was a key
+// (Tab, an arrow, a shortcut). A pointer press never draws it. Place it as a child of the control:
 //
 //   FocusRing { radius: face.radius + 3 }
 //
@@ -22,7 +22,8 @@ Rectangle {
     radius: Theme.radiusMedium + ring.gap
     color: "transparent"
     border.width: 2
-    border.color: Theme.accent
+    // The deep shade of the accent: a pale accent would not stand out from the light surfaces.
+    border.color: Theme.accentDeep
     visible: ring.shown
     z: 1000
     Accessible.ignored: true
