@@ -26,8 +26,8 @@ std::optional<Move> moveForKey(int key, Qt::KeyboardModifiers modifiers);
 
 // The index the focus goes to from `from` among `rects` (the peers' rectangles in one
 // coordinate system, in reading order). Left and Right step to the previous and next peer in
-// order; Up and Down go to the nearest row above or below (a row being the peers whose vertical
-// centre lies inside the current peer's height), to the peer horizontally closest there;
+// order; Up and Down go to the nearest row beyond the current peer's top or bottom edge (the
+// peers whose vertical centre is that row's), to the peer horizontally closest there;
 // Page Up / Page Down do the same `page` pixels away, stopping at the first or last row;
 // First and Last go to the ends. Returns `from` when there is nowhere to go, -1 for no rects.
 int step(const QList<QRectF> &rects, int from, Move move, qreal page = 0);
