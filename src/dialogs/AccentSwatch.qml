@@ -29,13 +29,17 @@ Item {
     Keys.onSpacePressed: swatch.chosen()
     Keys.onReturnPressed: swatch.chosen()
 
+    FocusRing {
+        radius: 14 + gap
+    }
+
     Rectangle {
         id: face
         anchors.fill: parent
         radius: 14
         color: swatch.colour
         border.width: 2
-        border.color: swatch.marked ? Theme.text : swatch.activeFocus ? Theme.accentEdge : Theme.hair
+        border.color: swatch.marked ? Theme.text : Theme.hair
         scale: area.pressed ? 0.95 : swatch.hovered && !swatch.marked ? 1.04 : 1
         Behavior on scale {
             enabled: !Store.reducedMotion

@@ -53,14 +53,9 @@ Item {
             color: pill.ink
             opacity: 0.1
         }
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
+        FocusRing {
+            target: pill
             radius: height / 2
-            visible: pill.activeFocus
-            color: "transparent"
-            border.width: 2
-            border.color: Theme.accentEdge
         }
     }
 

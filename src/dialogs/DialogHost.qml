@@ -20,8 +20,12 @@ Item {
             dialogLayer.dialog.destroy()
             dialogLayer.dialog = null
         }
-        if (!dialogLayer.model.open)
+        if (!dialogLayer.model.open) {
+            KeyboardFocus.release(dialogLayer)
             return
+        }
+        // The window behind takes no key while the dialog is up; its opener gets the focus back.
+        KeyboardFocus.trap(dialogLayer)
         const component = Qt.createComponent(dialogLayer.model.source)
         if (component.status !== Component.Ready) {
             console.warn("dialog did not load:", component.errorString())
@@ -48,6 +52,28 @@ Item {
         }
     }
     Component.onCompleted: rebuild()
+    Component.onDestruction: KeyboardFocus.release(dialogLayer)
+
+    // Escape does what the dialog's × does.
+    function closeButtonIn(item: Item): Item {
+        if (!item || !item.visible)
+            return null
+        if (item.objectName === "dialogClose")
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = dialogLayer.closeButtonIn(item.children[i])
+            if (found)
+                return found
+        }
+        return null
+    }
+    Keys.onEscapePressed: {
+        const close = dialogLayer.closeButtonIn(dialogLayer.dialog)
+        if (close)
+            close.clicked()
+        else if (dialogLayer.dialog)
+            dialogLayer.dialog.closed()
+    }
 
     NumberAnimation {
         id: fadeIn

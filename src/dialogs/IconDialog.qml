@@ -128,11 +128,25 @@ DialogFrame {
             Item {
                 id: cellItem
                 required property string modelData
+                required property int index
                 readonly property bool selected: dialog.editor.selected === modelData
                 readonly property bool hovered: cellArea.containsMouse
                 width: dialog.cell
                 height: dialog.cell
-                activeFocusOnTab: true
+                // The grid is one stop of the Tab chain, at the chosen icon; the arrows, Home/End
+                // and Page Up/Down move and choose.
+                objectName: "iconCell"
+                activeFocusOnTab: cellItem.selected
+                                  || (cellItem.index === 0
+                                      && dialog.editor.icons.indexOf(dialog.editor.selected) < 0)
+                Keys.onPressed: (event) => {
+                    event.accepted = KeyboardFocus.moveFocus(cellItem, cellItem.parent, event.key,
+                                                             event.modifiers, dialog.cell * 4)
+                }
+                onActiveFocusChanged: {
+                    if (cellItem.activeFocus && KeyboardFocus.keyboardDriven && !cellItem.selected)
+                        dialog.editor.selected = cellItem.modelData
+                }
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: modelData
                 Accessible.checkable: true
@@ -146,8 +160,12 @@ DialogFrame {
                     radius: 11
                     color: cellItem.selected ? Theme.accent
                            : cellItem.hovered ? Theme.accentSoft : Theme.surface2
-                    border.width: cellItem.activeFocus ? 2 : 0
-                    border.color: Theme.accentEdge
+                    border.width: 0
+                    FocusRing {
+                        target: cellItem
+                        radius: 11 + gap
+                        gap: 2
+                    }
                     transform: Translate { y: cellItem.hovered && !cellItem.selected ? -1 : 0 }
 
                     Icon {

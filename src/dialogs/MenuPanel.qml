@@ -18,6 +18,25 @@ Item {
 
     Accessible.role: Accessible.PopupMenu
 
+    // Up and Down go round the entries, Home and End to the first and last.
+    Keys.onPressed: (event) => {
+        const focused = panel.Window.activeFocusItem
+        let next = null
+        if (event.key === Qt.Key_Down || event.key === Qt.Key_Up)
+            next = KeyboardFocus.next(panel, focused, event.key === Qt.Key_Down)
+        else if (event.key === Qt.Key_Home)
+            next = KeyboardFocus.firstIn(panel)
+        else if (event.key === Qt.Key_End)
+            next = KeyboardFocus.next(panel, KeyboardFocus.firstIn(panel), false)
+        else
+            return
+        if (next)
+            next.forceActiveFocus(Qt.OtherFocusReason)
+        event.accepted = true
+    }
+    // Opening by key or pointer puts the focus on the first entry.
+    function focusFirst() { KeyboardFocus.focusFirstIn(panel) }
+
     function pop() {
         if (Store.reducedMotion) {
             card.opacity = 1

@@ -31,6 +31,13 @@ Item {
     Accessible.onPressAction: if (!row.divider) row.activated(row.entry.id)
     Keys.onSpacePressed: if (!row.divider) row.activated(row.entry.id)
     Keys.onReturnPressed: if (!row.divider) row.activated(row.entry.id)
+    Keys.onEnterPressed: if (!row.divider) row.activated(row.entry.id)
+
+    FocusRing {
+        visible: shown && !row.divider
+        radius: Theme.radiusSmall
+        gap: 0
+    }
 
     Rectangle {
         visible: row.divider

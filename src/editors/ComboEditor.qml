@@ -83,6 +83,18 @@ DialogFrame {
                     Accessible.checked: current
                     Accessible.onPressAction: cell.choose()
                     Keys.onSpacePressed: cell.choose()
+                    Keys.onReturnPressed: cell.choose()
+                    // The arrows move through the icons and choose the one they reach.
+                    objectName: "comboIconCell"
+                    Keys.onPressed: (event) => {
+                        event.accepted = KeyboardFocus.moveFocus(cell, cell.parent, event.key,
+                                                                 event.modifiers)
+                    }
+                    onActiveFocusChanged: {
+                        if (cell.activeFocus && KeyboardFocus.keyboardDriven && !cell.current
+                                && !cell.upload)
+                            cell.choose()
+                    }
 
                     function choose() {
                         if (upload)
@@ -98,10 +110,12 @@ DialogFrame {
                         radius: Theme.radiusSmall
                         color: cell.current ? Theme.accentSoft
                                : cellArea.containsMouse ? Theme.surface : "transparent"
-                        border.width: cell.current || cell.activeFocus ? 2
-                                      : (cell.upload ? 1 : 0)
-                        border.color: cell.current || cell.activeFocus ? Theme.accentEdge
-                                                                        : Theme.hairStrong
+                        border.width: cell.current ? 2 : (cell.upload ? 1 : 0)
+                        border.color: cell.current ? Theme.accentEdge : Theme.hairStrong
+                        FocusRing {
+                            target: cell
+                            radius: Theme.radiusSmall + gap
+                        }
                     }
                     Icon {
                         anchors.centerIn: parent

@@ -32,8 +32,12 @@ Item {
         height: 18
         radius: 6
         color: check.checked ? Theme.accent : check.hovered ? Theme.surface2 : "transparent"
-        border.width: check.activeFocus ? 2 : (check.checked ? 0 : 1.5)
-        border.color: check.activeFocus ? Theme.accentEdge : Theme.hairStrong
+        border.width: check.checked ? 0 : 1.5
+        border.color: Theme.hairStrong
+        FocusRing {
+            target: check
+            radius: 6 + gap
+        }
         Icon {
             anchors.centerIn: parent
             visible: check.checked

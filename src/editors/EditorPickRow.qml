@@ -34,8 +34,12 @@ Item {
         radius: Theme.radiusSmall
         color: row.member ? (row.hovered ? Theme.accentSoft2 : Theme.accentSoft)
                : row.hovered ? Theme.surface2 : "transparent"
-        border.width: row.activeFocus ? 2 : 0
-        border.color: Theme.accentEdge
+        border.width: 0
+        FocusRing {
+            target: row
+            radius: Theme.radiusSmall
+            gap: 0
+        }
     }
 
     Rectangle {

@@ -52,8 +52,13 @@ Rectangle {
                     radius: Theme.radiusSmall - 1
                     color: part.on ? Theme.surface : partArea.containsMouse ? Theme.hair
                                                                             : "transparent"
-                    border.width: part.activeFocus ? 2 : (part.on ? 1 : 0)
-                    border.color: part.activeFocus ? Theme.accentEdge : Theme.hairStrong
+                    border.width: part.on ? 1 : 0
+                    border.color: Theme.hairStrong
+                    FocusRing {
+                        target: part
+                        radius: Theme.radiusSmall - 1
+                        gap: 0
+                    }
                     Behavior on color {
                         enabled: !Store.reducedMotion
                         ColorAnimation { duration: 120 }

@@ -56,8 +56,12 @@ Item {
         anchors.fill: parent
         radius: Theme.radiusSmall
         color: area.containsMouse || popup.visible ? Theme.surface : Theme.surface2
-        border.width: select.activeFocus || popup.visible ? 2 : 1
-        border.color: select.activeFocus || popup.visible ? Theme.accentEdge : Theme.hair
+        border.width: popup.visible ? 2 : 1
+        border.color: popup.visible ? Theme.accentEdge : Theme.hair
+        FocusRing {
+            target: select
+            radius: Theme.radiusSmall + gap
+        }
     }
     Text {
         id: shownLabel

@@ -48,8 +48,11 @@ Item {
         height: 24
         radius: 12
         color: sw.checked ? Theme.accent : Theme.hairStrong
-        border.width: sw.activeFocus ? 2 : 0
-        border.color: Theme.accentEdge
+        border.width: 0
+        FocusRing {
+            target: sw
+            radius: 12 + gap
+        }
         Behavior on color {
             enabled: !Store.reducedMotion
             ColorAnimation { duration: 140 }

@@ -37,8 +37,12 @@ Flow {
                 radius: height / 2
                 color: tab.on ? Theme.invert : tabArea.containsMouse ? Theme.surface2
                                                                       : "transparent"
-                border.width: tab.activeFocus ? 2 : (tab.on ? 0 : 1)
-                border.color: tab.activeFocus ? Theme.accentEdge : Theme.hair
+                border.width: tab.on ? 0 : 1
+                border.color: Theme.hair
+                FocusRing {
+                    target: tab
+                    radius: height / 2 + gap
+                }
             }
             Text {
                 id: label

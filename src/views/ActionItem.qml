@@ -56,6 +56,22 @@ Item {
     Accessible.onPressAction: item.activate()
     Keys.onSpacePressed: item.activate()
     Keys.onReturnPressed: item.activate()
+    Keys.onEnterPressed: item.activate()
+    // Up/Down (and Home/End, Page Up/Down) among the column's items; the Menu key and
+    // Shift+F10 open the item's context menu.
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Menu
+                || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            const p = item.mapToItem(null, item.width / 2, item.height / 2)
+            item.actions.openContextMenu(item.key, p.x, p.y)
+            event.accepted = true
+        } else {
+            event.accepted = KeyboardFocus.moveFocus(item, item.parent, event.key, event.modifiers,
+                                                     0, "action-")
+        }
+    }
+    onActiveFocusChanged: if (item.activeFocus) item.revealed()
+    signal revealed()
 
     Shake { id: shake; shift: shift; reducedMotion: Store.reducedMotion }
     Connections {
@@ -73,9 +89,8 @@ Item {
         color: item.locked ? Theme.surfaceLocked
                : item.on ? (item.hovered ? Theme.accentSoft2 : Theme.accentSoft)
                : item.hovered ? Theme.surface2 : Theme.surface
-        border.width: item.activeFocus || shake.active ? 2 : 1
+        border.width: shake.active ? 2 : 1
         border.color: shake.active ? Theme.danger
-                      : item.activeFocus ? Theme.accentEdge
                       : item.on ? Theme.accentEdge : Theme.hair
         Behavior on color {
             enabled: !Store.reducedMotion
@@ -161,6 +176,11 @@ Item {
                        : mark.shape === "lock" ? Theme.textDim : Theme.text
             }
         }
+    }
+
+    FocusRing {
+        radius: face.radius + gap
+        gap: 2
     }
 
     ActionDragArea {

@@ -133,7 +133,12 @@ Item {
                     on: column.actions.addMenuOpen
                     tooltip: column.actions.addMenuOpen ? "" : Texts.t("add", Texts.lang)
                     accessibleName: Texts.t("add", Texts.lang)
-                    onClicked: column.actions.toggleAddMenu()
+                    onClicked: {
+                        column.actions.toggleAddMenu()
+                        // Opened by key: the focus goes to its first entry.
+                        if (column.actions.addMenuOpen && KeyboardFocus.keyboardDriven)
+                            Qt.callLater(KeyboardFocus.focusFirstIn, addMenu)
+                    }
                 }
                 UiTooltip {
                     text: Texts.t("addNeedsModel", Texts.lang)
@@ -201,6 +206,13 @@ Item {
                     actions: column.actions
                     layout: layout
                     focusTarget: list
+                    onRevealed: {
+                        if (y < scroller.contentY)
+                            scroller.contentY = Math.max(0, y)
+                        else if (y + height + 12 > scroller.contentY + scroller.height)
+                            scroller.contentY = Math.max(0, Math.min(scroller.contentHeight - scroller.height,
+                                                                     y + height + 12 - scroller.height))
+                    }
                 }
             }
         }
@@ -258,6 +270,25 @@ Item {
                     Accessible.name: Texts.t(entry.modelData.key, Texts.lang)
                     Accessible.ignored: !entry.visible
                     Accessible.onPressAction: if (entry.visible) entry.choose()
+                    // The entries follow the plus button in the Tab order; Up/Down move between
+                    // them, Escape closes the menu back onto the plus button.
+                    objectName: "actionsAddEntry"
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: entry.choose()
+                    Keys.onReturnPressed: entry.choose()
+                    Keys.onEnterPressed: entry.choose()
+                    Keys.onEscapePressed: {
+                        column.actions.toggleAddMenu()
+                        addButton.forceActiveFocus(Qt.OtherFocusReason)
+                    }
+                    Keys.onPressed: (event) => {
+                        event.accepted = KeyboardFocus.moveFocus(entry, menuColumn, event.key,
+                                                                 event.modifiers)
+                    }
+                    FocusRing {
+                        radius: entry.radius
+                        gap: 0
+                    }
                     Row {
                         anchors.left: parent.left
                         anchors.leftMargin: 10

@@ -14,7 +14,11 @@ Item {
     readonly property AvatarModel avatar: AvatarModel {}
     readonly property real diameter: Math.min(width, height)
     readonly property bool hovered: hover.hovered || root.avatar.choosing
+    // The keyboard reaches the controls through the avatar: they show while it or they have
+    // the focus.
+    readonly property bool keyFocus: root.activeFocus || chip.activeFocus || zoom.activeFocus
     readonly property bool controlsShown: root.hovered || zoom.pressed || root.avatar.panning
+                                          || root.keyFocus
     // Where the controls are centred, as fractions of the circle.
     property real controlsX: 0.59
     property real chipY: 0.64
@@ -25,6 +29,12 @@ Item {
 
     Accessible.role: Accessible.Graphic
     Accessible.name: Store.currentModelName
+    activeFocusOnTab: true
+
+    FocusRing {
+        radius: width / 2
+        gap: -3
+    }
 
     HoverHandler {
         id: hover
@@ -114,8 +124,14 @@ Item {
             height: 28
             radius: 14
             color: chipArea.containsMouse ? Theme.invert : Theme.mix(Theme.invert, 82, Theme.surface)
-            border.width: chipArea.activeFocus ? 2 : 0
-            border.color: Theme.accentEdge
+            border.width: 0
+            activeFocusOnTab: true
+            Keys.onSpacePressed: root.avatar.choosePicture()
+            Keys.onReturnPressed: root.avatar.choosePicture()
+            FocusRing {
+                radius: height / 2 + gap
+                gap: 2
+            }
             scale: chipArea.pressed ? 0.95 : 1
             Behavior on scale {
                 enabled: !Store.reducedMotion
@@ -173,6 +189,12 @@ Item {
             onMoved: root.avatar.setZoom(value)
 
             Accessible.name: "\u00d7" + root.avatar.scale.toFixed(2)
+            // The arrows zoom, as a slider does.
+            activeFocusOnTab: true
+            FocusRing {
+                radius: height / 2 + gap
+                gap: 2
+            }
 
             background: Rectangle {
                 x: zoom.leftPadding

@@ -49,6 +49,20 @@ Item {
     Accessible.checkable: true
     Accessible.checked: row.on || row.flashing
     Accessible.onPressAction: row.compact.clickAction(row.key)
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            if (!event.isAutoRepeat)
+                row.compact.clickAction(row.key)
+            event.accepted = true
+        } else {
+            event.accepted = KeyboardFocus.moveFocus(row, row.parent, event.key, event.modifiers)
+        }
+    }
+    FocusRing {
+        radius: Theme.radiusSmall + gap
+        gap: 2
+    }
 
     Shake { id: shake; shift: shift; reducedMotion: Store.reducedMotion }
     Connections {

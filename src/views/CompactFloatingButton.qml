@@ -17,6 +17,24 @@ Item {
     Accessible.name: button.model.open ? Texts.t("close", Texts.lang) : button.model.card.modelTitle
     Accessible.description: Texts.compactHint(Texts.lang)
     Accessible.onPressAction: button.model.clickButton()
+    // Enter and Space open or close the panel; Ctrl+Shift+M returns to the full window.
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            if (!event.isAutoRepeat)
+                button.model.clickButton()
+            event.accepted = true
+        }
+    }
+
+    FocusRing {
+        radius: width / 2
+    }
+    UiTooltip {
+        text: Texts.compactHint(Texts.lang) + "  \u00b7  " + KeyboardFocus.compactShortcut
+        side: "below"
+        shown: button.activeFocus && KeyboardFocus.keyboardDriven && !button.model.open
+    }
 
     UiShadow {
         anchors.fill: parent

@@ -51,6 +51,20 @@ Item {
     Accessible.checkable: true
     Accessible.checked: hk.on
     Accessible.onPressAction: hk.compact.clickHotkey(hk.key)
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            if (!event.isAutoRepeat)
+                hk.compact.clickHotkey(hk.key)
+            event.accepted = true
+        } else {
+            event.accepted = KeyboardFocus.moveFocus(hk, hk.parent, event.key, event.modifiers)
+        }
+    }
+    FocusRing {
+        radius: (hk.pin ? 12 : Theme.radiusMedium) + gap
+        gap: 2
+    }
 
     Shake { id: shake; shift: shift; reducedMotion: Store.reducedMotion }
     Connections {

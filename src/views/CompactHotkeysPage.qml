@@ -166,6 +166,20 @@ Item {
                                 Accessible.checkable: true
                                 Accessible.checked: tab.modelData.on
                                 Accessible.onPressAction: Store.setActiveTab(tab.modelData.value)
+                                objectName: "compactTab"
+                                activeFocusOnTab: tab.modelData.on
+                                onActiveFocusChanged: {
+                                    if (tab.activeFocus && !tab.modelData.on)
+                                        Store.setActiveTab(tab.modelData.value)
+                                }
+                                Keys.onPressed: (event) => {
+                                    event.accepted = KeyboardFocus.moveFocus(tab, tabRow, event.key,
+                                                                             event.modifiers)
+                                }
+                                FocusRing {
+                                    radius: tab.radius
+                                    gap: 0
+                                }
                                 Text {
                                     id: tabText
                                     anchors.centerIn: parent

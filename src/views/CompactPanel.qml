@@ -80,6 +80,14 @@ Item {
                     Accessible.checkable: true
                     Accessible.checked: half.on
                     Accessible.onPressAction: panel.model.page = half.index
+                    objectName: "compactPageTab"
+                    activeFocusOnTab: half.on
+                    onActiveFocusChanged: if (half.activeFocus) panel.model.page = half.index
+                    Keys.onPressed: (event) => {
+                        event.accepted = KeyboardFocus.moveFocus(half, half.parent, event.key,
+                                                                 event.modifiers)
+                    }
+                    FocusRing { radius: 10 }
                     Row {
                         anchors.centerIn: parent
                         spacing: 6

@@ -14,6 +14,26 @@ Item {
     readonly property color cardFill: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b,
                                               view.alpha)
 
+    // Back to the full window and reset all, from anywhere in the compact view; Escape closes
+    // the panel and leaves the focus on the floating button.
+    Shortcut {
+        sequence: KeyboardFocus.compactSequence
+        enabled: view.visible && !KeyboardFocus.trapped
+        onActivated: view.model.expand()
+    }
+    Shortcut {
+        sequence: KeyboardFocus.resetSequence
+        enabled: view.visible && !KeyboardFocus.trapped
+        onActivated: view.model.resetAll()
+    }
+    Keys.onEscapePressed: (event) => {
+        event.accepted = view.model.open
+        if (view.model.open) {
+            view.model.closePanel()
+            floatingButton.forceActiveFocus(Qt.OtherFocusReason)
+        }
+    }
+
     // A press anywhere outside the cards and the button closes the panel.
     MouseArea {
         anchors.fill: parent
@@ -72,6 +92,7 @@ Item {
     }
 
     CompactFloatingButton {
+        id: floatingButton
         objectName: "compactButton"
         x: view.model.dock.buttonPos.x
         y: view.model.dock.buttonPos.y

@@ -22,12 +22,20 @@ Item {
     Connections {
         target: ctxLayer.model
         function onRequestChanged() {
-            if (!ctxLayer.model.open)
+            if (!ctxLayer.model.open) {
+                KeyboardFocus.release(ctxLayer)
                 return
+            }
+            KeyboardFocus.trap(ctxLayer)
             ctxLayer.place()
             panel.pop()
+            Qt.callLater(panel.focusFirst)
         }
     }
+    // Escape closes the menu; the focus returns to the item it was opened for.
+    Keys.onEscapePressed: ctxLayer.model.close()
+    Component.onDestruction: KeyboardFocus.release(ctxLayer)
+    onVisibleChanged: if (!visible) KeyboardFocus.release(ctxLayer)
     onWidthChanged: if (model.open) place()
     onHeightChanged: if (model.open) place()
 

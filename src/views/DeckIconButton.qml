@@ -17,6 +17,8 @@ Item {
     // Shown above the button while the pointer rests on it.
     property string tip
     property bool on: false
+    // A button of the panel's heads (not of a tile) is a stop of the Tab chain.
+    property bool focusable: false
     readonly property bool hovered: mouse.containsMouse
 
     signal clicked(real x, real y)
@@ -28,6 +30,17 @@ Item {
     Accessible.name: button.label
     Accessible.ignored: !button.visible
     Accessible.onPressAction: if (button.visible && button.enabled) button.clicked(button.width / 2, button.height / 2)
+    activeFocusOnTab: button.focusable
+    Keys.onSpacePressed: (event) => {
+        event.accepted = button.focusable
+        if (button.focusable)
+            button.clicked(button.width / 2, button.height / 2)
+    }
+    Keys.onReturnPressed: (event) => {
+        event.accepted = button.focusable
+        if (button.focusable)
+            button.clicked(button.width / 2, button.height / 2)
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -40,9 +53,13 @@ Item {
         size: button.iconSize
         color: button.hovered ? button.hoverColor : button.iconColor
     }
+    FocusRing {
+        id: ring
+        radius: Math.min(width, height) / 2
+    }
     DeckTip {
         text: button.tip
-        shown: button.hovered
+        shown: button.hovered || ring.shown
     }
     MouseArea {
         id: mouse

@@ -37,6 +37,14 @@ Item {
         return out
     }
 
+    // Scrolls the strip so that `tab` shows whole.
+    function reveal(tab: Item) {
+        if (tab.x < view.contentX)
+            view.contentX = Math.max(0, tab.x - 4)
+        else if (tab.x + tab.width > view.contentX + view.width)
+            view.contentX = Math.min(view.contentWidth - view.width, tab.x + tab.width - view.width + 4)
+    }
+
     function scrollBy(distance: real) {
         const to = Math.max(0, Math.min(view.contentWidth - view.width, view.contentX + distance))
         scroll.stop()
@@ -118,6 +126,32 @@ Item {
                     Accessible.selectable: true
                     Accessible.selected: tab.on
                     Accessible.onPressAction: Store.setActiveTab(tab.value)
+
+                    // The strip is one stop of the Tab chain, at the active tab; the arrows and
+                    // Home/End move to another tab and show it.
+                    activeFocusOnTab: tab.on
+                    onActiveFocusChanged: {
+                        if (!tab.activeFocus)
+                            return
+                        strip.reveal(tab)
+                        if (!tab.on)
+                            Store.setActiveTab(tab.value)
+                    }
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                                || event.key === Qt.Key_Enter) {
+                            Store.setActiveTab(tab.value)
+                            event.accepted = true
+                        } else if (event.key === Qt.Key_Left || event.key === Qt.Key_Right
+                                   || event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                            event.accepted = KeyboardFocus.moveFocus(tab, tabRow, event.key,
+                                                                     event.modifiers)
+                        }
+                    }
+                    FocusRing {
+                        radius: tab.radius + gap
+                        gap: 2
+                    }
 
                     Shake {
                         id: shake

@@ -16,10 +16,19 @@ Item {
     Connections {
         target: gearLayer.model
         function onAnchorChanged() {
-            if (gearLayer.model.open)
-                panel.pop()
+            if (!gearLayer.model.open) {
+                KeyboardFocus.release(gearLayer)
+                return
+            }
+            KeyboardFocus.trap(gearLayer)
+            panel.pop()
+            Qt.callLater(panel.focusFirst)
         }
     }
+    // Escape closes the menu; the focus returns to the menu button.
+    Keys.onEscapePressed: gearLayer.model.close()
+    Component.onDestruction: KeyboardFocus.release(gearLayer)
+    onVisibleChanged: if (!visible) KeyboardFocus.release(gearLayer)
 
     MouseArea {
         anchors.fill: parent
@@ -104,6 +113,19 @@ Item {
                             Accessible.onPressAction: gearLayer.model.setLanguage(modelData.name)
                             Keys.onSpacePressed: gearLayer.model.setLanguage(modelData.name)
                             Keys.onReturnPressed: gearLayer.model.setLanguage(modelData.name)
+                            Keys.onPressed: (event) => {
+                                if (event.key !== Qt.Key_Left && event.key !== Qt.Key_Right)
+                                    return
+                                const next = KeyboardFocus.next(options, option,
+                                                                event.key === Qt.Key_Right)
+                                if (next)
+                                    next.forceActiveFocus(Qt.OtherFocusReason)
+                                event.accepted = true
+                            }
+                            FocusRing {
+                                radius: option.radius + gap
+                                gap: 1
+                            }
 
                             Text {
                                 id: optionText

@@ -78,6 +78,26 @@ Item {
                              root.keyShown ? root.keyText : ""].filter(s => s.length > 0).join(", ")
     Accessible.onPressAction: root.activate(root.width / 2, root.height / 2)
 
+    // The deck is one stop of the Tab chain, at its current tile; the arrows, Home/End and
+    // Page Up/Down move among the tiles, Enter and Space fire, the Menu key and Shift+F10 open
+    // the context menu (with the lock, pin and editors of the tile's hover buttons).
+    activeFocusOnTab: root.host !== null && root.host.isTabStop(root.hotkeyId, root.index)
+    onActiveFocusChanged: if (root.activeFocus && root.host) root.host.tileFocused(root)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Menu
+                || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            root.openMenu(root.width / 2, root.height / 2)
+            event.accepted = true
+        } else if ((event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                    || event.key === Qt.Key_Enter) && !event.isAutoRepeat) {
+            root.activate(root.width / 2, root.height / 2)
+            event.accepted = true
+        } else {
+            event.accepted = KeyboardFocus.moveFocus(root, root.parent, event.key, event.modifiers,
+                                                     root.host ? root.host.pageHeight : 0)
+        }
+    }
+
     function activate(px: real, py: real) {
         if (root.deck.activate(root.hotkeyId) && !root.list && visual.item)
             visual.item.ripple(px, py)
@@ -155,6 +175,10 @@ Item {
         active: root.shown || root.dragging
         sourceComponent: root.list ? rowVisual : tileVisual
     }
+    FocusRing {
+        radius: root.list ? Theme.radiusSmall + gap : Theme.radiusMedium + gap
+    }
+
     Component {
         id: tileVisual
         HotkeyTile { hk: root }

@@ -35,6 +35,51 @@ Item {
             panel.dragItem.cancelDrag()
     }
 
+    // The tile that takes the deck's place in the Tab chain: the one focused last while it is
+    // on the deck, else the first.
+    property string tabStopId: ""
+    property bool tabStopShown: false
+    readonly property real pageHeight: body.height
+    function isTabStop(id: string, index: int): bool {
+        return panel.tabStopShown ? id === panel.tabStopId : index === 0
+    }
+    function checkTabStop() {
+        panel.tabStopShown = panel.tabStopId.length > 0 && deckModel.rowOf(panel.tabStopId) >= 0
+    }
+    function tileFocused(item: Item) {
+        panel.tabStopId = item.hotkeyId
+        panel.checkTabStop()
+        panel.reveal(item)
+    }
+    // Scrolls the deck so that `item` is in sight.
+    function reveal(item: Item) {
+        const top = item.y + content.y - 4
+        const bottom = item.y + item.height + content.y + 4
+        if (top < body.contentY)
+            body.contentY = Math.max(0, top)
+        else if (bottom > body.contentY + body.height)
+            body.contentY = Math.max(0, Math.min(body.contentHeight - body.height,
+                                                 bottom - body.height))
+    }
+    // A focused tile that left the deck hands the focus to the tile now in its place.
+    function refocusAt(index: int, hadFocus: bool) {
+        panel.checkTabStop()
+        if (deckRepeater.count === 0)
+            return
+        const next = deckRepeater.itemAt(Math.min(index, deckRepeater.count - 1))
+        if (!next)
+            return
+        panel.tabStopId = next.hotkeyId
+        panel.checkTabStop()
+        if (hadFocus)
+            KeyboardFocus.give(next)
+    }
+    Connections {
+        target: deckModel
+        function onCountChanged() { panel.checkTabStop() }
+        function onLayoutChanged() { panel.checkTabStop() }
+    }
+
     Timer {
         id: settle
         interval: 260
@@ -173,6 +218,7 @@ Item {
                         iconColor: option.current ? Theme.onInvert : Theme.textDim
                         hoverColor: option.current ? Theme.onInvert : Theme.text
                         label: Texts.t(option.modelData.nameKey, Texts.lang)
+                        focusable: true
                         Accessible.checkable: true
                         Accessible.checked: option.current
                         onClicked: Store.settings.setHotkeyView(option.modelData.value)
@@ -236,7 +282,15 @@ Item {
                 }
 
                 Repeater {
+                    id: deckRepeater
                     model: deckModel
+                    onItemRemoved: (index, item) => {
+                        const focusItem = panel.Window.activeFocusItem
+                        const hadFocus = item.activeFocus || KeyboardFocus.trapped || !focusItem
+                                         || focusItem === panel.Window.contentItem
+                        if (item.hotkeyId === panel.tabStopId)
+                            Qt.callLater(panel.refocusAt, index, hadFocus)
+                    }
                     delegate: HotkeyItem {
                         deck: deckModel
                         host: panel

@@ -201,6 +201,11 @@ Item {
                 anchors.bottom: parent.bottom
                 onClicked: card.live.resetAll()
             }
+            Shortcut {
+                sequence: KeyboardFocus.resetSequence
+                enabled: card.visible && !KeyboardFocus.trapped
+                onActivated: card.live.resetAll()
+            }
         }
 
         // Back face, shown during the reset flip.

@@ -26,8 +26,7 @@ Item {
         anchors.fill: parent
         radius: Theme.radiusMedium
         color: button.hovered ? Theme.mix(Theme.invert, 88, Theme.accent) : Theme.invert
-        border.width: button.activeFocus ? 2 : 0
-        border.color: Theme.accentEdge
+        border.width: 0
         scale: button.pressed ? 0.97 : 1
         Behavior on scale {
             enabled: !Store.reducedMotion
@@ -90,6 +89,16 @@ Item {
                 }
             }
         }
+    }
+
+    FocusRing {
+        id: ring
+        radius: Theme.radiusMedium + gap
+    }
+    UiTooltip {
+        text: button.label + "  \u00b7  " + KeyboardFocus.resetShortcut
+        side: "above"
+        shown: button.hovered || ring.shown
     }
 
     MouseArea {

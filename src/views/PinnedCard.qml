@@ -70,6 +70,28 @@ Rectangle {
                              card.cooling ? Texts.t("cooldownItem", Texts.lang) : ""]
                             .filter(s => s.length > 0).join(", ")
     Accessible.onPressAction: card.pins.activate(card.hotkeyId)
+    // By keyboard: Enter and Space fire, the arrows move among the cards, the Menu key and
+    // Shift+F10 open the card's menu.
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Menu
+                || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            const p = card.mapToItem(null, card.width / 2, card.height / 2)
+            card.pins.openMenu(card.hotkeyId, p.x, p.y)
+            event.accepted = true
+        } else if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                   || event.key === Qt.Key_Enter) {
+            if (!event.isAutoRepeat)
+                card.pins.activate(card.hotkeyId)
+            event.accepted = true
+        } else {
+            event.accepted = KeyboardFocus.moveFocus(card, card.parent, event.key, event.modifiers)
+        }
+    }
+    FocusRing {
+        radius: Theme.radiusMedium + gap
+        gap: 2
+    }
 
     function cancelDrag() { pointer.cancel() }
 

@@ -25,6 +25,9 @@ Item {
         // Shown under the pointer, and while either button has the keyboard focus so that the
         // settings button can be reached from the main one.
         readonly property bool open: pairHover.hovered || settings.activeFocus || main.activeFocus
+                                     || pair.returning
+        // Opened by keyboard, the settings button stays until its dialog gives the focus back.
+        property bool returning: false
 
         signal activated()
         signal settingsRequested()
@@ -32,6 +35,13 @@ Item {
         height: 28 + 4 + 60
 
         HoverHandler { id: pairHover }
+        Connections {
+            target: KeyboardFocus
+            function onTrappedChanged() {
+                if (!KeyboardFocus.trapped && pair.returning)
+                    Qt.callLater(() => pair.returning = false)
+            }
+        }
 
         UiIconButton {
             id: settings
@@ -53,7 +63,20 @@ Item {
                 enabled: !Store.reducedMotion
                 NumberAnimation { duration: 120 }
             }
-            onClicked: pair.settingsRequested()
+            onClicked: {
+                pair.returning = settings.activeFocus
+                pair.settingsRequested()
+                // Only a dialog that took the keyboard gives the focus back to it.
+                Qt.callLater(() => { if (!KeyboardFocus.trapped) pair.returning = false })
+            }
+            onActiveFocusChanged: if (settings.activeFocus) pair.returning = false
+            // By keyboard the settings button comes right after its main button (Tab), or
+            // right before it (Shift+Tab from the main button).
+            Keys.onTabPressed: {
+                const next = main.nextItemInFocusChain(true)
+                if (next)
+                    next.forceActiveFocus(Qt.TabFocusReason)
+            }
         }
 
         Item {
@@ -71,14 +94,15 @@ Item {
             Accessible.onPressAction: pair.activated()
             Keys.onSpacePressed: pair.activated()
             Keys.onReturnPressed: pair.activated()
+            Keys.onTabPressed: settings.forceActiveFocus(Qt.TabFocusReason)
 
             Rectangle {
                 anchors.fill: parent
                 radius: Theme.radiusMedium
                 color: pair.on ? (mainArea.containsMouse ? Theme.accentEdge : Theme.accent)
                        : mainArea.containsMouse ? Theme.surface2 : Theme.surface
-                border.width: main.activeFocus ? 2 : (pair.on ? 0 : 1)
-                border.color: main.activeFocus ? Theme.accentEdge : Theme.hair
+                border.width: pair.on ? 0 : 1
+                border.color: Theme.hair
                 scale: mainArea.pressed ? 0.95 : 1
                 Behavior on scale {
                     enabled: !Store.reducedMotion
@@ -113,10 +137,14 @@ Item {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: pair.activated()
             }
+            FocusRing {
+                id: mainRing
+                radius: Theme.radiusMedium + gap
+            }
             UiTooltip {
                 text: pair.tooltip
                 side: "right"
-                shown: mainArea.containsMouse && !mainArea.pressed
+                shown: (mainArea.containsMouse && !mainArea.pressed) || mainRing.shown
             }
         }
     }

@@ -15,6 +15,12 @@ Item {
 
     implicitHeight: 116
 
+    // Ctrl+F and "/": the search box takes the focus with its text selected.
+    function focusSearch() {
+        input.forceActiveFocus(Qt.ShortcutFocusReason)
+        input.selectAll()
+    }
+
     Column {
         id: heading
         anchors.left: parent.left
@@ -131,6 +137,11 @@ Item {
             border.width: input.activeFocus ? 1.5 : 1
             border.color: input.activeFocus ? Theme.accentEdge : Theme.hair
 
+            FocusRing {
+                target: input
+                radius: search.radius + gap
+            }
+
             Icon {
                 id: searchIcon
                 anchors.left: parent.left
@@ -156,7 +167,20 @@ Item {
                 clip: true
                 selectByMouse: true
                 onTextEdited: Store.setSearchQuery(text)
-                Keys.onEscapePressed: input.focus = false
+                activeFocusOnTab: true
+                // Escape clears the search, a second one leaves the box for the deck.
+                Keys.onEscapePressed: {
+                    if (input.text.length > 0) {
+                        input.clear()
+                        Store.setSearchQuery("")
+                    } else {
+                        const next = KeyboardFocus.next(bar.view, input, true)
+                        if (next)
+                            next.forceActiveFocus(Qt.TabFocusReason)
+                        else
+                            input.focus = false
+                    }
+                }
                 Accessible.role: Accessible.EditableText
                 Accessible.name: Texts.t("search", Texts.lang)
 
@@ -180,6 +204,7 @@ Item {
         UiIconButton {
             icon: "panelR"
             tooltip: Texts.t("compact", Texts.lang)
+            shortcut: KeyboardFocus.compactShortcut
             onClicked: bar.shell.openCompact()
         }
         UiIconButton {

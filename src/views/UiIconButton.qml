@@ -11,6 +11,8 @@ Item {
     property string icon
     property real iconSize: 18
     property string tooltip
+    // The key that does the same, shown after the tooltip (e.g. "Ctrl+Shift+M").
+    property string shortcut
     property string tooltipSide: "below"
     property string accessibleName: tooltip
     property bool on: false
@@ -45,8 +47,8 @@ Item {
                : button.danger && button.hovered ? Theme.mix(Theme.danger, 16, Theme.tintBase)
                : button.hovered ? Theme.surface2
                : button.flat ? "transparent" : Theme.surface
-        border.width: button.activeFocus ? 2 : (button.flat || button.on ? 0 : 1)
-        border.color: button.activeFocus ? Theme.accentEdge : Theme.hair
+        border.width: button.flat || button.on ? 0 : 1
+        border.color: Theme.hair
         scale: button.pressed ? 0.94 : 1
 
         Behavior on scale {
@@ -82,10 +84,16 @@ Item {
         onClicked: button.clicked()
     }
 
+    FocusRing {
+        id: ring
+        radius: button.radius + gap
+    }
+
     UiTooltip {
         objectName: "tooltip"
-        text: button.tooltip
+        text: button.shortcut.length > 0 ? button.tooltip + "  \u00b7  " + button.shortcut
+                                         : button.tooltip
         side: button.tooltipSide
-        shown: button.hovered && !area.tipDismissed
+        shown: (button.hovered && !area.tipDismissed) || ring.shown
     }
 }

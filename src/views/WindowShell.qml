@@ -63,6 +63,24 @@ Item {
         function onPhaseChanged() { root.playPhase() }
     }
 
+    // The window's own keys (listed in the README): search, the mode switch (the compact view
+    // has the way back) and reset all (in the live card and the compact view).
+    Shortcut {
+        sequences: [KeyboardFocus.searchSequence, "/"]
+        enabled: !root.compact && !KeyboardFocus.trapped
+        onActivated: topBar.focusSearch()
+    }
+    Shortcut {
+        sequence: KeyboardFocus.compactSequence
+        enabled: !root.compact && !KeyboardFocus.trapped
+        onActivated: root.controller.openCompact()
+    }
+    // After the mode switch the focus starts at the first control of the view that came.
+    function focusView(view: Item) {
+        if (view.visible && !KeyboardFocus.trapped)
+            KeyboardFocus.focusFirstIn(view)
+    }
+
     ParallelAnimation {
         id: exitAnimation
         property Item view: fullView
@@ -100,6 +118,7 @@ Item {
         id: fullView
         anchors.fill: parent
         visible: !root.compact
+        onVisibleChanged: if (visible) Qt.callLater(root.focusView, fullView)
         // The leaving view takes no input.
         enabled: root.controller.phase !== ShellController.Out || root.compact
 
@@ -148,14 +167,6 @@ Item {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: root.gap
 
-                Rail {
-                    id: rail
-                    anchors.left: parent.left
-                    anchors.top: parent.top
-                    anchors.bottom: parent.bottom
-                    width: root.railWidth
-                    shell: root.controller
-                }
                 LiveAside {
                     id: aside
                     x: root.railWidth
@@ -173,6 +184,15 @@ Item {
                     x: parent.width - root.gap - width
                     width: root.actionsWidth
                     height: parent.height
+                }
+                // Last in the Tab order, after the actions column.
+                Rail {
+                    id: rail
+                    anchors.left: parent.left
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    width: root.railWidth
+                    shell: root.controller
                 }
             }
 
@@ -221,6 +241,7 @@ Item {
         objectName: "compactLayer"
         anchors.fill: parent
         visible: root.compact
+        onVisibleChanged: if (visible) Qt.callLater(root.focusView, compactView)
         enabled: root.controller.phase !== ShellController.Out || !root.compact
 
         // Created when the compact mode is shown, gone when the full window returns.
