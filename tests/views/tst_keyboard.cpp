@@ -333,9 +333,9 @@ private Q_SLOTS:
 
         // The focused tile leaves the deck (the search no longer finds it): its neighbour in
         // the deck's order takes the focus.
-        f.ui.store->ui().setSearchQuery(QStringLiteral("i")); // Smile, Wink
+        f.ui.services->ui().setSearchQuery(QStringLiteral("i")); // Smile, Wink
         QTRY_COMPARE(accessibleName(f.focused()), QStringLiteral("Wink"));
-        f.ui.store->ui().setSearchQuery(QString());
+        f.ui.services->ui().setSearchQuery(QString());
 
         // The mode switch and back.
         f.key(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
