@@ -156,7 +156,7 @@ DialogFrame {
                         size: 22
                         sw: 1.6
                         color: cellItem.selected ? Theme.onAccent
-                               : cellItem.hovered ? Theme.accentDeep : Theme.textDim
+                               : cellItem.hovered ? Theme.accentText : Theme.textDim
                     }
                 }
                 MouseArea {

@@ -108,7 +108,7 @@ DialogFrame {
                         name: cell.upload ? (IconSet.isImage(combo.icon) ? combo.icon : "upload")
                                           : cell.modelData
                         size: cell.upload && IconSet.isImage(combo.icon) ? 28 : 20
-                        color: cell.current ? (Theme.dark ? Theme.accent : Theme.accentDeep)
+                        color: cell.current ? Theme.accentText
                                             : Theme.textDim
                     }
                     MouseArea {

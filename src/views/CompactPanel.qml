@@ -217,7 +217,7 @@ Item {
                     width: slider.visualPosition * parent.width
                     height: parent.height
                     radius: 2
-                    color: Theme.accent
+                    color: Theme.accentMark
                 }
             }
             handle: Rectangle {

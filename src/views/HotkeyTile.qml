@@ -68,7 +68,7 @@ Rectangle {
             width: 8
             height: 8
             radius: 4
-            color: tile.hk.hotkeyOn ? Theme.accentDeep : "transparent"
+            color: tile.hk.hotkeyOn ? Theme.accentMark : "transparent"
             border.width: tile.hk.hotkeyOn ? 0 : 1.5
             border.color: Theme.hairStrong
             SequentialAnimation on opacity {

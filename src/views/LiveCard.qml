@@ -105,7 +105,7 @@ Item {
                     width: 8
                     height: 8
                     radius: 4
-                    color: card.live.activeCount > 0 ? Theme.accent : Theme.hairStrong
+                    color: card.live.activeCount > 0 ? Theme.accentMark : Theme.hairStrong
                     border.width: 2
                     border.color: card.live.activeCount > 0 ? Theme.accentSoft2 : "transparent"
                 }

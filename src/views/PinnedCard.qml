@@ -100,7 +100,7 @@ Rectangle {
         height: 6
         radius: 3
         visible: card.hotkeyOn || card.busy
-        color: card.hotkeyOn ? Theme.accentDeep : Theme.hairStrong
+        color: card.hotkeyOn ? Theme.accentMark : Theme.hairStrong
     }
 
     HoverHandler { id: hover }

@@ -65,7 +65,7 @@ Item {
                         width: 7
                         height: 7
                         radius: 3.5
-                        color: counters.live ? Theme.accentDeep : Theme.textFaint
+                        color: counters.live ? Theme.accentMark : Theme.textFaint
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
