@@ -134,7 +134,7 @@ DialogFrame {
                 height: dialog.cell
                 activeFocusOnTab: true
                 Accessible.role: Accessible.RadioButton
-                Accessible.name: modelData
+                Accessible.name: IconSet.words(modelData, Texts.lang)
                 Accessible.checkable: true
                 Accessible.checked: selected
                 Accessible.onPressAction: dialog.editor.selected = modelData

@@ -78,7 +78,8 @@ DialogFrame {
                     activeFocusOnTab: cell.current
 
                     Accessible.role: Accessible.RadioButton
-                    Accessible.name: upload ? Texts.t("uploadPng", Texts.lang) : modelData
+                    Accessible.name: upload ? Texts.t("uploadPng", Texts.lang)
+                                           : IconSet.words(modelData, Texts.lang)
                     Accessible.checkable: true
                     Accessible.checked: current
                     Accessible.onPressAction: cell.choose()
@@ -159,6 +160,8 @@ DialogFrame {
         spacing: 8
         EditorLabel {
             text: Texts.labelWithCount("keysCount", combo.members.length, Texts.lang)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         EditorTabs {
             Layout.fillWidth: true

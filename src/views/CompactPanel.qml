@@ -179,6 +179,8 @@ Item {
             width: 40
             horizontalAlignment: Text.AlignRight
             text: panel.model.panelOpacity + "%"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: Theme.textDim
             font.family: Theme.numberFont
             font.pixelSize: 12

@@ -116,6 +116,8 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.t("secHotkeys", Texts.lang)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: Theme.text
                 font.family: Theme.headingFont
                 font.pixelSize: 15
@@ -173,6 +175,7 @@ Item {
                         iconColor: option.current ? Theme.onInvert : Theme.textDim
                         hoverColor: option.current ? Theme.onInvert : Theme.text
                         label: Texts.t(option.modelData.nameKey, Texts.lang)
+                        Accessible.description: Texts.t("secHotkeys", Texts.lang)
                         Accessible.checkable: true
                         Accessible.checked: option.current
                         onClicked: Store.settings.setHotkeyView(option.modelData.value)

@@ -127,6 +127,8 @@ Rectangle {
                 icon: tile.hk.locked ? "locked" : "unlocked"
                 label: Texts.t(tile.hk.locked ? "unlock" : "lock", Texts.lang)
                 tip: label
+                Accessible.name: Texts.withName(tile.hk.locked ? "unlock" : "lock", tile.hk.name,
+                                                Texts.lang)
                 iconColor: tile.hk.locked ? Theme.text : Theme.textDim
                 onClicked: tile.hk.toggleLock()
             }
@@ -151,6 +153,7 @@ Rectangle {
                     visible: !tile.hk.cooling
                     icon: "dots"
                     label: Texts.t("menuT", Texts.lang)
+                    Accessible.name: Texts.withName("menuT", tile.hk.name, Texts.lang)
                     onClicked: (px, py) => {
                         const p = menuButton.mapToItem(tile.hk, px, py)
                         tile.hk.openMenu(p.x, p.y)

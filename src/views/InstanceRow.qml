@@ -114,6 +114,7 @@ Rectangle {
         flat: true
         danger: true
         tooltip: Texts.t("removeInst", Texts.lang)
+        accessibleName: Texts.withName("removeInst", "VTS :" + row.port, Texts.lang)
         onClicked: row.remove(row.instanceId)
     }
 }

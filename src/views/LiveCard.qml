@@ -112,6 +112,8 @@ Item {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Texts.t("liveStatus", Texts.lang)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: Theme.textDim
                     font.family: Theme.bodyFont
                     font.pixelSize: 12

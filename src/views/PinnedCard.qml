@@ -70,6 +70,11 @@ Rectangle {
                              card.cooling ? Texts.t("cooldownItem", Texts.lang) : ""]
                             .filter(s => s.length > 0).join(", ")
     Accessible.onPressAction: card.pins.activate(card.hotkeyId)
+    Accessible.onToggleAction: Store.toggleLock(card.hotkeyId)
+    function accessibleShowMenu() {
+        const p = card.mapToItem(null, card.width / 2, card.height / 2)
+        card.pins.openMenu(card.hotkeyId, p.x, p.y)
+    }
 
     function cancelDrag() { pointer.cancel() }
 

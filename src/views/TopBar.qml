@@ -70,6 +70,8 @@ Item {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: bar.shell.counters.connected ?? ""
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: counters.live ? Theme.text : Theme.textDim
                         font.family: Theme.numberFont
                         font.pixelSize: 13
@@ -78,6 +80,8 @@ Item {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: bar.shell.counters.connectedLabel ?? ""
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: counters.live ? Theme.text : Theme.textDim
                         font.family: Theme.bodyFont
                         font.pixelSize: 13
@@ -94,6 +98,8 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.shell.counters.hotkeys ?? ""
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: Theme.textDim
                 font.family: Theme.bodyFont
                 font.pixelSize: 13
@@ -107,6 +113,8 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.shell.counters.combos ?? ""
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: Theme.textDim
                 font.family: Theme.bodyFont
                 font.pixelSize: 13

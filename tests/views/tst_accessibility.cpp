@@ -1,9 +1,12 @@
 // The views as screen readers and UI automation reach them: what the accessibility tree
 // exposes, what its names say and what its press actions do.
 
+#include "accessibilitywalk.h"
+#include "fakewindowops.h"
 #include "testmain.h"
 #include "viewharness.h"
 
+#include "views/compactmodel.h"
 #include "views/uicontext.h"
 
 #include <QQuickItem>
@@ -79,11 +82,130 @@ QList<QQuickItem *> iconButtons(QQuickItem *root, const QString &icon) {
     });
 }
 
+// One screen of the program: the whole window, set up by `open` on a started deck.
+struct Screen {
+    const char *name;
+    const char *theme;
+    std::function<void(UiHarness &, QQuickItem *root)> open;
+};
+
+Json dialog(const char *type, Json extra = Json::object()) {
+    extra["type"] = type;
+    return extra;
+}
+
+QList<Screen> screens() {
+    const auto setDialog = [](Json request) {
+        return [request](UiHarness &h, QQuickItem *) { h.store->ui().setDialog(request); };
+    };
+    const auto menu = [](const char *kind, const char *id, Json target = Json::object()) {
+        target["id"] = id;
+        Json request{{"kind", kind}, {"target", target}, {"pos", Json{{"x", 400}, {"y", 300}}}};
+        return [request](UiHarness &h, QQuickItem *) { h.store->ui().setCtxMenu(request); };
+    };
+    const auto compactPage = [](int page) {
+        return [page](UiHarness &h, QQuickItem *root) {
+            h.store->ui().setCompactOpen(true);
+            QTRY_VERIFY(root->findChild<CompactModel *>());
+            CompactModel *compact = root->findChild<CompactModel *>();
+            compact->clickButton(); // the floating button opens the panel
+            QTRY_VERIFY(compact->open());
+            compact->setPage(page);
+        };
+    };
+    const Json hotkey{{"id", "h1"}, {"name", "Smile"}, {"icon", "f-smile"}};
+    QList<Screen> out{
+        {"main", "light", [](UiHarness &, QQuickItem *) {}},
+        {"main", "dark", [](UiHarness &, QQuickItem *) {}},
+        {"main list", "dark",
+         [](UiHarness &h, QQuickItem *) {
+             h.store->settings().setHotkeyView("list");
+             h.store->settings().setComboView("grid");
+         }},
+        {"hotkey menu", "light", menu("hotkey", "h1", Json{{"name", "Smile"}})},
+        {"combo menu", "dark", menu("combo", "c1")},
+        {"schedule menu", "light", menu("schedule", "s1")},
+        {"gear menu", "dark",
+         [](UiHarness &h, QQuickItem *) {
+             h.store->ui().setGearMenu(Json{{"top", 60}, {"right", 24}});
+         }},
+        {"add menu", "light",
+         [](UiHarness &, QQuickItem *root) {
+             QQuickItem *add = findItem(root, QStringLiteral("actionsAdd"));
+             QVERIFY(add && pressAction(add));
+             QTRY_VERIFY(findItem(root, QStringLiteral("actionsAddMenu"))->isVisible());
+         }},
+        {"compact hotkeys", "light", compactPage(0)},
+        {"compact actions", "dark", compactPage(1)},
+        {"icon dialog", "dark",
+         setDialog(dialog("icon", Json{{"kind", "hotkey"}, {"target", hotkey}}))},
+        {"delete dialog", "light",
+         setDialog(dialog("confirmDelete", Json{{"kind", "combo"},
+                                                {"target", Json{{"id", "c1"}, {"name", "Happy"}}}}))},
+        {"accent dialog", "dark", setDialog(dialog("accent"))},
+        {"clear all dialog", "light", setDialog(dialog("clearAll"))},
+        {"combo editor", "dark",
+         setDialog(dialog("combo", Json{{"target", Json{{"id", "c1"}, {"name", "Happy"}}}}))},
+        {"new combo editor", "light", setDialog(dialog("combo"))},
+        {"schedule editor", "light", setDialog(dialog("schedule", Json{{"editId", "s1"}}))},
+        {"perma loop editor", "dark", setDialog(dialog("permaLoop"))},
+        {"cooldown editor", "light",
+         setDialog(dialog("cooldown", Json{{"target", Json{{"id", "h1"}}}}))},
+        {"auto-revert editor", "dark",
+         setDialog(dialog("autorevert", Json{{"target", Json{{"id", "h1"}}}}))},
+        {"conditions editor", "light",
+         setDialog(dialog("conditions", Json{{"target", Json{{"id", "h2"}}}}))},
+        {"groups editor", "dark", setDialog(dialog("exclusive"))},
+        {"scan editor", "light", setDialog(dialog("scan"))},
+    };
+    return out;
+}
+
 } // namespace
 
 class AccessibilityTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Every screen of the whole window as a screen reader walks it: each control has a name
+    // and an action, no two different controls read the same, nothing hidden is reported
+    // showing, nothing faded is reported enabled, and the texts a user reads are exposed.
+    void everyScreenKeepsTheRules_data() {
+        QTest::addColumn<int>("screen");
+        const QList<Screen> all = screens();
+        for (int i = 0; i < all.size(); ++i)
+            QTest::addRow("%s %s", all[i].name, all[i].theme) << i;
+    }
+    void everyScreenKeepsTheRules() {
+        QFETCH(int, screen);
+        const Screen what = screens().at(screen);
+        Deck d;
+        d.h.settle(1000); // connected, the model's hotkeys listed
+        d.h.store->settings().setTheme(QString::fromLatin1(what.theme));
+        FakeWindowOps window;
+        UiContext::current().window = &window;
+        QuickSnippet view;
+        QVERIFY2(view.load(QStringLiteral("WindowShell { anchors.fill: parent }"),
+                           QSize(1440, 880)),
+                 qPrintable(view.errors().join('\n')));
+        what.open(d.h, view.root());
+        if (QTest::currentTestFailed())
+            return;
+        QTest::qWait(300); // menus and dialogs rise, pages slide
+        view.saveRendering(QStringLiteral("a11y-%1-%2")
+                               .arg(QString::fromLatin1(what.name).replace(u' ', u'-'),
+                                    QString::fromLatin1(what.theme)));
+        const QStringList controls = interactiveNodes(view.window());
+        QVERIFY2(controls.size() >= 5, qPrintable(controls.join('\n')));
+        const QList<QQuickItem *> layers = findItems(view.root(), [](QQuickItem *item) {
+            return QByteArray(item->metaObject()->className()).startsWith("DialogHost_") &&
+                   item->isVisible();
+        });
+        const QStringList problems =
+            accessibilityProblems(view.window(), layers.isEmpty() ? nullptr : layers.first());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        UiContext::current().window = nullptr;
+    }
+
     // The grid / list switches of the hotkey panel and the actions column carry the same
     // names, from the text table, with its English fallback for a language it does not have.
     void viewSwitchNamesComeFromTheTable_data() {
