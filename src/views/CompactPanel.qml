@@ -133,23 +133,29 @@ Item {
         height: panel.pageHeight
         clip: true
 
-        Row {
+        // Placed side by side by hand, not by a Row: a hidden page keeps its place.
+        Item {
             x: -panel.model.page * pages.width
             Behavior on x {
                 enabled: !Store.reducedMotion
-                NumberAnimation { duration: 260; easing.type: Easing.OutCubic }
+                NumberAnimation { id: slide; duration: 260; easing.type: Easing.OutCubic }
             }
+            // The page out of sight is hidden, not only disabled: its buttons leave the
+            // accessibility tree instead of being reported showing.
             CompactHotkeysPage {
                 width: pages.width
                 height: pages.height
                 model: panel.model
                 enabled: panel.model.page === 0
+                visible: enabled || slide.running
             }
             CompactActionsPage {
+                x: pages.width
                 width: pages.width
                 height: pages.height
                 model: panel.model
                 enabled: panel.model.page === 1
+                visible: enabled || slide.running
             }
         }
     }

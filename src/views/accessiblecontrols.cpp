@@ -5,12 +5,27 @@
 #include <QMetaMethod>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 namespace kumopad {
 
 namespace {
 
 constexpr const char *kShowMenuMethod = "accessibleShowMenu()";
+
+// Scrolled or slid out of its view: no part of it inside the window and every clipping
+// ancestor.
+bool outOfSight(QQuickItem *item) {
+    if (item->width() <= 0 || item->height() <= 0)
+        return false; // an item without an area of its own is where its children are
+    QRectF sight = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (QQuickWindow *window = item->window())
+        sight &= QRectF(QPointF(0, 0), QSizeF(window->size()));
+    for (QQuickItem *at = item->parentItem(); at && !sight.isEmpty(); at = at->parentItem())
+        if (at->clip())
+            sight &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+    return sight.isEmpty();
+}
 
 bool offersShowMenu(const QObject *object) {
     return object && object->metaObject()->indexOfMethod(kShowMenuMethod) >= 0;
@@ -51,6 +66,8 @@ public:
             s.disabled = true;
             s.focusable = false;
         }
+        if (m_item && !s.invisible && outOfSight(m_item))
+            s.offscreen = true;
         return s;
     }
     QColor foregroundColor() const override { return m_inner->foregroundColor(); }

@@ -119,6 +119,18 @@ qreal drawnOpacity(QQuickItem *item) {
 
 bool isShowing(const Node &node) { return !node.state.invisible; }
 
+// What of the item is in sight: its scene rectangle within the window and every clipping
+// ancestor. Empty for an item scrolled or slid out of its view.
+QRectF sightOf(QQuickItem *item) {
+    QRectF sight = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (QQuickWindow *window = item->window())
+        sight &= QRectF(QPointF(0, 0), QSizeF(window->size()));
+    for (QQuickItem *at = item->parentItem(); at; at = at->parentItem())
+        if (at->clip())
+            sight &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+    return sight;
+}
+
 bool isText(QQuickItem *item) {
     // A Text element, or a component whose root is one (MarqueeText's label, ...).
     for (const QMetaObject *meta = item->metaObject(); meta; meta = meta->superClass())
@@ -167,6 +179,9 @@ QStringList accessibilityProblems(QQuickWindow *window, QQuickItem *modalLayer) 
             continue;
         if (node.item)
             controls << node.item;
+        if (node.item && node.item->width() > 0 && node.item->height() > 0 &&
+            !node.state.offscreen && sightOf(node.item).isEmpty())
+            problems << describe(node) + QStringLiteral(" is reported showing but is out of sight");
         if (node.name.trimmed().isEmpty())
             problems << describe(node) + QStringLiteral(" has no name");
         if (internalId.match(node.name).hasMatch())

@@ -19,7 +19,8 @@ bool isInteractiveRole(QAccessible::Role role);
 //   buttons it holds);
 // - two enabled interactive nodes with the same name and description (what a reader announces
 //   cannot tell them apart);
-// - a node reported showing while its item is not visible;
+// - a node reported showing while its item is not visible, or a control reported showing (not
+//   offscreen) while it is clipped or slid out of sight;
 // - an interactive node drawn faded (under 60 % opacity along its item's ancestors) that is
 //   reported enabled;
 // - a visible text of the window (not inside a control that already reads it) that is not

@@ -108,7 +108,8 @@ QList<Screen> screens() {
             h.store->ui().setCompactOpen(true);
             QTRY_VERIFY(root->findChild<CompactModel *>());
             CompactModel *compact = root->findChild<CompactModel *>();
-            compact->clickButton(); // the floating button opens the panel
+            compact->clickButton(); // the floating button opens the panel, once it is
+            h.settle(1000);         // sure no second click makes it a double click
             QTRY_VERIFY(compact->open());
             compact->setPage(page);
         };
@@ -242,6 +243,49 @@ private Q_SLOTS:
         }
     }
 
+    // A tile's hover-only buttons are actions of the tile, there without any hover: show-menu
+    // opens its context menu at the tile, toggle flips its lock; a faded control is reported
+    // disabled and offers nothing.
+    void tileOffersItsHoverButtonsAsActions() {
+        Deck d;
+        d.h.settle(1000);
+        QuickSnippet view;
+        QVERIFY2(view.load(QStringLiteral("HotkeyPanel { anchors.fill: parent }\n"
+                                          "InstancesCard { x: 0; y: 0; width: 260; height: 300 }"),
+                           QSize(900, 600)),
+                 qPrintable(view.errors().join('\n')));
+        QQuickItem *tile = nullptr;
+        QTRY_VERIFY((tile = findItem(view.root(), QStringLiteral("deckItem"))));
+        QAccessible::setActive(true);
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(tile);
+        QVERIFY(node && node->actionInterface());
+        const QStringList actions = node->actionInterface()->actionNames();
+        for (const QString &action : {QAccessibleActionInterface::pressAction(),
+                                      QAccessibleActionInterface::showMenuAction(),
+                                      QAccessibleActionInterface::toggleAction()})
+            QVERIFY2(actions.contains(action), qPrintable(actions.join(", ")));
+
+        const QString id = tile->property("hotkeyId").toString();
+        node->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        const Json menu = d.h.store->state().ctxMenu;
+        QVERIFY2(menu.is_object(), qPrintable(dumpQt(menu)));
+        QCOMPARE(toQt(menu["target"].value("id", "")), id);
+        d.h.store->ui().setCtxMenu(nullptr);
+
+        node->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(d.h.store->state().hotkey(id)->locked);
+        QVERIFY(node->text(QAccessible::Description).contains(QStringLiteral("Lock")));
+        node->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!d.h.store->state().hotkey(id)->locked);
+
+        // The instance card's Add is faded while the port field names a port in use.
+        QQuickItem *add = findItem(view.root(), QStringLiteral("addInstance"));
+        QVERIFY(add && add->opacity() < 1);
+        QAccessibleInterface *addNode = QAccessible::queryAccessibleInterface(add);
+        QVERIFY(addNode->state().disabled);
+        QVERIFY(addNode->actionInterface()->actionNames().isEmpty());
+    }
+
     // Hidden means inert: the rail's settings buttons are out of the tree until the pointer
     // or the keyboard focus is on their pair, a press on a hidden one does nothing, and no two
     // of the rail's controls that do different things share a name.
@@ -262,7 +306,7 @@ private Q_SLOTS:
         QCOMPARE(atRest.size(), 2); // the two main buttons
         for (QQuickItem *button : settings) {
             QVERIFY(!button->isVisible());
-            QVERIFY(pressAction(button));
+            pressAction(button); // a reader holding on to it: offered nothing, or ignored
             QTest::qWait(0);
             QVERIFY2(d.h.store->state().dialog.is_null(),
                      qPrintable(dumpQt(d.h.store->state().dialog)));
