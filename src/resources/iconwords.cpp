@@ -31,9 +31,8 @@ bool hasKana(const QString &word) {
 // Chinese: Han characters without kana (the table writes Japanese with kana where it differs).
 bool isChineseWord(const QString &word) {
     const QList<uint> points = word.toUcs4();
-    return !points.isEmpty() && std::all_of(points.begin(), points.end(), [](uint c) {
-        return isHan(c);
-    });
+    return !points.isEmpty() &&
+           std::all_of(points.begin(), points.end(), [](uint c) { return isHan(c); });
 }
 
 QString fromId(QStringView icon) {
@@ -107,7 +106,7 @@ const WordTable &wordTable() {
 QString iconWords(QStringView icon, QStringView language) {
     const WordTable &table = wordTable();
     const QString id = icon.toString();
-    const QHash<QString, QString> &words = language == kLanguageJapanese ? table.japanese
+    const QHash<QString, QString> &words = language == kLanguageJapanese  ? table.japanese
                                            : language == kLanguageChinese ? table.chinese
                                                                           : table.english;
     return words.value(id, fromId(icon));

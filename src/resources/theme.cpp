@@ -104,8 +104,8 @@ namespace {
 
 // An opaque colour on the 8-bit grid, as it is drawn.
 QColor hslShade(double hue, double saturation, double lightness) {
-    const QColor c = QColor::fromHslF(float(hue), float(saturation),
-                                      float(std::clamp(lightness, 0.0, 1.0)));
+    const QColor c =
+        QColor::fromHslF(float(hue), float(saturation), float(std::clamp(lightness, 0.0, 1.0)));
     return QColor(c.red(), c.green(), c.blue());
 }
 

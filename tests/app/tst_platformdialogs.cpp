@@ -73,8 +73,8 @@ private Q_SLOTS:
                          message = DialogKind::Message;
         const DesktopOs linux = DesktopOs::Linux, windows = DesktopOs::Windows,
                         mac = DesktopOs::MacOS;
-        QTest::newRow("file, portal theme, portal") << file << linux << "xdgdesktopportal" << true
-                                                    << true;
+        QTest::newRow("file, portal theme, portal")
+            << file << linux << "xdgdesktopportal" << true << true;
         QTest::newRow("file, portal theme, no portal")
             << file << linux << "xdgdesktopportal" << false << false;
         QTest::newRow("file, gtk3, portal") << file << linux << "gtk3" << true << true;
@@ -84,12 +84,11 @@ private Q_SLOTS:
         QTest::newRow("file, windows") << file << windows << "" << false << true;
         QTest::newRow("file, macos") << file << mac << "" << false << true;
         QTest::newRow("file, other") << file << DesktopOs::Other << "" << true << false;
-        QTest::newRow("colour, linux portal") << colour << linux << "xdgdesktopportal" << true
-                                              << false;
+        QTest::newRow("colour, linux portal")
+            << colour << linux << "xdgdesktopportal" << true << false;
         QTest::newRow("colour, windows") << colour << windows << "" << false << false;
         QTest::newRow("colour, macos") << colour << mac << "" << false << true;
-        QTest::newRow("message, linux") << message << linux << "xdgdesktopportal" << true
-                                        << false;
+        QTest::newRow("message, linux") << message << linux << "xdgdesktopportal" << true << false;
         QTest::newRow("message, windows") << message << windows << "" << false << false;
     }
     void nativeOrThemed() {
@@ -117,8 +116,8 @@ private Q_SLOTS:
         const ThemeTokens t = themeTokens(theme, accent);
         const QPalette p = dialogPalette(t);
         const bool dark = theme == ThemeName::Dark;
-        for (const QPalette::ColorRole surface : {QPalette::Window, QPalette::Base,
-                                                  QPalette::Button}) {
+        for (const QPalette::ColorRole surface :
+             {QPalette::Window, QPalette::Base, QPalette::Button}) {
             QCOMPARE(relativeLuminance(p.color(surface)) < 0.2, dark);
             QCOMPARE(p.color(surface).alpha(), 255);
         }
@@ -169,13 +168,13 @@ private Q_SLOTS:
         const QString dir = qEnvironmentVariable("KUMOPAD_RENDER_DIR");
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
-            for (const auto &[dialog, name] :
-                 {std::pair<QWidget *, const char *>{&file, "file"}, {&colour, "colour"},
-                  {&box, "message"}}) {
+            for (const auto &[dialog, name] : {std::pair<QWidget *, const char *>{&file, "file"},
+                                               {&colour, "colour"},
+                                               {&box, "message"}}) {
                 dialog->show();
                 QVERIFY(QTest::qWaitForWindowExposed(dialog));
-                dialog->grab().save(QDir(dir).filePath(QStringLiteral("dialog-%1-dark.png")
-                                                           .arg(QLatin1String(name))));
+                dialog->grab().save(QDir(dir).filePath(
+                    QStringLiteral("dialog-%1-dark.png").arg(QLatin1String(name))));
                 dialog->hide();
             }
         }

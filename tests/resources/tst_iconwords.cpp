@@ -1,5 +1,5 @@
-#include "resources/iconwords.h"
 #include "resources/icons.h"
+#include "resources/iconwords.h"
 #include "resources/texts.h"
 
 #include "testmain.h"
@@ -17,15 +17,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("words");
-        QTest::newRow("English") << "f-smile" << "English" << "smile";
-        QTest::newRow("Chinese") << "f-smile" << "中文" << "笑";
-        QTest::newRow("Japanese") << "f-smile" << "日本語" << "えがお";
-        QTest::newRow("other language reads English") << "f-smile" << "Klingon" << "smile";
+        QTest::newRow("English") << "f-smile"
+                                 << "English"
+                                 << "smile";
+        QTest::newRow("Chinese") << "f-smile"
+                                 << "中文"
+                                 << "笑";
+        QTest::newRow("Japanese") << "f-smile"
+                                  << "日本語"
+                                  << "えがお";
+        QTest::newRow("other language reads English") << "f-smile"
+                                                      << "Klingon"
+                                                      << "smile";
         // f-dizzy keeps its own word; the x-eyes face, whose first English keyword is
         // "dizzy" too, reads its next one.
-        QTest::newRow("own id word first") << "f-dizzy" << "English" << "dizzy";
-        QTest::newRow("taken word skipped") << "f-xeyes" << "English" << "x eyes";
-        QTest::newRow("unknown id") << "z-paper-plane" << "English" << "paper plane";
+        QTest::newRow("own id word first") << "f-dizzy"
+                                           << "English"
+                                           << "dizzy";
+        QTest::newRow("taken word skipped") << "f-xeyes"
+                                            << "English"
+                                            << "x eyes";
+        QTest::newRow("unknown id") << "z-paper-plane"
+                                    << "English"
+                                    << "paper plane";
     }
     void readsAnIconAsWords() {
         QFETCH(QString, icon);
@@ -47,8 +61,10 @@ private Q_SLOTS:
         for (const QString &icon : icons::iconIds()) {
             const QString words = iconWords(icon, language);
             QVERIFY2(!words.isEmpty() && !id.match(words).hasMatch(), qPrintable(icon));
-            QVERIFY2(!seen.contains(words), qPrintable(QStringLiteral("%1 and %2 both read %3")
-                                                           .arg(seen.value(words), icon, words)));
+            QVERIFY2(
+                !seen.contains(words),
+                qPrintable(
+                    QStringLiteral("%1 and %2 both read %3").arg(seen.value(words), icon, words)));
             seen.insert(words, icon);
         }
     }

@@ -265,8 +265,7 @@ private Q_SLOTS:
                 const double ratio =
                     contrastRatio(relativeLuminance(colour), relativeLuminance(behind));
                 QVERIFY2(ratio >= least, qPrintable(QStringLiteral("%1 %2 on %3: %4:1")
-                                                        .arg(what, rgbName(colour),
-                                                             rgbName(behind))
+                                                        .arg(what, rgbName(colour), rgbName(behind))
                                                         .arg(ratio, 0, 'f', 2)));
             }
             if (colour == base)
@@ -294,11 +293,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("behind");
         QTest::addColumn<double>("ratio");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("lavender on dark, kept") << "#c4b5ff" << "#1a1b1f" << 4.5 << true;
-        QTest::newRow("navy on dark, text") << "#202a6b" << "#1a1b1f" << 4.5 << false;
-        QTest::newRow("navy on dark, mark") << "#202a6b" << "#1a1b1f" << 3.0 << false;
-        QTest::newRow("yellow on white, text") << "#f3f04a" << "#ffffff" << 4.5 << false;
-        QTest::newRow("grey on mid grey, text") << "#777777" << "#808080" << 4.5 << false;
+        QTest::newRow("lavender on dark, kept") << "#c4b5ff"
+                                                << "#1a1b1f" << 4.5 << true;
+        QTest::newRow("navy on dark, text") << "#202a6b"
+                                            << "#1a1b1f" << 4.5 << false;
+        QTest::newRow("navy on dark, mark") << "#202a6b"
+                                            << "#1a1b1f" << 3.0 << false;
+        QTest::newRow("yellow on white, text") << "#f3f04a"
+                                               << "#ffffff" << 4.5 << false;
+        QTest::newRow("grey on mid grey, text") << "#777777"
+                                                << "#808080" << 4.5 << false;
     }
     void legibleShadeTakesTheLeastStep() {
         QFETCH(QString, colour);

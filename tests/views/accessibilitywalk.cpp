@@ -202,8 +202,8 @@ QStringList accessibilityProblems(QQuickWindow *window, QQuickItem *modalLayer) 
             continue;
         const QString announced = node.name + u'\n' + node.description;
         if (const Node *other = byAnnouncement.value(announced)) {
-            problems << QStringLiteral("%1 and %2 read the same").arg(describe(*other),
-                                                                       describe(node));
+            problems
+                << QStringLiteral("%1 and %2 read the same").arg(describe(*other), describe(node));
         } else {
             byAnnouncement.insert(announced, &node);
         }
@@ -232,9 +232,8 @@ QStringList accessibilityProblems(QQuickWindow *window, QQuickItem *modalLayer) 
             continue;
         const QString text = item->property("text").toString().trimmed();
         // Separators and other marks without a letter or digit are drawing, not text.
-        const bool words = std::any_of(text.begin(), text.end(), [](QChar c) {
-            return c.isLetterOrNumber();
-        });
+        const bool words =
+            std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
         if (!words || insideControl(item))
             continue;
         // Read as part of another node ("0 buttons active" is the count and its unit).

@@ -14,7 +14,8 @@ namespace kumopad::testing {
 bool isInteractiveRole(QAccessible::Role role);
 
 // Every breach of the rules in the window's tree:
-// - an interactive node without a name, or (unless disabled) without an action (editable text without its
+// - an interactive node without a name, or (unless disabled) without an action (editable text
+// without its
 //   text interface, a slider without its value interface; a list item may act through the
 //   buttons it holds);
 // - two enabled interactive nodes with the same name and description (what a reader announces

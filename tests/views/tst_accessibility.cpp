@@ -118,6 +118,10 @@ QList<Screen> screens() {
     QList<Screen> out{
         {"main", "light", [](UiHarness &, QQuickItem *) {}},
         {"main", "dark", [](UiHarness &, QQuickItem *) {}},
+        {"main navy accent", "dark",
+         [](UiHarness &h, QQuickItem *) { h.store->settings().setAccent("#202a6b"); }},
+        {"main yellow accent", "light",
+         [](UiHarness &h, QQuickItem *) { h.store->settings().setAccent("#f3f04a"); }},
         {"main list", "dark",
          [](UiHarness &h, QQuickItem *) {
              h.store->settings().setHotkeyView("list");
@@ -141,8 +145,9 @@ QList<Screen> screens() {
         {"icon dialog", "dark",
          setDialog(dialog("icon", Json{{"kind", "hotkey"}, {"target", hotkey}}))},
         {"delete dialog", "light",
-         setDialog(dialog("confirmDelete", Json{{"kind", "combo"},
-                                                {"target", Json{{"id", "c1"}, {"name", "Happy"}}}}))},
+         setDialog(
+             dialog("confirmDelete",
+                    Json{{"kind", "combo"}, {"target", Json{{"id", "c1"}, {"name", "Happy"}}}}))},
         {"accent dialog", "dark", setDialog(dialog("accent"))},
         {"clear all dialog", "light", setDialog(dialog("clearAll"))},
         {"combo editor", "dark",
@@ -185,9 +190,9 @@ private Q_SLOTS:
         FakeWindowOps window;
         UiContext::current().window = &window;
         QuickSnippet view;
-        QVERIFY2(view.load(QStringLiteral("WindowShell { anchors.fill: parent }"),
-                           QSize(1440, 880)),
-                 qPrintable(view.errors().join('\n')));
+        QVERIFY2(
+            view.load(QStringLiteral("WindowShell { anchors.fill: parent }"), QSize(1440, 880)),
+            qPrintable(view.errors().join('\n')));
         what.open(d.h, view.root());
         if (QTest::currentTestFailed())
             return;

@@ -43,8 +43,8 @@ DesktopOs thisOs() {
 }
 
 bool portalPluginInstalled() {
-    QStringList folders = qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(),
-                                                                        Qt::SkipEmptyParts);
+    QStringList folders =
+        qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
     folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);
     for (const QString &folder : folders) {
         const QDir themes(folder + QStringLiteral("/platformthemes"));
@@ -63,8 +63,8 @@ bool portalAnswers() {
     if (bus.interface()->isServiceRegistered(service))
         return true;
     // The portal usually starts on first use: activatable counts as there.
-    const QDBusReply<QStringList> activatable = bus.interface()->call(
-        QStringLiteral("ListActivatableNames"));
+    const QDBusReply<QStringList> activatable =
+        bus.interface()->call(QStringLiteral("ListActivatableNames"));
     return activatable.isValid() && activatable.value().contains(service);
 #else
     return false;
@@ -137,15 +137,15 @@ QPalette dialogPalette(const ThemeTokens &t) {
         p.setColor(group, QPalette::Midlight, hairStrong);
         p.setColor(group, QPalette::Mid, hairStrong);
         p.setColor(group, QPalette::Dark, hair);
-        p.setColor(group, QPalette::Shadow, t.theme == ThemeName::Dark ? QColor(0, 0, 0)
-                                                                       : QColor(0x0c, 0x0c, 0x0d));
+        p.setColor(group, QPalette::Shadow,
+                   t.theme == ThemeName::Dark ? QColor(0, 0, 0) : QColor(0x0c, 0x0c, 0x0d));
     }
     // Disabled: the same surfaces, the faint text.
     p.setColor(QPalette::Disabled, QPalette::Window, t.surface);
     p.setColor(QPalette::Disabled, QPalette::Base, t.surface);
     p.setColor(QPalette::Disabled, QPalette::Button, t.surface);
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text,
-                                           QPalette::ButtonText, QPalette::PlaceholderText})
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
         p.setColor(QPalette::Disabled, role, t.textFaint);
     p.setColor(QPalette::Disabled, QPalette::Highlight, hairStrong);
     p.setColor(QPalette::Disabled, QPalette::HighlightedText, t.textFaint);
@@ -153,10 +153,9 @@ QPalette dialogPalette(const ThemeTokens &t) {
 }
 
 void preparePlatformDialogs() {
-    const QString request =
-        platformThemeRequest(thisOs(), qEnvironmentVariable("QT_QPA_PLATFORMTHEME"),
-                             qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"),
-                             portalPluginInstalled());
+    const QString request = platformThemeRequest(
+        thisOs(), qEnvironmentVariable("QT_QPA_PLATFORMTHEME"),
+        qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), portalPluginInstalled());
     if (!request.isEmpty())
         qputenv("QT_QPA_PLATFORMTHEME", request.toLatin1());
 }
