@@ -87,6 +87,7 @@ struct Screen {
     const char *name;
     const char *theme;
     std::function<void(UiHarness &, QQuickItem *root)> open;
+    const char *language = "English";
 };
 
 Json dialog(const char *type, Json extra = Json::object()) {
@@ -163,6 +164,11 @@ QList<Screen> screens() {
          setDialog(dialog("conditions", Json{{"target", Json{{"id", "h2"}}}}))},
         {"groups editor", "dark", setDialog(dialog("exclusive"))},
         {"scan editor", "light", setDialog(dialog("scan"))},
+        // Words differ by language: what reads apart in English may not in Chinese.
+        {"main zh", "dark", [](UiHarness &, QQuickItem *) {}, "中文"},
+        {"icon dialog ja", "light",
+         setDialog(dialog("icon", Json{{"kind", "hotkey"}, {"target", hotkey}})), "日本語"},
+        {"scan editor zh", "dark", setDialog(dialog("scan")), "中文"},
     };
     return out;
 }
@@ -184,7 +190,7 @@ private Q_SLOTS:
     void everyScreenKeepsTheRules() {
         QFETCH(int, screen);
         const Screen what = screens().at(screen);
-        Deck d;
+        Deck d(QString::fromUtf8(what.language));
         d.h.settle(1000); // connected, the model's hotkeys listed
         d.h.store->settings().setTheme(QString::fromLatin1(what.theme));
         FakeWindowOps window;
