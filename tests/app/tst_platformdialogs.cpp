@@ -137,10 +137,20 @@ private Q_SLOTS:
 
     // What opens is what was themed: the widget dialogs take the current theme's palette, the
     // body typeface first, and are marked not native.
+    void themesWidgetDialogs_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("accent");
+        QTest::newRow("dark") << "dark"
+                              << "#202a6b";
+        QTest::newRow("light") << "light"
+                               << "#f3f04a";
+    }
     void themesWidgetDialogs() {
+        QFETCH(QString, theme);
+        QFETCH(QString, accent);
         ThemeRestorer restore;
-        ThemeObject::instance()->setTheme(QStringLiteral("dark"));
-        ThemeObject::instance()->setAccent(QStringLiteral("#202a6b"));
+        ThemeObject::instance()->setTheme(theme);
+        ThemeObject::instance()->setAccent(accent);
         const QPalette expected = dialogPalette(ThemeObject::instance()->tokens());
 
         QFileDialog file(nullptr, QString(), QDir::tempPath(), QStringLiteral("JSON (*.json)"));
@@ -174,7 +184,7 @@ private Q_SLOTS:
                 dialog->show();
                 QVERIFY(QTest::qWaitForWindowExposed(dialog));
                 dialog->grab().save(QDir(dir).filePath(
-                    QStringLiteral("dialog-%1-dark.png").arg(QLatin1String(name))));
+                    QStringLiteral("dialog-%1-%2.png").arg(QLatin1String(name), theme)));
                 dialog->hide();
             }
         }
