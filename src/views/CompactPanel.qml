@@ -135,10 +135,13 @@ Item {
 
         // Placed side by side by hand, not by a Row: a hidden page keeps its place.
         Item {
+            id: strip
+            // Still on the way to the chosen page (both pages are in sight meanwhile).
+            readonly property bool sliding: x !== -panel.model.page * pages.width
             x: -panel.model.page * pages.width
             Behavior on x {
                 enabled: !Store.reducedMotion
-                NumberAnimation { id: slide; duration: 260; easing.type: Easing.OutCubic }
+                NumberAnimation { duration: 260; easing.type: Easing.OutCubic }
             }
             // The page out of sight is hidden, not only disabled: its buttons leave the
             // accessibility tree instead of being reported showing.
@@ -147,7 +150,7 @@ Item {
                 height: pages.height
                 model: panel.model
                 enabled: panel.model.page === 0
-                visible: enabled || slide.running
+                visible: enabled || strip.sliding
             }
             CompactActionsPage {
                 x: pages.width
@@ -155,7 +158,7 @@ Item {
                 height: pages.height
                 model: panel.model
                 enabled: panel.model.page === 1
-                visible: enabled || slide.running
+                visible: enabled || strip.sliding
             }
         }
     }

@@ -254,6 +254,40 @@ private Q_SLOTS:
         }
     }
 
+    // The compact panel's page out of sight leaves the tree: a reader lists the hotkeys page's
+    // buttons or the actions page's, never both.
+    void compactPageOutOfSightLeavesTheTree() {
+        Deck d;
+        d.h.settle(1000);
+        FakeWindowOps window;
+        UiContext::current().window = &window;
+        QuickSnippet view;
+        QVERIFY2(
+            view.load(QStringLiteral("WindowShell { anchors.fill: parent }"), QSize(1440, 880)),
+            qPrintable(view.errors().join('\n')));
+        d.h.store->ui().setCompactOpen(true);
+        CompactModel *compact = nullptr;
+        QTRY_VERIFY((compact = view.root()->findChild<CompactModel *>()));
+        compact->clickButton();
+        d.h.settle(1000);
+        QTRY_VERIFY(compact->open());
+        const auto shown = [&] {
+            QSet<QString> names;
+            for (const AccessibleNode &node : accessibleTree(view.window()))
+                if (node.role == QAccessible::Button && !node.state.invisible)
+                    names << node.name;
+            return names;
+        };
+        for (const int page : {0, 1, 0}) {
+            compact->setPage(page);
+            QTRY_VERIFY(
+                shown().contains(page == 0 ? QStringLiteral("Smile") : QStringLiteral("Happy")));
+            QVERIFY(
+                !shown().contains(page == 0 ? QStringLiteral("Happy") : QStringLiteral("Smile")));
+        }
+        UiContext::current().window = nullptr;
+    }
+
     // A tile's hover-only buttons are actions of the tile, there without any hover: show-menu
     // opens its context menu at the tile, toggle flips its lock; a faded control is reported
     // disabled and offers nothing.
