@@ -117,6 +117,8 @@ Item {
                     Layout.fillWidth: true
                     visible: frame.subtitle.length > 0
                     text: frame.subtitle
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: Theme.textDim
                     font.family: Theme.bodyFont
                     font.pixelSize: 12
@@ -138,6 +140,7 @@ Item {
                 icon: "x"
                 iconSize: 18
                 tooltip: frame.closeName
+                Accessible.description: frame.title
                 onClicked: frame.closeClicked()
             }
 

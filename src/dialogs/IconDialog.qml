@@ -148,7 +148,7 @@ DialogFrame {
                         dialog.editor.selected = cellItem.modelData
                 }
                 Accessible.role: Accessible.RadioButton
-                Accessible.name: modelData
+                Accessible.name: IconSet.words(modelData, Texts.lang)
                 Accessible.checkable: true
                 Accessible.checked: selected
                 Accessible.onPressAction: dialog.editor.selected = modelData
@@ -174,7 +174,7 @@ DialogFrame {
                         size: 22
                         sw: 1.6
                         color: cellItem.selected ? Theme.onAccent
-                               : cellItem.hovered ? Theme.accentDeep : Theme.textDim
+                               : cellItem.hovered ? Theme.accentText : Theme.textDim
                     }
                 }
                 MouseArea {

@@ -78,7 +78,8 @@ DialogFrame {
                     activeFocusOnTab: cell.current
 
                     Accessible.role: Accessible.RadioButton
-                    Accessible.name: upload ? Texts.t("uploadPng", Texts.lang) : modelData
+                    Accessible.name: upload ? Texts.t("uploadPng", Texts.lang)
+                                           : IconSet.words(modelData, Texts.lang)
                     Accessible.checkable: true
                     Accessible.checked: current
                     Accessible.onPressAction: cell.choose()
@@ -122,7 +123,7 @@ DialogFrame {
                         name: cell.upload ? (IconSet.isImage(combo.icon) ? combo.icon : "upload")
                                           : cell.modelData
                         size: cell.upload && IconSet.isImage(combo.icon) ? 28 : 20
-                        color: cell.current ? (Theme.dark ? Theme.accent : Theme.accentDeep)
+                        color: cell.current ? Theme.accentText
                                             : Theme.textDim
                     }
                     MouseArea {
@@ -173,6 +174,8 @@ DialogFrame {
         spacing: 8
         EditorLabel {
             text: Texts.labelWithCount("keysCount", combo.members.length, Texts.lang)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         EditorTabs {
             Layout.fillWidth: true

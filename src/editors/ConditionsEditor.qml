@@ -25,6 +25,8 @@ DialogFrame {
         visible: rules.conditions.count === 0
         icon: "check"
         text: Texts.t("noRules", Texts.lang)
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Repeater {

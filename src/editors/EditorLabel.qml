@@ -3,6 +3,8 @@ import Kumopad
 
 // The small caption above a field or a block.
 Text {
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
     color: Theme.textDim
     font.family: Theme.bodyFont
     font.pixelSize: 12

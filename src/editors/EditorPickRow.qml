@@ -72,7 +72,7 @@ Item {
         width: row.showIcon ? 20 : 0
         name: row.icon
         size: 20
-        color: row.member ? (Theme.dark ? Theme.accent : Theme.accentDeep) : Theme.textDim
+        color: row.member ? Theme.accentText : Theme.textDim
     }
 
     Text {

@@ -41,6 +41,7 @@ Rectangle {
 
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: modelData.label
+                Accessible.description: segments.accessibleName
                 Accessible.checkable: true
                 Accessible.checked: on
                 Accessible.onPressAction: segments.chosen(modelData.value)

@@ -179,7 +179,7 @@ Item {
                     visible: entry.current
                     name: "check"
                     size: 14
-                    color: Theme.dark ? Theme.accent : Theme.accentDeep
+                    color: Theme.accentText
                 }
                 MouseArea {
                     id: entryArea

@@ -37,6 +37,8 @@ Item {
         anchors.right: parent.right
         anchors.baseline: caption.baseline
         text: box.valueText
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         color: Theme.textDim
         font.family: Theme.numberFont
         font.pixelSize: 12

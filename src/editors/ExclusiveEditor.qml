@@ -26,6 +26,8 @@ DialogFrame {
         Layout.fillWidth: true
         visible: !root.groupView && groups.groups.length === 0
         text: Texts.t("noGroupsYet", Texts.lang)
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     Repeater {
         model: root.groupView ? [] : groups.groups

@@ -39,7 +39,7 @@ DialogFrame {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "reload"
                 size: 13
-                color: Theme.dark ? Theme.accent : Theme.accentDeep
+                color: Theme.accentText
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

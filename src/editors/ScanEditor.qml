@@ -49,6 +49,8 @@ DialogFrame {
             }
             Text {
                 id: noteText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 visible: text.length > 0
                 color: Theme.textFaint

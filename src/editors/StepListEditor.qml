@@ -36,6 +36,8 @@ ColumnLayout {
         EditorLabel {
             Layout.fillWidth: true
             text: Texts.labelWithCount("stepsN", editor.steps.count, Texts.lang)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Row {
             id: extra

@@ -100,6 +100,60 @@ QString onAccentColour(QStringView colour) {
     return QString::fromLatin1(withWhite >= withDark ? kOnAccentLight : kOnAccentDark);
 }
 
+namespace {
+
+// An opaque colour on the 8-bit grid, as it is drawn.
+QColor hslShade(double hue, double saturation, double lightness) {
+    const QColor c =
+        QColor::fromHslF(float(hue), float(saturation), float(std::clamp(lightness, 0.0, 1.0)));
+    return QColor(c.red(), c.green(), c.blue());
+}
+
+double leastContrast(const QColor &colour, const QList<QColor> &behind) {
+    const double l = relativeLuminance(colour);
+    double least = 21.0;
+    for (const QColor &b : behind)
+        least = std::min(least, contrastRatio(l, relativeLuminance(b)));
+    return least;
+}
+
+} // namespace
+
+QColor legibleShade(const QColor &colour, const QList<QColor> &behind, double minRatio) {
+    const QColor start(colour.red(), colour.green(), colour.blue());
+    if (leastContrast(start, behind) >= minRatio)
+        return start;
+    const QColor hsl = start.toHsl();
+    // An achromatic colour has no hue (-1); any hue at saturation 0 is the same grey.
+    const double hue = std::max(0.0, double(hsl.hslHueF()));
+    const double saturation = hsl.hslSaturationF();
+    const double lightness = hsl.lightnessF();
+
+    // Luminance grows with HSL lightness at a fixed hue and saturation, so against backgrounds
+    // on one side the contrast grows with the step away from them: the least step is found by
+    // halving.
+    std::optional<std::pair<double, QColor>> best; // step, shade
+    for (const double towards : {1.0, 0.0}) {
+        const double range = std::abs(towards - lightness);
+        if (range <= 0 || leastContrast(hslShade(hue, saturation, towards), behind) < minRatio)
+            continue;
+        double low = 0, high = range; // high always reaches the ratio
+        for (int i = 0; i < 30; ++i) {
+            const double mid = (low + high) / 2;
+            const double l = towards > lightness ? lightness + mid : lightness - mid;
+            (leastContrast(hslShade(hue, saturation, l), behind) >= minRatio ? high : low) = mid;
+        }
+        const QColor shade =
+            hslShade(hue, saturation, towards > lightness ? lightness + high : lightness - high);
+        if (!best || high < best->first)
+            best = std::pair{high, shade};
+    }
+    if (best)
+        return best->second;
+    const QColor white(255, 255, 255), black(0, 0, 0);
+    return leastContrast(white, behind) >= leastContrast(black, behind) ? white : black;
+}
+
 ThemeTokens themeTokens(ThemeName theme, QStringView accent) {
     const BaseColumn &col = theme == ThemeName::Dark ? kDark : kLight;
     ThemeTokens t;
@@ -126,6 +180,12 @@ ThemeTokens themeTokens(ThemeName theme, QStringView accent) {
     t.accentSoft2 = mixColours(t.accent, 34, t.tintBase);
     t.accentEdge = mixColours(t.accent, 58, t.tintBase);
     t.accentDeep = mixColours(t.accent, 72, hex("#0c0c0d"));
+    // Text and marks start from the accent on dark surfaces and from its deep shade on light
+    // ones, and move away from the surfaces only as far as legibility needs.
+    const QList<QColor> surfaces{t.background, t.surface, t.surface2};
+    const QColor markBase = theme == ThemeName::Dark ? t.accent : t.accentDeep;
+    t.accentText = legibleShade(markBase, surfaces, kTextContrast);
+    t.accentMark = legibleShade(markBase, surfaces, kMarkContrast);
 
     t.softShadow = {{0, 1, 0, 0, t.hair}};
     t.floatingShadow = floatingShadow(theme);
@@ -154,7 +214,9 @@ QList<std::pair<QString, QColor>> colourTokens(const ThemeTokens &t) {
             {"accent-soft", t.accentSoft},
             {"accent-soft-2", t.accentSoft2},
             {"accent-edge", t.accentEdge},
-            {"accent-deep", t.accentDeep}};
+            {"accent-deep", t.accentDeep},
+            {"accent-text", t.accentText},
+            {"accent-mark", t.accentMark}};
 }
 
 const std::array<AccentSwatch, 7> &accentSwatches() {

@@ -40,6 +40,16 @@ double contrastRatio(double luminanceA, double luminanceB);
 // "#0c0c0d" does, else "#0c0c0d". A colour that does not parse counts as luminance 1.
 QString onAccentColour(QStringView colour);
 
+// The least contrast text (4.5:1) and marks such as dots and bars (3:1) keep with what is
+// behind them (WCAG 2, level AA).
+inline constexpr double kTextContrast = 4.5;
+inline constexpr double kMarkContrast = 3.0;
+// `colour` when its contrast with every colour of `behind` reaches `minRatio`; otherwise the
+// shade of the same hue and saturation, lightened or darkened (whichever is the smaller step
+// that gets there) by as little as reaches it. When no shade does, the one of black and white
+// that comes closest. `behind` holds opaque colours, all lighter or all darker than the result.
+QColor legibleShade(const QColor &colour, const QList<QColor> &behind, double minRatio);
+
 // One layer of a box shadow, in logical pixels.
 struct ShadowLayer {
     int offsetX = 0;
@@ -76,6 +86,8 @@ struct ThemeTokens {
     QColor accentSoft2;
     QColor accentEdge;
     QColor accentDeep;
+    QColor accentText; // the accent as text or icon on the theme's surfaces, at least 4.5:1
+    QColor accentMark; // the accent as a dot, bar or outline on them, at least 3:1
 
     int radiusLarge = 18;
     int radiusMedium = 14;

@@ -54,6 +54,11 @@ Item {
     Accessible.checkable: true
     Accessible.checked: item.on
     Accessible.onPressAction: item.activate()
+    Accessible.onToggleAction: item.actions.toggleLock(item.key)
+    function accessibleShowMenu() {
+        const p = item.mapToItem(null, item.width / 2, item.height / 2)
+        item.actions.openContextMenu(item.key, p.x, p.y)
+    }
     Keys.onSpacePressed: item.activate()
     Keys.onReturnPressed: item.activate()
     Keys.onEnterPressed: item.activate()

@@ -53,6 +53,8 @@ Item {
                 id: title
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.t("secCombos", Texts.lang)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: Theme.text
                 font.family: Theme.headingFont
                 font.pixelSize: 15
@@ -109,6 +111,7 @@ Item {
                             on: column.actions.view === modelData.view
                             tooltip: ""
                             accessibleName: Texts.t(modelData.nameKey, Texts.lang)
+                            Accessible.description: Texts.t("secCombos", Texts.lang)
                             onClicked: column.actions.setView(modelData.view)
                         }
                     }
@@ -133,6 +136,7 @@ Item {
                     on: column.actions.addMenuOpen
                     tooltip: column.actions.addMenuOpen ? "" : Texts.t("add", Texts.lang)
                     accessibleName: Texts.t("add", Texts.lang)
+                    Accessible.description: Texts.t("secCombos", Texts.lang)
                     onClicked: {
                         column.actions.toggleAddMenu()
                         // Opened by key: the focus goes to its first entry.
@@ -157,6 +161,8 @@ Item {
         anchors.topMargin: 40
         visible: column.actions.total === 0
         text: Texts.t("comboEmpty", Texts.lang)
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         color: Theme.textFaint
         font.family: Theme.bodyFont
         font.pixelSize: 13

@@ -17,6 +17,8 @@ Item {
         anchors.margins: 12
         visible: page.model.actions.total === 0
         text: Texts.t("comboEmpty", Texts.lang)
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         color: Theme.textFaint
         font.family: Theme.bodyFont
         font.pixelSize: 13

@@ -98,7 +98,7 @@ Item {
         width: 6
         height: 6
         radius: 3
-        color: hk.on ? Theme.accentDeep : Theme.hairStrong
+        color: hk.on ? Theme.accentMark : Theme.hairStrong
     }
     Icon {
         visible: !hk.pin && hk.locked

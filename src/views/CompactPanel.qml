@@ -141,23 +141,32 @@ Item {
         height: panel.pageHeight
         clip: true
 
-        Row {
+        // Placed side by side by hand, not by a Row: a hidden page keeps its place.
+        Item {
+            id: strip
+            // Still on the way to the chosen page (both pages are in sight meanwhile).
+            readonly property bool sliding: x !== -panel.model.page * pages.width
             x: -panel.model.page * pages.width
             Behavior on x {
                 enabled: !Store.reducedMotion
                 NumberAnimation { duration: 260; easing.type: Easing.OutCubic }
             }
+            // The page out of sight is hidden, not only disabled: its buttons leave the
+            // accessibility tree instead of being reported showing.
             CompactHotkeysPage {
                 width: pages.width
                 height: pages.height
                 model: panel.model
                 enabled: panel.model.page === 0
+                visible: enabled || strip.sliding
             }
             CompactActionsPage {
+                x: pages.width
                 width: pages.width
                 height: pages.height
                 model: panel.model
                 enabled: panel.model.page === 1
+                visible: enabled || strip.sliding
             }
         }
     }
@@ -187,6 +196,8 @@ Item {
             width: 40
             horizontalAlignment: Text.AlignRight
             text: panel.model.panelOpacity + "%"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: Theme.textDim
             font.family: Theme.numberFont
             font.pixelSize: 12
@@ -225,7 +236,7 @@ Item {
                     width: slider.visualPosition * parent.width
                     height: parent.height
                     radius: 2
-                    color: Theme.accent
+                    color: Theme.accentMark
                 }
             }
             handle: Rectangle {

@@ -22,7 +22,7 @@ Item {
         height: 8
         radius: 4
         color: head.uncategorized ? Theme.textFaint
-                                  : (head.dotColor.length > 0 ? head.dotColor : Theme.accent)
+                                  : (head.dotColor.length > 0 ? head.dotColor : Theme.accentMark)
         border.width: 1
         border.color: Theme.hairStrong
     }

@@ -70,6 +70,8 @@ Item {
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.t("language", Texts.lang)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: Theme.text
                 font.family: Theme.bodyFont
                 font.pixelSize: 13

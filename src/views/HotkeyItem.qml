@@ -77,6 +77,9 @@ Item {
                              root.cooling ? Texts.t("cooldownItem", Texts.lang) : "",
                              root.keyShown ? root.keyText : ""].filter(s => s.length > 0).join(", ")
     Accessible.onPressAction: root.activate(root.width / 2, root.height / 2)
+    // The hover-only lock and menu buttons, as actions of the tile itself.
+    Accessible.onToggleAction: root.toggleLock()
+    function accessibleShowMenu() { root.openMenu(root.width / 2, root.height / 2) }
 
     // The deck is one stop of the Tab chain, at its current tile; the arrows, Home/End and
     // Page Up/Down move among the tiles, Enter and Space fire, the Menu key and Shift+F10 open

@@ -161,6 +161,8 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.t("secHotkeys", Texts.lang)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: Theme.text
                 font.family: Theme.headingFont
                 font.pixelSize: 15
@@ -219,6 +221,7 @@ Item {
                         hoverColor: option.current ? Theme.onInvert : Theme.text
                         label: Texts.t(option.modelData.nameKey, Texts.lang)
                         focusable: true
+                        Accessible.description: Texts.t("secHotkeys", Texts.lang)
                         Accessible.checkable: true
                         Accessible.checked: option.current
                         onClicked: Store.settings.setHotkeyView(option.modelData.value)

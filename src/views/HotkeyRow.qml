@@ -46,7 +46,7 @@ Rectangle {
             height: 8
             radius: 4
             visible: row.hk.hotkeyOn || row.hk.busy
-            color: row.hk.hotkeyOn ? Theme.accentDeep : Theme.hairStrong
+            color: row.hk.hotkeyOn ? Theme.accentMark : Theme.hairStrong
             border.width: 1.5
             border.color: Theme.surface
         }

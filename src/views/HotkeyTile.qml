@@ -68,7 +68,7 @@ Rectangle {
             width: 8
             height: 8
             radius: 4
-            color: tile.hk.hotkeyOn ? Theme.accentDeep : "transparent"
+            color: tile.hk.hotkeyOn ? Theme.accentMark : "transparent"
             border.width: tile.hk.hotkeyOn ? 0 : 1.5
             border.color: Theme.hairStrong
             SequentialAnimation on opacity {
@@ -127,6 +127,8 @@ Rectangle {
                 icon: tile.hk.locked ? "locked" : "unlocked"
                 label: Texts.t(tile.hk.locked ? "unlock" : "lock", Texts.lang)
                 tip: label
+                Accessible.name: Texts.withName(tile.hk.locked ? "unlock" : "lock", tile.hk.name,
+                                                Texts.lang)
                 iconColor: tile.hk.locked ? Theme.text : Theme.textDim
                 onClicked: tile.hk.toggleLock()
             }
@@ -151,6 +153,7 @@ Rectangle {
                     visible: !tile.hk.cooling
                     icon: "dots"
                     label: Texts.t("menuT", Texts.lang)
+                    Accessible.name: Texts.withName("menuT", tile.hk.name, Texts.lang)
                     onClicked: (px, py) => {
                         const p = menuButton.mapToItem(tile.hk, px, py)
                         tile.hk.openMenu(p.x, p.y)

@@ -12,7 +12,7 @@ Rectangle {
     required property string status
     required property string dot
 
-    readonly property color dotColour: row.dot === "on" ? Theme.accent
+    readonly property color dotColour: row.dot === "on" ? Theme.accentMark
                                        : row.dot === "warning" ? Theme.warn
                                        : row.dot === "error" ? Theme.danger
                                        : Theme.textFaint
@@ -90,7 +90,7 @@ Rectangle {
             id: badgeText
             anchors.centerIn: parent
             text: row.statusText
-            color: row.dot === "on" ? (Theme.dark ? Theme.accent : Theme.accentDeep)
+            color: row.dot === "on" ? Theme.accentText
                    : row.dot === "warning" ? (Theme.dark ? Theme.warn : Theme.warnDeep)
                    : row.dot === "error" ? Theme.danger
                    : Theme.textDim
@@ -114,6 +114,7 @@ Rectangle {
         flat: true
         danger: true
         tooltip: Texts.t("removeInst", Texts.lang)
+        accessibleName: Texts.withName("removeInst", "VTS :" + row.port, Texts.lang)
         onClicked: row.remove(row.instanceId)
     }
 }

@@ -31,6 +31,8 @@ Rectangle {
         radius: Theme.radiusSmall
         activeFocusOnTab: true
         opacity: available ? 1 : 0.5
+        // Faded means unavailable, for the pointer, the keyboard and the accessibility tree.
+        enabled: available
         color: strong ? (hovered && available ? Theme.accentEdge : Theme.accent)
                : hovered ? Theme.mix(Theme.text, 6, Theme.surface2) : Theme.surface2
         border.width: activeFocus ? 2 : (strong ? 0 : 1)
@@ -89,6 +91,8 @@ Rectangle {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             text: Texts.t("instances", Texts.lang)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: Theme.text
             font.family: Theme.headingFont
             font.pixelSize: 15
@@ -186,6 +190,7 @@ Rectangle {
             label: Texts.t("add", Texts.lang)
             strong: true
             available: card.instances.canAdd
+            Accessible.description: Texts.t("instances", Texts.lang)
             onClicked: card.instances.add()
         }
     }
@@ -234,6 +239,8 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.margins: card.padding
         text: Texts.t("instHint", Texts.lang)
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         color: Theme.textFaint
         font.family: Theme.bodyFont
         font.pixelSize: 12

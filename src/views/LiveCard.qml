@@ -105,13 +105,15 @@ Item {
                     width: 8
                     height: 8
                     radius: 4
-                    color: card.live.activeCount > 0 ? Theme.accent : Theme.hairStrong
+                    color: card.live.activeCount > 0 ? Theme.accentMark : Theme.hairStrong
                     border.width: 2
                     border.color: card.live.activeCount > 0 ? Theme.accentSoft2 : "transparent"
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Texts.t("liveStatus", Texts.lang)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: Theme.textDim
                     font.family: Theme.bodyFont
                     font.pixelSize: 12

@@ -70,14 +70,18 @@ Rectangle {
                              card.cooling ? Texts.t("cooldownItem", Texts.lang) : ""]
                             .filter(s => s.length > 0).join(", ")
     Accessible.onPressAction: card.pins.activate(card.hotkeyId)
+    Accessible.onToggleAction: Store.toggleLock(card.hotkeyId)
+    function accessibleShowMenu() {
+        const p = card.mapToItem(null, card.width / 2, card.height / 2)
+        card.pins.openMenu(card.hotkeyId, p.x, p.y)
+    }
     // By keyboard: Enter and Space fire, the arrows move among the cards, the Menu key and
     // Shift+F10 open the card's menu.
     activeFocusOnTab: true
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Menu
                 || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
-            const p = card.mapToItem(null, card.width / 2, card.height / 2)
-            card.pins.openMenu(card.hotkeyId, p.x, p.y)
+            card.accessibleShowMenu()
             event.accepted = true
         } else if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
                    || event.key === Qt.Key_Enter) {
@@ -122,7 +126,7 @@ Rectangle {
         height: 6
         radius: 3
         visible: card.hotkeyOn || card.busy
-        color: card.hotkeyOn ? Theme.accentDeep : Theme.hairStrong
+        color: card.hotkeyOn ? Theme.accentMark : Theme.hairStrong
     }
 
     HoverHandler { id: hover }

@@ -60,6 +60,8 @@ Rectangle {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: Texts.t("secPinned", Texts.lang)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: Theme.text
             font.family: Theme.headingFont
             font.pixelSize: 15
@@ -87,6 +89,8 @@ Rectangle {
             visible: pinModel.count === 0
             leftPadding: 6
             text: Texts.t("pinEmpty", Texts.lang)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: Theme.textFaint
             font.family: Theme.bodyFont
             font.pixelSize: 12

@@ -159,6 +159,8 @@ Item {
             width: Math.min(implicitWidth, rail.width - 8)
             horizontalAlignment: Text.AlignHCenter
             text: Texts.t("tools", Texts.lang)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: Theme.textFaint
             font.family: Theme.bodyFont
             font.pixelSize: 11

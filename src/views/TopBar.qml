@@ -71,11 +71,13 @@ Item {
                         width: 7
                         height: 7
                         radius: 3.5
-                        color: counters.live ? Theme.accentDeep : Theme.textFaint
+                        color: counters.live ? Theme.accentMark : Theme.textFaint
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: bar.shell.counters.connected ?? ""
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: counters.live ? Theme.text : Theme.textDim
                         font.family: Theme.numberFont
                         font.pixelSize: 13
@@ -84,6 +86,8 @@ Item {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: bar.shell.counters.connectedLabel ?? ""
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: counters.live ? Theme.text : Theme.textDim
                         font.family: Theme.bodyFont
                         font.pixelSize: 13
@@ -100,6 +104,8 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.shell.counters.hotkeys ?? ""
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: Theme.textDim
                 font.family: Theme.bodyFont
                 font.pixelSize: 13
@@ -113,6 +119,8 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.shell.counters.combos ?? ""
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: Theme.textDim
                 font.family: Theme.bodyFont
                 font.pixelSize: 13

@@ -1,5 +1,7 @@
 #include "views/storeobject.h"
 
+#include "views/accessiblecontrols.h"
+
 #include "dialogs/jsonvariant.h"
 #include "engine/schedulerunner.h"
 #include "resources/qml/themeobject.h"
@@ -16,6 +18,7 @@ namespace kumopad {
 StoreObject::StoreObject(Services &services, Engine &engine, QObject *parent)
     : QObject(parent), m_store(services.store()), m_services(services), m_engine(engine),
       m_settings(services), m_reducedMotion(platformPrefersReducedMotion()) {
+    installAccessibleControls();
     applyTheme();
     m_subscription = m_store.subscribe([this](const State &, const State &, Fields changed) {
         if (changed & (Field::Theme | Field::Accent))

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <tuple>
+
 using namespace kumopad;
 
 Q_DECLARE_METATYPE(kumopad::ThemeName)
@@ -227,6 +229,100 @@ private Q_SLOTS:
         QCOMPARE(light.accent, dark.accent);
         QCOMPARE(light.onAccent, dark.onAccent);
         QCOMPARE(rgbName(light.accent), accent);
+    }
+
+    // Wherever the accent is text or a mark it stays legible on every surface of the theme,
+    // for the swatches and for accents the user picks that are close to the surfaces; a shade
+    // that had to move keeps the hue, and moves away from the surfaces, not towards them.
+    void accentTextAndMarksStayLegible_data() {
+        QTest::addColumn<ThemeName>("theme");
+        QTest::addColumn<QString>("accent");
+        QStringList accents;
+        for (const AccentSwatch &swatch : accentSwatches())
+            accents << QString::fromLatin1(swatch.colour);
+        accents << "#1a1b1f"  // the dark surface itself
+                << "#202a6b"  // navy
+                << "#3b0a0a"  // near-black red
+                << "#6c5ce7"  // mid violet
+                << "#808080"  // mid grey
+                << "#ffffff"  // white
+                << "#f3f4f2"  // the light background itself
+                << "#000000"; // black
+        for (const QString &accent : accents) {
+            QTest::addRow("light %s", qPrintable(accent)) << ThemeName::Light << accent;
+            QTest::addRow("dark %s", qPrintable(accent)) << ThemeName::Dark << accent;
+        }
+    }
+    void accentTextAndMarksStayLegible() {
+        QFETCH(ThemeName, theme);
+        QFETCH(QString, accent);
+        const ThemeTokens t = themeTokens(theme, accent);
+        const QColor base = theme == ThemeName::Dark ? t.accent : t.accentDeep;
+        for (const auto &[what, colour, least] :
+             {std::tuple{"text", t.accentText, kTextContrast},
+              std::tuple{"mark", t.accentMark, kMarkContrast}}) {
+            for (const QColor &behind : {t.background, t.surface, t.surface2}) {
+                const double ratio =
+                    contrastRatio(relativeLuminance(colour), relativeLuminance(behind));
+                QVERIFY2(ratio >= least, qPrintable(QStringLiteral("%1 %2 on %3: %4:1")
+                                                        .arg(what, rgbName(colour), rgbName(behind))
+                                                        .arg(ratio, 0, 'f', 2)));
+            }
+            if (colour == base)
+                continue;
+            // Moved: lighter on the dark theme, darker on the light one, hue kept.
+            const bool lighter = relativeLuminance(colour) > relativeLuminance(base);
+            QCOMPARE(lighter, theme == ThemeName::Dark);
+            if (base.hslSaturation() > 25 && colour.hslSaturation() > 25 &&
+                colour.lightness() > 25 && colour.lightness() < 230) {
+                const int turn = std::abs(colour.hslHue() - base.hslHue());
+                QVERIFY2(std::min(turn, 360 - turn) <= 6,
+                         qPrintable(rgbName(base) + " became " + rgbName(colour)));
+            }
+        }
+        // Text needs more contrast than a mark, so it is never closer to the surfaces.
+        const double text = relativeLuminance(t.accentText);
+        const double mark = relativeLuminance(t.accentMark);
+        QVERIFY(theme == ThemeName::Dark ? text >= mark : text <= mark);
+    }
+
+    // The shade moves only as far as it must: a legible colour is kept, and a moved one sits
+    // just past the ratio (one step less would miss it).
+    void legibleShadeTakesTheLeastStep_data() {
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QString>("behind");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("lavender on dark, kept") << "#c4b5ff"
+                                                << "#1a1b1f" << 4.5 << true;
+        QTest::newRow("navy on dark, text") << "#202a6b"
+                                            << "#1a1b1f" << 4.5 << false;
+        QTest::newRow("navy on dark, mark") << "#202a6b"
+                                            << "#1a1b1f" << 3.0 << false;
+        QTest::newRow("yellow on white, text") << "#f3f04a"
+                                               << "#ffffff" << 4.5 << false;
+        QTest::newRow("grey on mid grey, text") << "#777777"
+                                                << "#808080" << 4.5 << false;
+    }
+    void legibleShadeTakesTheLeastStep() {
+        QFETCH(QString, colour);
+        QFETCH(QString, behind);
+        QFETCH(double, ratio);
+        QFETCH(bool, kept);
+        const QColor c = *parseHexColour(colour), b = *parseHexColour(behind);
+        const QColor shade = legibleShade(c, {b}, ratio);
+        const double reached = contrastRatio(relativeLuminance(shade), relativeLuminance(b));
+        QVERIFY2(reached >= ratio, qPrintable(rgbName(shade)));
+        QCOMPARE(shade == c, kept);
+        if (kept)
+            return;
+        // One step of lightness back towards the original no longer reaches the ratio.
+        const QColor hsl = shade.toHsl();
+        const int back = hsl.lightness() + (shade.lightness() > c.lightness() ? -2 : 2);
+        const QColor closer =
+            QColor::fromHsl(std::max(0, hsl.hslHue()), hsl.hslSaturation(), back).toRgb();
+        QVERIFY2(contrastRatio(relativeLuminance(closer), relativeLuminance(b)) < ratio,
+                 qPrintable(rgbName(shade) + " could be " + rgbName(closer)));
     }
 
     void accentThatDoesNotParseTintsWithTheDefault_data() {

@@ -1,6 +1,7 @@
 #include "host/app/desktophost.h"
 
 #include "host/app/mainwindow.h"
+#include "host/app/platformdialogs.h"
 #include "host/app/tray.h"
 #include "host/modellookup.h"
 #include "host/textfiles.h"
@@ -58,6 +59,8 @@ struct WidgetDeleter {
 QCoro::Task<std::optional<QString>>
 runFileDialog(std::unique_ptr<QFileDialog, WidgetDeleter> dialog) {
     dialog->setWindowModality(Qt::ApplicationModal);
+    if (!useNativeDialog(DialogKind::File, currentDialogPlatform()))
+        themeWidgetDialog(dialog.get());
     attachToMainWindow(dialog.get());
     dialog->open();
     const int result = co_await qCoro(dialog.get(), &QDialog::finished);
@@ -103,6 +106,7 @@ QCoro::Task<> DesktopHost::showMessage(QString text) {
     std::unique_ptr<QMessageBox, WidgetDeleter> box(
         new QMessageBox(QMessageBox::Warning, QStringLiteral("Kumopad"), text, QMessageBox::Ok));
     box->setWindowModality(Qt::ApplicationModal);
+    themeWidgetDialog(box.get());
     attachToMainWindow(box.get());
     box->open();
     co_await qCoro(box.get(), &QDialog::finished);
@@ -118,6 +122,8 @@ std::shared_ptr<void> DesktopHost::openColourPicker(const QString &initial,
                                                     ColourListener onChange) {
     auto *dialog = new QColorDialog(QColor::fromString(initial));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (!useNativeDialog(DialogKind::Colour, currentDialogPlatform()))
+        themeWidgetDialog(dialog);
     QObject::connect(dialog, &QColorDialog::currentColorChanged, dialog,
                      [onChange = std::move(onChange)](const QColor &colour) {
                          if (colour.isValid())

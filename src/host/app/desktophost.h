@@ -25,7 +25,8 @@ public:
     Status setTrayLabels(const QString &show, const QString &expand, const QString &quit) override;
     Status hideToTray() override;
 
-    // Platform dialogs (Qt Widgets), kept above the main window even while it stays on top.
+    // The desktop's dialogs where it has them, else Qt's widget dialogs in the program's theme
+    // (platformdialogs.h); kept above the main window even while it stays on top.
     QCoro::Task<std::optional<QString>> chooseSaveFile(QString defaultName,
                                                        QList<FileFilter> filters) override;
     QCoro::Task<std::optional<QString>> chooseOpenFile(QList<FileFilter> filters) override;

@@ -3,6 +3,7 @@
 #include "host/app/desktopapp.h"
 #include "host/app/diagnosticlog.h"
 #include "host/app/interface.h"
+#include "host/app/platformdialogs.h"
 #include "host/app/singleinstance.h"
 #include "storage/kvstore.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char **argv) {
 
     // Widgets only for the tray icon and message boxes; Qt ends the process with a message of
     // its own when the window system cannot be reached.
+    preparePlatformDialogs(); // the desktop's own file dialogs, where it has them
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false); // closing hides to the tray
     installDiagnosticLog(defaultDiagnosticLogPath());

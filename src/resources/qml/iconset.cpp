@@ -1,6 +1,7 @@
 #include "resources/qml/iconset.h"
 
 #include "resources/icons.h"
+#include "resources/iconwords.h"
 
 namespace kumopad {
 
@@ -13,5 +14,8 @@ QString IconSet::permaLoopIcon() const { return icons::permaLoopIcon; }
 QString IconSet::editorStartIcon() const { return icons::editorStartIcon; }
 bool IconSet::isImage(const QString &value) const { return icons::isImageValue(value); }
 QString IconSet::imageSource(const QString &value) const { return icons::imageSource(value); }
+QString IconSet::words(const QString &icon, const QString &lang) const {
+    return iconWords(icon, lang);
+}
 
 } // namespace kumopad

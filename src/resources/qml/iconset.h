@@ -32,6 +32,8 @@ public:
 
     Q_INVOKABLE bool isImage(const QString &value) const;
     Q_INVOKABLE QString imageSource(const QString &value) const;
+    // The words a screen reader says for an icon id (see iconWords).
+    Q_INVOKABLE QString words(const QString &icon, const QString &lang) const;
 };
 
 } // namespace kumopad

@@ -49,6 +49,10 @@ class ThemeObject : public QObject {
     Q_PROPERTY(QColor accentSoft2 READ accentSoft2 NOTIFY tokensChanged)
     Q_PROPERTY(QColor accentEdge READ accentEdge NOTIFY tokensChanged)
     Q_PROPERTY(QColor accentDeep READ accentDeep NOTIFY tokensChanged)
+    // The accent where it is text or an icon (accentText) or a dot, bar or thin mark
+    // (accentMark) on the surfaces: legible even when the chosen accent is close to them.
+    Q_PROPERTY(QColor accentText READ accentText NOTIFY tokensChanged)
+    Q_PROPERTY(QColor accentMark READ accentMark NOTIFY tokensChanged)
 
     Q_PROPERTY(qreal radiusLarge READ radiusLarge CONSTANT)
     Q_PROPERTY(qreal radiusMedium READ radiusMedium CONSTANT)
@@ -111,6 +115,8 @@ public:
     QColor accentSoft2() const { return m_tokens.accentSoft2; }
     QColor accentEdge() const { return m_tokens.accentEdge; }
     QColor accentDeep() const { return m_tokens.accentDeep; }
+    QColor accentText() const { return m_tokens.accentText; }
+    QColor accentMark() const { return m_tokens.accentMark; }
 
     qreal radiusLarge() const { return m_tokens.radiusLarge; }
     qreal radiusMedium() const { return m_tokens.radiusMedium; }
