@@ -10,14 +10,13 @@ FireQueue::~FireQueue() = default;
 
 bool FireQueue::submit(const QString &key, int cost, Job job) {
     // A fire bigger than every slot together still runs, alone.
-    Entry entry{key, std::clamp(cost, 1, std::max(1, m_limits.inFlight)), std::move(job)};
-    if (m_waiting.empty() && canStart(entry)) {
-        start(std::move(entry));
-        return true;
-    }
-    if (int(m_waiting.size()) >= m_limits.waiting)
+    m_waiting.push_back({key, std::clamp(cost, 1, std::max(1, m_limits.inFlight)), std::move(job)});
+    pump();
+    // Still waiting, and beyond the room: it is the last one in, so it goes out again.
+    if (int(m_waiting.size()) > m_limits.waiting) {
+        m_waiting.pop_back();
         return false;
-    m_waiting.push_back(std::move(entry));
+    }
     return true;
 }
 
@@ -44,19 +43,20 @@ QCoro::Task<> FireQueue::run(Entry entry) {
 }
 
 void FireQueue::pump() {
-    // In arrival order; an entry whose item still fires lets later ones of other items pass.
+    // Slots go in arrival order; an entry whose item still fires lets later ones of other
+    // items pass, since it waits for that fire, not for slots.
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
-        if (m_inFlightCost >= std::max(1, m_limits.inFlight))
-            return;
-        if (canStart(*it)) {
-            Entry entry = std::move(*it);
-            it = m_waiting.erase(it);
-            start(std::move(entry));
-            // start() may have completed synchronously and pumped already: begin again.
-            it = m_waiting.begin();
-        } else {
+        if (m_running.contains(it->key)) {
             ++it;
+            continue;
         }
+        if (!canStart(*it))
+            return;
+        Entry entry = std::move(*it);
+        m_waiting.erase(it);
+        start(std::move(entry));
+        // start() may have completed and pumped already: begin again.
+        it = m_waiting.begin();
     }
 }
 
