@@ -263,6 +263,14 @@ private Q_SLOTS:
         QCOMPARE(idle.run({"frobnicate"}).code, 2);
     }
 
+    // This program runs without a session bus: it said so once and serves the channel all the
+    // same (every test above).
+    void withoutSessionBus() {
+        const QByteArray out = kumopad->programOutput();
+        QCOMPARE(out.count("no session bus; the D-Bus commands are off"), 1);
+        QVERIFY(!out.contains("commands offered on the session bus"));
+    }
+
     // The window commands act on the running window; last, as they change the mode.
     void windowCommands() {
         QCOMPARE(kumopad->run({"compact"}).code, 0);
