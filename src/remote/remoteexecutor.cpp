@@ -138,12 +138,21 @@ Json deckJson(const State &state, qint64 nowMs) {
             }
         model = Json{{"id", toStd(*state.currentModelId)}, {"name", toStd(name)}};
     }
+    // A hotkey keeps its category's id; people and scripts know the category by its name.
+    const auto categoryName = [&](const std::optional<QString> &id) -> Json {
+        if (!id)
+            return nullptr;
+        for (const Category &c : state.categories)
+            if (c.id == *id)
+                return toStd(c.name);
+        return toStd(*id);
+    };
     Json hotkeys = Json::array();
     for (const HotkeyEntry *h : ordered(state.hotkeys, state.hotkeyOrder))
         hotkeys.push_back(Json{{"id", toStd(h->id)},
                                {"name", toStd(h->name)},
                                {"type", toStd(h->type)},
-                               {"category", nullable(h->cat)},
+                               {"category", categoryName(h->cat)},
                                {"on", h->enabled},
                                {"locked", h->locked},
                                {"cooling", isCooling(*h, nowMs)},

@@ -363,6 +363,18 @@ private Q_SLOTS:
         QCOMPARE_JSON(status["connected"], 1);
         QCOMPARE_JSON(status["runningCycles"], Json::array({"s-guard"}));
 
+        // A category is named, not given by its id.
+        f.store().setState([](State &s) {
+            Category face;
+            face.id = QStringLiteral("k1");
+            face.name = QStringLiteral("Face");
+            s.categories = {face};
+            s.hotkeys[0].cat = QStringLiteral("k1");
+        });
+        const Json named = f.run({QStringLiteral("list"), {}})->data;
+        QCOMPARE_JSON(named["hotkeys"][0]["category"], "Face");
+        QCOMPARE_JSON(named["hotkeys"][1]["category"], nullptr);
+
         // Live figures follow the deck.
         QCOMPARE(f.trigger("Cool")->code, ExitCode::Ok);
         const Json after = f.run({QStringLiteral("list"), {}})->data;
