@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 namespace kumopad::remote {
 
@@ -263,11 +264,7 @@ void RemoteExecutor::execute(const Request &request, Reply reply) {
     if (command == u"trigger") {
         if (!arity(1))
             return reply(needs(QStringLiteral("trigger NAME|ID")));
-        bool answered = false;
-        Response r = trigger(args.at(0), reply, answered);
-        if (!answered)
-            reply(std::move(r));
-        return;
+        return trigger(args.at(0), std::move(reply));
     }
     if (command == u"cycle")
         return reply(arity(2) ? cycle(args.at(0), args.at(1))
@@ -291,7 +288,15 @@ void RemoteExecutor::execute(const Request &request, Reply reply) {
     reply(answer(ExitCode::Malformed, QStringLiteral("Unknown command \"%1\".").arg(command)));
 }
 
-Response RemoteExecutor::trigger(const QString &name, const Reply &reply, bool &answered) {
+void RemoteExecutor::trigger(const QString &name, Reply reply) {
+    std::variant<Response, Candidate> now = triggerNow(name);
+    if (auto *fire = std::get_if<Candidate>(&now))
+        queueFire(*fire, std::move(reply));
+    else
+        reply(std::get<Response>(std::move(now)));
+}
+
+std::variant<Response, Candidate> RemoteExecutor::triggerNow(const QString &name) {
     const State &state = m_store.state();
     const QList<Candidate> items = deckCandidates(state);
     const NameMatch match = matchName(items, name);
@@ -333,9 +338,7 @@ Response RemoteExecutor::trigger(const QString &name, const Reply &reply, bool &
         return refusalAnswer(state, item, *refused, m_store.clock().wallMs());
     if (m_store.instances().connectedSessions().isEmpty())
         return notConnected();
-    answered = true;
-    queueFire(item, reply);
-    return {};
+    return item; // to the fire queue
 }
 
 void RemoteExecutor::queueFire(const Candidate &item, Reply reply) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <variant>
 
 namespace kumopad {
 
@@ -50,7 +51,10 @@ Q_SIGNALS:
     void deckChanged();
 
 private:
-    Response trigger(const QString &name, const Reply &reply, bool &answered);
+    void trigger(const QString &name, Reply reply);
+    // The answer a trigger gets at once (a refusal, a cycle, a bad name), or the hotkey or
+    // combo to queue.
+    std::variant<Response, Candidate> triggerNow(const QString &name);
     Response cycle(const QString &verb, const QString &name);
     Response loop(const QString &verb);
     Response scan(const QString &verb);
