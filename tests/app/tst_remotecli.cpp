@@ -210,6 +210,26 @@ private Q_SLOTS:
         QCOMPARE(kumopad->json("status").value("connected", 0), 1);
     }
 
+    // A request may come in pieces; a peer that never ends its line is let go.
+    void framing() {
+        QLocalSocket socket;
+        socket.connectToServer(kumopad->socketPath());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("{\"v\":1,\"command\":\"sta");
+        QVERIFY(socket.waitForBytesWritten(5000));
+        QTest::qWait(300);
+        socket.write("tus\",\"args\":[]}\n");
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).endsWith('\n'), 10000);
+        QCOMPARE(parseJson(answer).value_or(nullptr).value("code", -1), 0);
+
+        QLocalSocket silent;
+        silent.connectToServer(kumopad->socketPath());
+        QVERIFY(silent.waitForConnected(5000));
+        silent.write("{\"v\":1");
+        QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QLocalSocket::UnconnectedState, 30000);
+    }
+
     // Sixty fires at once: VTube Studio's hotkey queue never overflows; what does not fit into
     // the bounded wait is refused as busy; every command ends with an answer.
     void flood() {

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 namespace kumopad {
 
@@ -21,6 +22,7 @@ namespace {
 const QByteArray notice = QByteArrayLiteral("kumopad second-start\n");
 const QByteArray ack = QByteArrayLiteral("ok\n");
 constexpr qint64 maxLine = 256;
+constexpr int lineWaitMs = 10000;
 
 QString userTag() {
     return QString::fromLatin1(
@@ -180,7 +182,9 @@ void SingleInstance::onNewConnection() {
             socket->deleteLater();
             continue;
         }
-        auto handle = [this, socket] {
+        // Set once the line is in: from then on the answer may take as long as a fire waits.
+        auto taken = std::make_shared<bool>(false);
+        auto handle = [this, socket, taken] {
             if (socket->state() != QLocalSocket::ConnectedState)
                 return;
             // A command is one JSON line, longer than the notice may be.
@@ -201,6 +205,7 @@ void SingleInstance::onNewConnection() {
                 return;
             }
             const QByteArray line = socket->readLine(limit + 1);
+            *taken = true;
             if (isRequest) {
                 socket->disconnect(this); // one request per connection; the rest is ignored
                 handleRequest(socket, line);
@@ -218,6 +223,11 @@ void SingleInstance::onNewConnection() {
         connect(socket, &QLocalSocket::readyRead, this, handle);
         // The notice may have arrived before the connection above was made.
         QMetaObject::invokeMethod(socket, handle, Qt::QueuedConnection);
+        // A peer that never finishes its line is not kept waiting on forever.
+        QTimer::singleShot(lineWaitMs, Qt::CoarseTimer, socket, [socket, taken] {
+            if (!*taken)
+                socket->abort();
+        });
     }
 }
 
