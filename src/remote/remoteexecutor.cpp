@@ -351,8 +351,11 @@ void RemoteExecutor::queueFire(const Candidate &item, Reply reply) {
     auto shared = std::make_shared<Reply>(std::move(reply));
     const bool queued =
         m_queue.submit(item.id, cost, [this, alive, item, shared]() -> QCoro::Task<> {
-            if (alive.expired())
+            if (alive.expired()) {
+                (*shared)(answer(ExitCode::Failed, QStringLiteral("Kumopad is closing.")));
                 co_return;
+            }
+            // The instance may have gone while the fire waited.
             if (m_store.instances().connectedSessions().isEmpty()) {
                 (*shared)(notConnected());
                 co_return;
