@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything needed to build, test, run the simulator, take screenshots and make the
 # packages (dpkg-dev and file for the .deb's dependencies, appstream and desktop-file-utils to
-# check the metainfo and the menu entry).
+# check the metainfo and the menu entry, dbus-daemon for the private session bus of the tests).
 # Safe to run again: it only asks apt for packages that are missing.
 set -euo pipefail
 
@@ -15,7 +15,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils x11-apps xdotool imagemagick fonts-noto-cjk fonts-jetbrains-mono
-  dpkg-dev file appstream desktop-file-utils
+  dpkg-dev file appstream desktop-file-utils dbus-daemon
 )
 
 missing=()

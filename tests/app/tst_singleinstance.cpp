@@ -31,8 +31,9 @@ class SingleInstanceTest : public QObject {
     QProcess *launch(const QString &runtime) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                 "XDG_STATE_HOME", "KUMOPAD_TEST_CHILD"})
+        for (const char *name :
+             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+              "KUMOPAD_TEST_CHILD", "DBUS_SESSION_BUS_ADDRESS"})
             env.remove(name);
         env.insert("HOME", home.path());
         env.insert("XDG_RUNTIME_DIR", runtime);

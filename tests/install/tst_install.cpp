@@ -77,6 +77,10 @@ private Q_SLOTS:
         QTest::newRow("scalable icon")
             << u"share/icons/hicolor/scalable/apps/%1.svg"_s.arg(appId) << 0;
         QTest::newRow("licence") << u"share/doc/kumopad/copyright"_s << 0;
+#if KUMOPAD_DBUS_INTERFACE
+        QTest::newRow("session-bus interface")
+            << u"share/dbus-1/interfaces/%1.Remote.xml"_s.arg(appId) << 0;
+#endif
         for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
             QTest::addRow("icon %d", size)
                 << u"share/icons/hicolor/%1x%1/apps/%2.png"_s.arg(size).arg(appId) << size;
@@ -165,7 +169,8 @@ private Q_SLOTS:
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name :
-             {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "KUMOPAD_TEST_CHILD"})
+             {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "KUMOPAD_TEST_CHILD",
+              "DBUS_SESSION_BUS_ADDRESS"}) // never the user's own session bus
             env.remove(QString::fromLatin1(name));
         env.insert(u"HOME"_s, home.path());
         env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
@@ -194,6 +199,24 @@ private Q_SLOTS:
         QCOMPARE(store.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
         QVERIFY(QFileInfo(QDir(folder).filePath(u"kumopad.log"_s)).isFile());
+
+        // The menu entry's actions are commands to the copy that runs, and they work on it.
+        const QString desktop = readText(installed(u"share/applications/%1.desktop"_s.arg(appId)));
+        const QStringList actions =
+            desktopValue(desktop, u"Actions"_s).split(u';', Qt::SkipEmptyParts);
+        QCOMPARE(actions, (QStringList{u"reset"_s, u"compact"_s, u"show"_s}));
+        for (const QString &action : actions) {
+            const QString group = u"[Desktop Action %1]"_s.arg(action);
+            const qsizetype at = desktop.indexOf(group);
+            QVERIFY2(at >= 0, qPrintable(group));
+            const QString exec = desktop.mid(at).section(u"\nExec="_s, 1).section(u'\n', 0, 0);
+            QCOMPARE(exec, u"kumopad "_s + action);
+            QProcess command;
+            command.setProcessEnvironment(env);
+            command.start(installed(u"bin/"_s + exec.section(u' ', 0, 0)), {exec.section(u' ', 1)});
+            QVERIFY(command.waitForFinished(30000));
+            QVERIFY2(command.exitCode() == 0, command.readAllStandardError().constData());
+        }
 
         app.terminate();
         if (!app.waitForFinished(10000)) {

@@ -1,9 +1,11 @@
 #include "base/clock.h"
 #include "base/logging.h"
+#include "host/app/commandlineclient.h"
 #include "host/app/desktopapp.h"
 #include "host/app/diagnosticlog.h"
 #include "host/app/interface.h"
 #include "host/app/platformdialogs.h"
+#include "host/app/remotecontrol.h"
 #include "host/app/singleinstance.h"
 #include "storage/kvstore.h"
 
@@ -21,6 +23,10 @@ int main(int argc, char **argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Tokinoya Studio"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("tokinoyastudio.com"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tokinoyastudio.kumopad"));
+    // A command (kumopad trigger ..., --help) goes to the running copy; only a plain start
+    // goes on to the interface.
+    if (const std::optional<int> code = runCommandLine(argc, argv))
+        return *code;
 
     // Widgets only for the tray icon and message boxes; Qt ends the process with a message of
     // its own when the window system cannot be reached.
@@ -78,6 +84,7 @@ int main(int argc, char **argv) {
         SystemClock clock;
         DesktopApp desktop;
         Interface interface(*kv, clock, desktop.host(), &desktop.windowOps());
+        RemoteControl remote(instance, interface, desktop);
         QObject::connect(&instance, &SingleInstance::secondStart, &desktop, [&desktop] {
             qCInfo(lcHost) << "second start: Showing the main window";
             desktop.showMainWindow();

@@ -11,7 +11,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-#ifdef KUMOPAD_HAVE_DBUS
+#ifdef KUMOPAD_HAVE_QTDBUS
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -55,7 +55,7 @@ bool portalPluginInstalled() {
 }
 
 bool portalAnswers() {
-#ifdef KUMOPAD_HAVE_DBUS
+#ifdef KUMOPAD_HAVE_QTDBUS
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;

@@ -2,6 +2,7 @@
 
 #include "base/logging.h"
 #include "host/app/platformwindow.h"
+#include "remote/remoteprotocol.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -9,9 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 namespace kumopad {
 
@@ -19,6 +22,7 @@ namespace {
 const QByteArray notice = QByteArrayLiteral("kumopad second-start\n");
 const QByteArray ack = QByteArrayLiteral("ok\n");
 constexpr qint64 maxLine = 256;
+constexpr int lineWaitMs = 10000;
 
 QString userTag() {
     return QString::fromLatin1(
@@ -42,15 +46,22 @@ QString defaultFolder() {
 }
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject *parent)
-    : QObject(parent), m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder)) {
+namespace {
+QString serverNameIn(const QString &folder) {
 #ifdef Q_OS_WIN
     // Named pipes live in one namespace for all users; the home folder keeps them apart.
-    m_serverName = QStringLiteral("kumopad-") + userTag();
+    Q_UNUSED(folder);
+    return QStringLiteral("kumopad-") + userTag();
 #else
     // The runtime folder is the user's own (mode 0700), so the path is per user already.
-    m_serverName = QDir(m_folder).filePath(QStringLiteral("kumopad.sock"));
+    return QDir(folder).filePath(QStringLiteral("kumopad.sock"));
 #endif
+}
+} // namespace
+
+SingleInstance::SingleInstance(QString folder, QObject *parent)
+    : QObject(parent), m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder)) {
+    m_serverName = serverNameIn(m_folder);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
 }
@@ -171,15 +182,35 @@ void SingleInstance::onNewConnection() {
             socket->deleteLater();
             continue;
         }
-        auto handle = [this, socket] {
+        // Set once the line is in: from then on the answer may take as long as a fire waits.
+        auto taken = std::make_shared<bool>(false);
+        auto handle = [this, socket, taken] {
             if (socket->state() != QLocalSocket::ConnectedState)
                 return;
+            // A command is one JSON line, longer than the notice may be.
+            const bool isRequest = socket->peek(1) == QByteArray(1, remote::requestLead);
+            const qint64 limit = isRequest ? remote::maxRequestBytes : maxLine;
             if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > maxLine)
-                    socket->abort();
+                if (socket->bytesAvailable() > limit) {
+                    if (isRequest) {
+                        socket->disconnect(this);
+                        socket->write(remote::encodeResponse(remote::answer(
+                            remote::ExitCode::Malformed,
+                            QStringLiteral("The request is longer than %1 bytes.").arg(limit))));
+                        socket->disconnectFromServer();
+                    } else {
+                        socket->abort();
+                    }
+                }
                 return;
             }
-            const QByteArray line = socket->readLine(maxLine);
+            const QByteArray line = socket->readLine(limit + 1);
+            *taken = true;
+            if (isRequest) {
+                socket->disconnect(this); // one request per connection; the rest is ignored
+                handleRequest(socket, line);
+                return;
+            }
             if (line != notice) {
                 socket->abort();
                 return;
@@ -192,6 +223,79 @@ void SingleInstance::onNewConnection() {
         connect(socket, &QLocalSocket::readyRead, this, handle);
         // The notice may have arrived before the connection above was made.
         QMetaObject::invokeMethod(socket, handle, Qt::QueuedConnection);
+        // A peer that never finishes its line is not kept waiting on forever.
+        QTimer::singleShot(lineWaitMs, Qt::CoarseTimer, socket, [socket, taken] {
+            if (!*taken)
+                socket->abort();
+        });
+    }
+}
+
+void SingleInstance::handleRequest(QLocalSocket *socket, const QByteArray &line) {
+    QPointer<QLocalSocket> peer(socket);
+    Reply reply = [peer](const QByteArray &answer) {
+        // The sender may have given up meanwhile; its answer then goes nowhere.
+        if (!peer || peer->state() != QLocalSocket::ConnectedState)
+            return;
+        peer->write(answer);
+        peer->disconnectFromServer(); // flushes first
+    };
+    if (!m_requestHandler) {
+        reply(remote::encodeResponse(remote::answer(
+            remote::ExitCode::Failed, QStringLiteral("Kumopad does not take commands yet."))));
+        return;
+    }
+    m_requestHandler(line, std::move(reply));
+}
+
+SingleInstance::Exchange SingleInstance::exchange(const QString &folder, const QString &storePath,
+                                                  const QByteArray &line, int timeoutMs,
+                                                  QByteArray &answer) {
+    QStringList names{serverNameIn(folder.isEmpty() ? defaultFolder() : folder)};
+    // A copy started with another runtime folder notes beside the store how it is reached.
+    QFile note(storePath + QStringLiteral(".channel"));
+    if (!storePath.isEmpty() && note.open(QIODevice::ReadOnly)) {
+        const QString noted = QString::fromUtf8(note.read(4096));
+        if (!noted.isEmpty() && !names.contains(noted))
+            names << noted;
+    }
+    const QDeadlineTimer deadline(timeoutMs);
+    // A socket file that refuses connections is left by a copy that died, or made this very
+    // moment by one that starts: give that one a moment to listen.
+    const QDeadlineTimer starting(std::min(timeoutMs, 1500));
+    for (;;) {
+        bool socketFileSeen = false;
+        for (const QString &name : std::as_const(names)) {
+            QLocalSocket socket;
+            socket.connectToServer(name);
+            if (!socket.waitForConnected(1000)) {
+#ifdef Q_OS_WIN
+                socketFileSeen =
+                    socketFileSeen || socket.error() != QLocalSocket::ServerNotFoundError;
+#else
+                socketFileSeen = socketFileSeen || QFileInfo::exists(name);
+#endif
+                continue;
+            }
+            socket.write(line);
+            QByteArray received;
+            for (;;) {
+                received += socket.readAll();
+                if (received.endsWith('\n') || received.size() > remote::maxResponseBytes)
+                    break;
+                if (!socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
+                    received += socket.readAll(); // what came with the close
+                    break;
+                }
+            }
+            if (!received.endsWith('\n'))
+                return Exchange::NoAnswer;
+            answer = received;
+            return Exchange::Answered;
+        }
+        if (!socketFileSeen || starting.hasExpired())
+            return Exchange::NotRunning;
+        QThread::msleep(100);
     }
 }
 

@@ -42,12 +42,27 @@ public:
 
     QString serverName() const { return m_serverName; }
 
+    // Commands from outside (one JSON line each, see remote/remoteprotocol.h) go to `handler`,
+    // which answers through `reply` once, with one line. Without a handler they are refused.
+    using Reply = std::function<void(const QByteArray &line)>;
+    using RequestHandler = std::function<void(const QByteArray &line, Reply reply)>;
+    void setRequestHandler(RequestHandler handler) { m_requestHandler = std::move(handler); }
+
+    // How a command from outside ended on the sending side.
+    enum class Exchange { Answered, NotRunning, NoAnswer };
+    // From a command line: sends `line` to the running instance of this user (found through its
+    // runtime folder, else through the note beside the store at `storePath`) and waits at most
+    // `timeoutMs` for its answer line. Takes no lock and starts nothing.
+    static Exchange exchange(const QString &folder, const QString &storePath,
+                             const QByteArray &line, int timeoutMs, QByteArray &answer);
+
 Q_SIGNALS:
     // The running instance received the notice of a second start.
     void secondStart();
 
 private:
     void onNewConnection();
+    void handleRequest(class QLocalSocket *socket, const QByteArray &line);
     bool listen();
     static bool notify(const std::function<QString()> &serverName, int timeoutMs);
 
@@ -57,6 +72,7 @@ private:
     std::unique_ptr<QLockFile> m_storeLock;
     QString m_channelPath;
     QLocalServer m_server;
+    RequestHandler m_requestHandler;
 };
 
 } // namespace kumopad
