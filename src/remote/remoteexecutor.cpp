@@ -1,5 +1,7 @@
 #include "remote/remoteexecutor.h"
 
+#include "state/services.h"
+
 #include "engine/engine.h"
 #include "engine/hotkeyengine.h"
 #include "engine/schedulerunner.h"
@@ -233,9 +235,9 @@ Json statusJson(const State &state) {
                 {"compact", state.compactOpen}};
 }
 
-RemoteExecutor::RemoteExecutor(AppStore &store, Engine &engine, Window window,
+RemoteExecutor::RemoteExecutor(Services &services, Engine &engine, Window window,
                                FireQueue::Limits limits, QObject *parent)
-    : QObject(parent), m_store(store), m_engine(engine), m_window(std::move(window)),
+    : QObject(parent), m_services(services), m_store(services.store()), m_engine(engine), m_window(std::move(window)),
       m_queue(limits) {
     m_subscription = m_store.subscribe([this](const State &, const State &, Fields changed) {
         if (!(changed & deckFields) || m_deckChangePending)
@@ -281,7 +283,7 @@ void RemoteExecutor::execute(const Request &request, Reply reply) {
         if (!arity(0))
             return reply(needs(command));
         Response r = answer(ExitCode::Ok, {});
-        r.data = command == u"list" ? deckJson(m_store.state(), m_store.clock().wallMs())
+        r.data = command == u"list" ? deckJson(m_store.state(), m_services.clock().wallMs())
                                     : statusJson(m_store.state());
         return reply(std::move(r));
     }
@@ -335,8 +337,8 @@ std::variant<Response, Candidate> RemoteExecutor::triggerNow(const QString &name
                                                    ? m_engine.hotkeys().refusal(item.id)
                                                    : comboRefusal(state, item.id);
     if (refused)
-        return refusalAnswer(state, item, *refused, m_store.clock().wallMs());
-    if (m_store.instances().connectedSessions().isEmpty())
+        return refusalAnswer(state, item, *refused, m_services.clock().wallMs());
+    if (m_services.instances().connectedSessions().isEmpty())
         return notConnected();
     return item; // to the fire queue
 }
@@ -356,7 +358,7 @@ void RemoteExecutor::queueFire(const Candidate &item, Reply reply) {
                 co_return;
             }
             // The instance may have gone while the fire waited.
-            if (m_store.instances().connectedSessions().isEmpty()) {
+            if (m_services.instances().connectedSessions().isEmpty()) {
                 (*shared)(notConnected());
                 co_return;
             }
@@ -374,9 +376,9 @@ void RemoteExecutor::queueFire(const Candidate &item, Reply reply) {
             const State &state = m_store.state();
             if (outcome != FireOutcome::Fired) {
                 (*shared)(outcome == FireOutcome::NotDelivered &&
-                                  m_store.instances().connectedSessions().isEmpty()
+                                  m_services.instances().connectedSessions().isEmpty()
                               ? notConnected()
-                              : refusalAnswer(state, item, outcome, m_store.clock().wallMs()));
+                              : refusalAnswer(state, item, outcome, m_services.clock().wallMs()));
                 co_return;
             }
             if (hotkey) {
@@ -493,7 +495,7 @@ Response RemoteExecutor::scan(const QString &verb) {
 
 Response RemoteExecutor::reset() {
     m_engine.resetAllExpressions();
-    if (m_store.instances().connectedSessions().isEmpty())
+    if (m_services.instances().connectedSessions().isEmpty())
         return answer(ExitCode::Ok, QStringLiteral("Reset the deck; no VTube Studio instance "
                                                    "is connected, so nothing was sent."));
     return answer(ExitCode::Ok, QStringLiteral("Reset all."));
@@ -503,11 +505,11 @@ Response RemoteExecutor::window(const QString &command) {
     if (m_window.show)
         m_window.show();
     if (command == u"compact") {
-        m_store.ui().setCompactOpen(true);
+        m_services.ui().setCompactOpen(true);
         return answer(ExitCode::Ok, QStringLiteral("Switched to the compact window."));
     }
     if (command == u"expand") {
-        m_store.ui().setCompactOpen(false);
+        m_services.ui().setCompactOpen(false);
         return answer(ExitCode::Ok, QStringLiteral("Switched to the full window."));
     }
     return answer(ExitCode::Ok, QStringLiteral("Showed the window."));

@@ -13,6 +13,7 @@
 namespace kumopad {
 
 class AppStore;
+class Services;
 class Engine;
 struct State;
 
@@ -36,7 +37,7 @@ public:
     };
     using Reply = std::function<void(Response)>;
 
-    RemoteExecutor(AppStore &store, Engine &engine, Window window, FireQueue::Limits limits = {},
+    RemoteExecutor(Services &services, Engine &engine, Window window, FireQueue::Limits limits = {},
                    QObject *parent = nullptr);
     ~RemoteExecutor() override;
 
@@ -63,6 +64,7 @@ private:
     // Queues the fire of a hotkey or a combo; answers when it settled.
     void queueFire(const Candidate &item, Reply reply);
 
+    Services &m_services;
     AppStore &m_store;
     Engine &m_engine;
     Window m_window;

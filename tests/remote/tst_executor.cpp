@@ -53,13 +53,13 @@ Schedule schedule(const QString &id, const QString &name, QList<ScheduleStep> st
 
 // A connected deck with the rules set up, the engine and the executor on virtual time.
 struct Fixture : DeckFixture {
-    Engine engine{store()};
+    Engine engine{services()};
     int shown = 0;
     RemoteExecutor executor;
 
     explicit Fixture(FireLimits limits = {}, int extraHotkeys = 0)
         : DeckFixture(remoteDeck(extraHotkeys)),
-          executor(store(), engine, RemoteExecutor::Window{[this] { ++shown; }}, limits) {
+          executor(services(), engine, RemoteExecutor::Window{[this] { ++shown; }}, limits) {
         edit("hk-cool", [](HotkeyEntry &h) { h.cooldown = 5; });
         edit("hk-lock", [](HotkeyEntry &h) { h.locked = true; });
         edit("hk-cond", [](HotkeyEntry &h) { h.conditions = {onCondition("hk-wave")}; });
@@ -67,7 +67,7 @@ struct Fixture : DeckFixture {
         duo.id = QStringLiteral("c-duo");
         duo.name = QStringLiteral("Duo");
         duo.members = {QStringLiteral("hk-happy"), QStringLiteral("hk-wave")};
-        store().profiles().addCombo(duo);
+        services().profiles().addCombo(duo);
         store().setState([](State &s) {
             s.schedules = {schedule("s-lamp", "Lamp", {hotkeyStep("hk-wave", 1)}),
                            schedule("s-empty", "Empty", {}),
@@ -186,7 +186,7 @@ private Q_SLOTS:
             Fixture f;
             const auto instances = f.state().instances;
             for (const auto &inst : instances)
-                f.store().instances().removeInstance(inst.config.id);
+                f.services().instances().removeInstance(inst.config.id);
             f.h.settle();
             for (const char *name : {"Wave", "Duo"}) {
                 const auto r = f.trigger(name);
@@ -391,7 +391,7 @@ private Q_SLOTS:
         f.setOn({QStringLiteral("hk-wave")});
         QCoreApplication::processEvents();
         QCOMPARE(spy.size(), 1);
-        f.store().ui().setSearchQuery(QStringLiteral("wa"));
+        f.services().ui().setSearchQuery(QStringLiteral("wa"));
         QCoreApplication::processEvents();
         QCOMPARE(spy.size(), 1);
         f.run({QStringLiteral("cycle"), {QStringLiteral("start"), QStringLiteral("Lamp")}});

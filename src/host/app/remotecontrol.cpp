@@ -17,7 +17,7 @@ RemoteControl::RemoteControl(SingleInstance &channel, Interface &interface, Desk
     : QObject(parent), m_channel(channel) {
     remote::RemoteExecutor::Window window;
     window.show = [&desktop] { desktop.showMainWindow(); };
-    m_executor = std::make_unique<remote::RemoteExecutor>(interface.store(), interface.engine(),
+    m_executor = std::make_unique<remote::RemoteExecutor>(interface.services(), interface.engine(),
                                                           std::move(window));
     remote::RemoteExecutor *executor = m_executor.get();
     m_channel.setRequestHandler([executor](const QByteArray &line, SingleInstance::Reply reply) {
