@@ -15,12 +15,12 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/QQmlExtensionPlugin>
+#include "views/qmlmodules.h"
 
 #include <algorithm>
 #include <numeric>
 
-Q_IMPORT_QML_PLUGIN(KumopadPlugin)
+KUMOPAD_IMPORT_QML_MODULES()
 
 using namespace kumopad;
 using namespace kumopad::bench;
@@ -136,7 +136,7 @@ struct Panel {
         ui.storeObject = &storeObject;
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Kumopad\n"
+        component.setData(QByteArray(kumopadQmlImports) +
                           "Rectangle { color: Theme.background\n"
                           "  HotkeyPanel { anchors.fill: parent; anchors.margins: 16 } }\n",
                           QUrl(QStringLiteral("qrc:/bench/Panel.qml")));

@@ -65,9 +65,14 @@ QUrl sourceFor(const QString &type) {
     const QString component = componentFor(type);
     if (component.isEmpty())
         return {};
-    const QString path = QStringLiteral(":/Kumopad/%1.qml").arg(component);
-    // An editor that is not built yet draws nothing, like an unknown type.
-    return QFile::exists(path) ? QUrl(QStringLiteral("qrc") + path) : QUrl();
+    // Small dialogs are in the dialogs' module, the editors in theirs. A component that is not
+    // built draws nothing, like an unknown type.
+    for (const char *module : {"Dialogs", "Editors"}) {
+        const QString path = QStringLiteral(":/Kumopad/%1/%2.qml").arg(QLatin1String(module), component);
+        if (QFile::exists(path))
+            return QUrl(QStringLiteral("qrc") + path);
+    }
+    return {};
 }
 
 QString initialIcon(const Json &target) {

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Kumopad
+import Kumopad.Dialogs
 
 // Creates a combo or changes one: name, icon (or an uploaded picture), how the members are
 // chosen and the members. Works on a copy until Save.

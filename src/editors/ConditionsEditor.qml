@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Kumopad
+import Kumopad.Dialogs
 
 // The conditions of one hotkey: each names a hotkey or combo and the state it must be in.
 DialogFrame {

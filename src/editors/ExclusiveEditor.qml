@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Kumopad
+import Kumopad.Dialogs
 
 // The model's exclusive groups: a list of groups, and one group's name and members. Changes
 // are kept in the dialog until the list's Save.

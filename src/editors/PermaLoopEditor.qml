@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Kumopad
+import Kumopad.Dialogs
 
 // The steps of the current model's continuous loop. Saving applies them at once to a running
 // loop; a loop saved without steps stops.

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Kumopad
+import Kumopad.Dialogs
 
 // Every scan setting, and the start of a scan with them. While a scan runs, the motion settings
 // apply to its idle motion at once; closing in any other way than Start discards the changes.

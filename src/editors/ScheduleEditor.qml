@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Kumopad
+import Kumopad.Dialogs
 
 // Creates a cycle or changes one: name, play count and steps. There is no Cancel: the close
 // button discards.

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Kumopad
+import Kumopad.Dialogs
 
 // The cooldown and auto-revert dialogs of one hotkey: one number of seconds (0 = off).
 DialogFrame {

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Kumopad
+import Kumopad.Dialogs
 
 // The step list of the schedule and perma-loop editors: a header with the count (and
 // `headerExtra` at its right), one row per step that can be dragged by its handle (or moved

@@ -10,11 +10,11 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQml/QQmlExtensionPlugin>
+#include "views/qmlmodules.h"
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(KumopadPlugin)
+KUMOPAD_IMPORT_QML_MODULES()
 
 using namespace kumopad;
 

@@ -157,7 +157,7 @@ private Q_SLOTS:
         static const QStringList own{"icon", "confirmDelete", "accent", "clearAll"};
         if (own.contains(type))
             QCOMPARE(dialogs::sourceFor(type),
-                     QUrl(QStringLiteral("qrc:/Kumopad/%1.qml").arg(component)));
+                     QUrl(QStringLiteral("qrc:/Kumopad/Dialogs/%1.qml").arg(component)));
         if (component.isEmpty())
             QVERIFY(dialogs::sourceFor(type).isEmpty());
     }
@@ -180,7 +180,7 @@ private Q_SLOTS:
         request["target"] = hotkeyTarget();
         ui.services->ui().setDialog(request);
         QVERIFY(host.isOpen());
-        QCOMPARE(host.source(), QUrl(QStringLiteral("qrc:/Kumopad/IconDialog.qml")));
+        QCOMPARE(host.source(), QUrl(QStringLiteral("qrc:/Kumopad/Dialogs/IconDialog.qml")));
         QCOMPARE(host.request().toMap().value("kind").toString(), QStringLiteral("hotkey"));
         QCOMPARE(changed.count(), 2);
 

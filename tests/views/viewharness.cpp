@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QQmlComponent>
 #include <QTest>
-#include <QtQml/QQmlExtensionPlugin>
+#include "views/qmlmodules.h"
 
-Q_IMPORT_QML_PLUGIN(KumopadPlugin)
+KUMOPAD_IMPORT_QML_MODULES()
 
 namespace kumopad::testing {
 
@@ -68,8 +68,8 @@ bool QuickSnippet::load(const QString &qml, QSize size) {
     m_errors.clear();
     delete m_root.data();
     QQmlComponent component(m_engine.get());
-    const QString text = QStringLiteral("import QtQuick\nimport Kumopad\n"
-                                        "Rectangle {\n  color: Theme.background\n%1\n}\n")
+    const QString text = QLatin1String(kumopadQmlImports) +
+                         QStringLiteral("Rectangle {\n  color: Theme.background\n%1\n}\n")
                              .arg(qml);
     component.setData(text.toUtf8(), QUrl(QStringLiteral("qrc:/tests/Snippet.qml")));
     QObject *created = component.create();

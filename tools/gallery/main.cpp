@@ -17,11 +17,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
+#include "views/qmlmodules.h"
 
 #include <cstdio>
 
-Q_IMPORT_QML_PLUGIN(KumopadPlugin)
+KUMOPAD_IMPORT_QML_MODULES()
 
 namespace {
 

@@ -15,6 +15,7 @@ DesktopApp::DesktopApp(QObject *parent) : QObject(parent) {
     QQuickWindow::setDefaultAlphaBuffer(true);
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_networkFactory);
+    m_engine->addImportPath(QStringLiteral("qrc:/")); // the Kumopad modules live at qrc:/Kumopad
     m_tray = std::make_unique<Tray>(applicationIcon());
     connect(m_tray.get(), &Tray::showRequested, this, &DesktopApp::showMainWindow);
     connect(m_tray.get(), &Tray::expandRequested, this, &DesktopApp::expand);

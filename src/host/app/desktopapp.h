@@ -34,7 +34,7 @@ public:
 
     // Loads `qml` (a Window root), applies the main window's start configuration, shows it and
     // creates the tray. False when the interface did not load.
-    bool start(const QUrl &qml = QUrl(QStringLiteral("qrc:/Kumopad/Main.qml")));
+    bool start(const QUrl &qml = QUrl(QStringLiteral("qrc:/Kumopad/Shell/Main.qml")));
 
     QQuickWindow *window() const { return m_window; }
     MainWindow *mainWindow() const { return m_mainWindow.get(); }

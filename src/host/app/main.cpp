@@ -11,9 +11,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QtQml/qqmlextensionplugin.h>
+#include "views/qmlmodules.h"
 
-Q_IMPORT_QML_PLUGIN(KumopadPlugin)
+KUMOPAD_IMPORT_QML_MODULES()
 
 using namespace kumopad;
 

@@ -32,19 +32,19 @@ Item {
         anchors.fill: parent
         clip: true
         contentWidth: width
-        contentHeight: layout.contentHeight + 4
-        interactive: !layout.dragging
+        contentHeight: dragLayout.contentHeight + 4
+        interactive: !dragLayout.dragging
         boundsBehavior: Flickable.StopAtBounds
 
         Item {
             id: list
             width: scroller.width
-            height: layout.contentHeight
+            height: dragLayout.contentHeight
             focus: true
-            Keys.onEscapePressed: layout.cancel()
+            Keys.onEscapePressed: dragLayout.cancel()
 
             ActionDragLayout {
-                id: layout
+                id: dragLayout
                 chooser: page.model.actions
                 model: page.model.actions
                 count: page.model.actions.count
@@ -56,7 +56,7 @@ Item {
                 model: page.model.actions
                 delegate: CompactActionRow {
                     compact: page.model
-                    layout: layout
+                    layout: dragLayout
                     focusTarget: list
                 }
             }

@@ -183,20 +183,20 @@ Item {
         anchors.bottomMargin: 2
         clip: true
         contentWidth: width
-        contentHeight: layout.contentHeight + 12
-        interactive: !layout.dragging
+        contentHeight: dragLayout.contentHeight + 12
+        interactive: !dragLayout.dragging
         boundsBehavior: Flickable.StopAtBounds
 
         // Holds the keyboard focus during a drag so Escape can cancel it.
         Item {
             id: list
             width: scroller.width
-            height: layout.contentHeight
+            height: dragLayout.contentHeight
             focus: true
-            Keys.onEscapePressed: layout.cancel()
+            Keys.onEscapePressed: dragLayout.cancel()
 
             ActionDragLayout {
-                id: layout
+                id: dragLayout
                 chooser: column.actions
                 model: column.actions
                 count: column.actions.count
@@ -210,7 +210,7 @@ Item {
                 delegate: ActionItem {
                     objectName: "action-" + key
                     actions: column.actions
-                    layout: layout
+                    layout: dragLayout
                     focusTarget: list
                     onRevealed: {
                         if (y < scroller.contentY)

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Kumopad
+import Kumopad.Dialogs
 
 // The gear menu of the top bar: language switch, theme colour, the bindings switch, export,
 // import, clearing the current model's settings and feedback. Its edges sit on the anchor the

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Kumopad
+import Kumopad.Dialogs
 
 // The context menu of a hotkey, pin card, combo or schedule. It covers the view while open:
 // a press anywhere outside the card closes it and still reaches what lies below (so a

@@ -1,5 +1,9 @@
 import QtQuick
 import Kumopad
+import Kumopad.Compact
+import Kumopad.Deck
+import Kumopad.Dialogs
+import Kumopad.Live
 
 // The root view of the main window: the full window (frame, window bar, top bar with the
 // avatar, rail and the three columns) or the compact view, the layers above them (dialogs,
