@@ -2,8 +2,8 @@
 
 #include "base/vtshotkey.h"
 #include "base/vtssocket.h"
-#include "storage/records.h"
 #include "state/sessionregistry.h"
+#include "storage/records.h"
 
 #include <QHash>
 #include <QList>
@@ -20,6 +20,7 @@ namespace kumopad {
 class AppStore;
 class Clock;
 class ConfigStore;
+class DiscoveryListener;
 class Host;
 class ProfileService;
 class VtsClient;
@@ -48,6 +49,16 @@ public:
     QList<std::shared_ptr<VtsClient>> connectedRegistrySessions() const;
 
     void addInstance(int port, const std::optional<QString> &label = std::nullopt);
+    // Adds the instance an announcement of this computer named, on its port and labelled with
+    // its window title (`fallbackLabel` when it has none); false when it is no longer heard or
+    // its port is already configured.
+    bool addDiscovered(const QString &instanceId, const QString &fallbackLabel);
+
+    // The announcements heard on this computer: they mark the instances whose API is off
+    // (InstanceState::apiOff) and, when one is switched on, its waiting session connects at
+    // once instead of at its next retry. The listener must outlive this service or be unset.
+    void setDiscovery(DiscoveryListener *discovery);
+    DiscoveryListener *discovery() const { return m_discovery; }
     void removeInstance(const QString &id);
     void reloadInstances();
     // Opens a session for every instance of the state.
@@ -72,6 +83,7 @@ public:
 private:
     void connectInstance(int port, const std::optional<QString> &token);
     void writeInstances();
+    void applyAnnouncements();
     // tabsWithoutFolders: the tabs to show instead of the profile's folder tabs when the file
     // turns out to have no folders any more; none when the tabs are not the folders.
     QCoro::Task<> importMetadata(QString modelId, QString vtsModelName, QString iconName,
@@ -84,6 +96,7 @@ private:
     int m_importsInFlight = 0;
     // Port -> the model whose hotkey list that instance holds.
     QHash<int, QString> m_listModelByPort;
+    DiscoveryListener *m_discovery = nullptr;
 };
 
 } // namespace kumopad

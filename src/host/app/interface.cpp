@@ -1,15 +1,17 @@
 #include "host/app/interface.h"
 
+#include "base/logging.h"
 #include "base/vtssocket.h"
 #include "engine/engine.h"
 #include "resources/texts.h"
+#include "state/appstore.h"
+#include "state/runtime.h"
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
 #include "storage/saveretry.h"
-#include "state/appstore.h"
-#include "state/runtime.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
+#include "vts/discovery.h"
 
 namespace kumopad {
 
@@ -21,6 +23,18 @@ Interface::Interface(KvStore &kv, Clock &clock, Host &host, WindowOps *window, Q
                                                         Translator::instance(), *m_runtime});
     m_engine = std::make_unique<Engine>(*m_store);
     m_storeObject = std::make_unique<StoreObject>(*m_store, *m_engine);
+
+    // VTube Studio's announcements on UDP; KUMOPAD_DISCOVERY_PORT picks another port or "off".
+    const QString portText = qEnvironmentVariable("KUMOPAD_DISCOVERY_PORT");
+    const DiscoveryPortSetting discovery = discoveryPortSetting(portText);
+    if (!discovery.valid)
+        qCWarning(lcHost).noquote() << "KUMOPAD_DISCOVERY_PORT" << portText
+                                    << "is not a port or \"off\"; listening on" << kDiscoveryPort;
+    if (discovery.port) {
+        m_discovery = std::make_unique<DiscoveryListener>(clock, *discovery.port);
+        m_discovery->start();
+        m_store->instances().setDiscovery(m_discovery.get());
+    }
 
     UiContext &ui = UiContext::current();
     ui.store = m_store.get();
@@ -37,6 +51,7 @@ Interface::~Interface() {
     m_storeObject.reset();
     m_engine.reset();
     m_store.reset();
+    m_discovery.reset();
 }
 
 } // namespace kumopad

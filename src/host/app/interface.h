@@ -9,6 +9,7 @@ namespace kumopad {
 class AppStore;
 class Clock;
 class ConfigStore;
+class DiscoveryListener;
 class Engine;
 class Host;
 class KvStore;
@@ -38,6 +39,7 @@ private:
     std::unique_ptr<AppStore> m_store;
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<StoreObject> m_storeObject;
+    std::unique_ptr<DiscoveryListener> m_discovery;
 };
 
 } // namespace kumopad
