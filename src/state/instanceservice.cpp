@@ -141,19 +141,21 @@ void InstanceService::setDiscovery(DiscoveryListener *discovery) {
 
 // Instances are on this computer, so an announcement belongs to the instance on its port.
 void InstanceService::applyAnnouncements() {
-    QList<int> switchedOn;
+    QSet<int> heardOn;
     m_deps.store.setState([&](State &s) {
         for (auto &inst : s.instances) {
             const DiscoveredInstance *heard =
                 m_discovery ? m_discovery->findByPort(inst.config.port) : nullptr;
-            const bool off = heard && !heard->state.active;
-            if (inst.apiOff && heard && heard->state.active)
-                switchedOn << inst.config.port;
-            inst.apiOff = off;
+            inst.apiOff = heard && !heard->state.active;
+            if (heard && heard->state.active)
+                heardOn.insert(inst.config.port);
         }
     });
-    // A session waiting out its retry after the API was switched on connects now.
-    for (int port : switchedOn) {
+    // A session waiting out its retry connects as soon as its VTube Studio announces the API
+    // on: switched on in the settings, or started.
+    const QSet<int> newlyOn = heardOn - m_heardOn;
+    m_heardOn = heardOn;
+    for (int port : newlyOn) {
         const InstanceState *inst = m_deps.store.state().instanceByPort(port);
         if (!inst ||
             (inst->status != SessionStatus::Disconnected && inst->status != SessionStatus::Error))

@@ -4,9 +4,12 @@
 #include "base/vtssocket.h"
 #include "state/sessionregistry.h"
 #include "storage/records.h"
+#include "vts/discovery.h"
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -20,7 +23,6 @@ namespace kumopad {
 class AppStore;
 class Clock;
 class ConfigStore;
-class DiscoveryListener;
 class Host;
 class ProfileService;
 class VtsClient;
@@ -55,10 +57,11 @@ public:
     bool addDiscovered(const QString &instanceId, const QString &fallbackLabel);
 
     // The announcements heard on this computer: they mark the instances whose API is off
-    // (InstanceState::apiOff) and, when one is switched on, its waiting session connects at
-    // once instead of at its next retry. The listener must outlive this service or be unset.
+    // (InstanceState::apiOff) and, when one announces the API on (switched on, or started), its
+    // waiting session connects at once instead of at its next retry. A listener that goes away
+    // counts as none.
     void setDiscovery(DiscoveryListener *discovery);
-    DiscoveryListener *discovery() const { return m_discovery; }
+    DiscoveryListener *discovery() const { return m_discovery.data(); }
     void removeInstance(const QString &id);
     void reloadInstances();
     // Opens a session for every instance of the state.
@@ -96,7 +99,8 @@ private:
     int m_importsInFlight = 0;
     // Port -> the model whose hotkey list that instance holds.
     QHash<int, QString> m_listModelByPort;
-    DiscoveryListener *m_discovery = nullptr;
+    QPointer<DiscoveryListener> m_discovery;
+    QSet<int> m_heardOn; // configured ports whose VTube Studio announces the API on
 };
 
 } // namespace kumopad

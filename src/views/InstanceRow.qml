@@ -84,7 +84,8 @@ Rectangle {
         id: offHint
         objectName: "apiOffHint"
         anchors.left: labelText.left
-        anchors.right: labelText.right
+        anchors.right: parent.right
+        anchors.rightMargin: 8
         anchors.top: labelText.bottom
         anchors.topMargin: 3
         visible: row.apiOff
