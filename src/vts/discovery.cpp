@@ -66,13 +66,17 @@ std::optional<ApiStateBroadcast> parseApiStateBroadcast(const QByteArray &datagr
     const Json *active = member(*data, "active");
     if (!active || !active->is_boolean())
         return std::nullopt;
-    // A whole number in JSON's integer form; 8001.0 or "8001" is not a port.
-    const Json *port = member(*data, "port");
-    if (!port || !(port->is_number_integer() || port->is_number_unsigned()))
-        return std::nullopt;
-    if (port->is_number_unsigned()
-            ? port->get<std::uint64_t>() > 65535
-            : (port->get<std::int64_t>() < 1 || port->get<std::int64_t>() > 65535))
+    // A whole number in JSON's integer form (the parser reads 8001 as unsigned, -1 as signed);
+    // 8001.0 or "8001" is not a port.
+    const Json *portValue = member(*data, "port");
+    std::int64_t port = 0;
+    if (portValue && portValue->is_number_unsigned())
+        port = portValue->get<std::uint64_t>() > 65535
+                   ? 0
+                   : std::int64_t(portValue->get<std::uint64_t>());
+    else if (portValue && portValue->is_number_integer())
+        port = portValue->get<std::int64_t>();
+    if (port < 1 || port > 65535)
         return std::nullopt;
     const std::optional<std::string> id = stringMember(*data, "instanceID");
     if (!id)
@@ -89,9 +93,7 @@ std::optional<ApiStateBroadcast> parseApiStateBroadcast(const QByteArray &datagr
 
     ApiStateBroadcast out;
     out.active = active->get<bool>();
-    out.port = int(port->get<std::int64_t>());
-    if (out.port < 1) // an unsigned value read above
-        return std::nullopt;
+    out.port = int(port);
     out.instanceId = instanceId;
     out.windowTitle = title;
     return out;
