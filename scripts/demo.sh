@@ -4,6 +4,11 @@
 # simulator when Kumopad exits. When something already listens on 8001 (a real VTube Studio),
 # the simulator is not started and Kumopad talks to that instead.
 #
+# Discovery: a second simulator ("VTube Studio Window 2", on a free port, not configured) and the
+# first announce themselves on UDP 127.0.0.1:$discovery_port, where Kumopad listens for the demo
+# (KUMOPAD_DISCOVERY_PORT), so the instances card offers the second one to add with one click.
+# The demo port keeps real VTube Studio announcements on 47779 out of the demo.
+#
 # Usage: scripts/demo.sh [build-folder]     (default: build)
 set -euo pipefail
 
@@ -13,6 +18,7 @@ app="$build/bin/kumopad"
 simulator="$build/bin/fake-vts"
 models="$repo/tools/fake-vts/models"
 port=8001
+discovery_port=47781
 
 for exe in "$app" "$simulator"; do
     if [[ ! -x "$exe" ]]; then
@@ -25,11 +31,14 @@ port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kumopad-demo.XXXXXX")"
 simulator_pid=""
+second_pid=""
 stop_simulator() {
-    if [[ -n "$simulator_pid" ]] && kill -0 "$simulator_pid" 2>/dev/null; then
-        kill "$simulator_pid" 2>/dev/null || true
-        wait "$simulator_pid" 2>/dev/null || true
-    fi
+    for pid in "$simulator_pid" "$second_pid"; do
+        if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
     rm -rf "$work"
 }
 trap stop_simulator EXIT
@@ -49,7 +58,8 @@ else
     fi
     # Tokens are kept beside the build, so Kumopad's stored token still works next time.
     "$simulator" --port "$port" --model-file "$models/sample.json" --token-policy allow \
-        --tokens "$build/fake-vts-tokens.json" --log "$build/fake-vts.log" <&3 &
+        --tokens "$build/fake-vts-tokens.json" --log "$build/fake-vts.log" \
+        --broadcast "127.0.0.1:$discovery_port" <&3 &
     simulator_pid=$!
     exec 3<&-
     for _ in $(seq 50); do
@@ -68,8 +78,39 @@ else
     fi
 fi
 
+# The second simulator: not configured in Kumopad, found through its announcement. Its control
+# FIFO switches its API off and on ("api off", "api on") to show how the card tells.
+control2="$work/control2"
+if mkfifo "$control2" 2>/dev/null; then
+    exec 4<>"$control2"
+else
+    control2=""
+    exec 4</dev/null
+fi
+"$simulator" --port 0 --model-file "$models/sample.json" --token-policy allow \
+    --tokens "$build/fake-vts-tokens-2.json" --log "$build/fake-vts-2.log" \
+    --broadcast "127.0.0.1:$discovery_port" --window-title "VTube Studio Window 2" \
+    <&4 >"$work/second.out" &
+second_pid=$!
+exec 4<&-
+second_port=""
+for _ in $(seq 50); do
+    second_port="$(sed -n 's/^listening \([0-9]*\)$/\1/p' "$work/second.out" 2>/dev/null)"
+    [[ -n "$second_port" ]] && break
+    sleep 0.1
+done
+if [[ -n "$second_port" ]]; then
+    echo "demo: a second simulated VTube Studio (\"VTube Studio Window 2\") on port $second_port,"
+    echo "      not added: the instances card offers it under \"Found on this computer\"."
+    if [[ -n "$control2" ]]; then
+        echo "demo: switch its API with  echo 'api off' > $control2   (and 'api on')"
+    fi
+else
+    echo "demo: the second simulator did not start; discovery is not shown" >&2
+fi
+
 # The model settings file is looked up under the home folder; point it at the sample models
 # without touching the real home folder (USERPROFILE is consulted before HOME).
 mkdir -p "$work/home/Documents"
 ln -s "$models" "$work/home/Documents/Live2DModels"
-USERPROFILE="$work/home" "$app"
+USERPROFILE="$work/home" KUMOPAD_DISCOVERY_PORT="$discovery_port" "$app"

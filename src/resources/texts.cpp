@@ -79,6 +79,11 @@ constexpr TextRow kRows[] = {
     {"hkEmpty",          "尚未連線到 VTS 或模型未載入", "Not connected to VTS, or no model loaded",
                          "VTS に未接続、またはモデルが未読込です"},
     {"hkNoMatch",        "尚未同步任何熱鍵",       "No hotkeys synced yet", "まだホットキーが同期されていません"},
+    {"foundHere",        "在這台電腦上找到",       "Found on this computer", "このパソコンで見つかりました"},
+    {"apiOn",            "API 已開啟",             "API on",                "API オン"},
+    {"apiOffShort",      "API 已關閉",             "API off",               "API オフ"},
+    {"apiOffHint",       "VTube Studio 設定中的 API 已關閉", "API is off in VTube Studio's settings",
+                         "VTube Studio の設定で API がオフです"},
 
     // Connection status words
     {"stConnected",      "已連線",                 "Connected",             "接続済み"},

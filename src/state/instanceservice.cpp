@@ -3,10 +3,11 @@
 #include "base/ids.h"
 #include "host/modelmetadata.h"
 #include "resources/autoicon.h"
-#include "storage/configstore.h"
-#include "storage/profile.h"
 #include "state/appstore.h"
 #include "state/profileservice.h"
+#include "storage/configstore.h"
+#include "storage/profile.h"
+#include "vts/discovery.h"
 #include "vts/vtsclient.h"
 
 #include <QSet>
@@ -36,6 +37,7 @@ void InstanceService::connectAll() {
     const QList<InstanceState> instances = m_deps.store.state().instances;
     for (const auto &inst : instances)
         connectInstance(inst.config.port, inst.config.authToken);
+    applyAnnouncements(); // the state was built afresh
 }
 
 void InstanceService::closeAll() {
@@ -90,10 +92,9 @@ void InstanceService::connectInstance(int port, const std::optional<QString> &to
                          _onInstanceModelChanged(port, modelId.value_or(QString()),
                                                  modelName.value_or(QString()));
                      });
-    QObject::connect(client.get(), &VtsClient::hotkeysLoaded, context,
-                     [this, port](const QList<VtsHotkey> &hotkeys) {
-                         _onInstanceHotkeysLoaded(port, hotkeys);
-                     });
+    QObject::connect(
+        client.get(), &VtsClient::hotkeysLoaded, context,
+        [this, port](const QList<VtsHotkey> &hotkeys) { _onInstanceHotkeysLoaded(port, hotkeys); });
     client->connect();
 }
 
@@ -116,6 +117,52 @@ void InstanceService::addInstance(int port, const std::optional<QString> &label)
     m_deps.store.setState([&](State &s) { s.instances.push_back(inst); });
     connectInstance(port, std::nullopt);
     writeInstances();
+    applyAnnouncements();
+}
+
+bool InstanceService::addDiscovered(const QString &instanceId, const QString &fallbackLabel) {
+    const DiscoveredInstance *found = m_discovery ? m_discovery->findById(instanceId) : nullptr;
+    if (!found || m_deps.store.state().instanceByPort(found->state.port))
+        return false;
+    const ApiStateBroadcast state = found->state; // adding may change the listener's list
+    addInstance(state.port, state.windowTitle.isEmpty() ? fallbackLabel : state.windowTitle);
+    return m_deps.store.state().instanceByPort(state.port) != nullptr;
+}
+
+void InstanceService::setDiscovery(DiscoveryListener *discovery) {
+    if (m_discovery)
+        QObject::disconnect(m_discovery, nullptr, &m_deps.store, nullptr);
+    m_discovery = discovery;
+    if (m_discovery)
+        QObject::connect(m_discovery, &DiscoveryListener::changed, &m_deps.store,
+                         [this] { applyAnnouncements(); });
+    applyAnnouncements();
+}
+
+// Instances are on this computer, so an announcement belongs to the instance on its port.
+void InstanceService::applyAnnouncements() {
+    QSet<int> heardOn;
+    m_deps.store.setState([&](State &s) {
+        for (auto &inst : s.instances) {
+            const DiscoveredInstance *heard =
+                m_discovery ? m_discovery->findByPort(inst.config.port) : nullptr;
+            inst.apiOff = heard && !heard->state.active;
+            if (heard && heard->state.active)
+                heardOn.insert(inst.config.port);
+        }
+    });
+    // A session waiting out its retry connects as soon as its VTube Studio announces the API
+    // on: switched on in the settings, or started.
+    const QSet<int> newlyOn = heardOn - m_heardOn;
+    m_heardOn = heardOn;
+    for (int port : newlyOn) {
+        const InstanceState *inst = m_deps.store.state().instanceByPort(port);
+        if (!inst ||
+            (inst->status != SessionStatus::Disconnected && inst->status != SessionStatus::Error))
+            continue;
+        if (auto client = m_sessions.find(port))
+            client->reconnect();
+    }
 }
 
 void InstanceService::removeInstance(const QString &id) {

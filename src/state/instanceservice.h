@@ -2,11 +2,14 @@
 
 #include "base/vtshotkey.h"
 #include "base/vtssocket.h"
-#include "storage/records.h"
 #include "state/sessionregistry.h"
+#include "storage/records.h"
+#include "vts/discovery.h"
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -48,6 +51,17 @@ public:
     QList<std::shared_ptr<VtsClient>> connectedRegistrySessions() const;
 
     void addInstance(int port, const std::optional<QString> &label = std::nullopt);
+    // Adds the instance an announcement of this computer named, on its port and labelled with
+    // its window title (`fallbackLabel` when it has none); false when it is no longer heard or
+    // its port is already configured.
+    bool addDiscovered(const QString &instanceId, const QString &fallbackLabel);
+
+    // The announcements heard on this computer: they mark the instances whose API is off
+    // (InstanceState::apiOff) and, when one announces the API on (switched on, or started), its
+    // waiting session connects at once instead of at its next retry. A listener that goes away
+    // counts as none.
+    void setDiscovery(DiscoveryListener *discovery);
+    DiscoveryListener *discovery() const { return m_discovery.data(); }
     void removeInstance(const QString &id);
     void reloadInstances();
     // Opens a session for every instance of the state.
@@ -72,6 +86,7 @@ public:
 private:
     void connectInstance(int port, const std::optional<QString> &token);
     void writeInstances();
+    void applyAnnouncements();
     // tabsWithoutFolders: the tabs to show instead of the profile's folder tabs when the file
     // turns out to have no folders any more; none when the tabs are not the folders.
     QCoro::Task<> importMetadata(QString modelId, QString vtsModelName, QString iconName,
@@ -84,6 +99,8 @@ private:
     int m_importsInFlight = 0;
     // Port -> the model whose hotkey list that instance holds.
     QHash<int, QString> m_listModelByPort;
+    QPointer<DiscoveryListener> m_discovery;
+    QSet<int> m_heardOn; // configured ports whose VTube Studio announces the API on
 };
 
 } // namespace kumopad

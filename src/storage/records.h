@@ -86,6 +86,8 @@ struct InstanceState {
     std::optional<QString> modelId;
     std::optional<QString> modelName;
     QList<VtsHotkey> hotkeys;
+    // Its VTube Studio announces that the API is switched off in its settings (never stored).
+    bool apiOff = false;
 
     bool operator==(const InstanceState &) const = default;
 };

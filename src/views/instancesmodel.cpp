@@ -59,20 +59,41 @@ QString statusDot(QStringView status) {
 
 QString statusDot(SessionStatus status) { return statusDot(sessionStatusName(status)); }
 
+QList<DiscoveredInstance> notAdded(const QList<DiscoveredInstance> &heard,
+                                   const QList<InstanceState> &configured) {
+    QList<DiscoveredInstance> out;
+    for (const DiscoveredInstance &d : heard) {
+        const bool added = std::any_of(configured.begin(), configured.end(), [&](const auto &i) {
+            return i.config.port == d.state.port;
+        });
+        if (!added)
+            out << d;
+    }
+    std::sort(out.begin(), out.end(),
+              [](const auto &a, const auto &b) { return a.state.port < b.state.port; });
+    return out;
+}
+
 } // namespace instances
 
 InstancesModel::InstancesModel(QObject *parent)
     : InstancesModel(UiContext::current().services, parent) {}
 
 InstancesModel::InstancesModel(Services *services, QObject *parent)
-    : RowDiffModel(parent), m_store(services ? &services->store() : nullptr), m_services(services) {
+    : RowDiffModel(parent), m_store(services ? &services->store() : nullptr), m_services(services),
+      m_found(new FoundInstancesModel(this)) {
     if (!m_store)
         return;
     m_rows = m_store->state().instances;
     m_subscription = m_store->subscribe([this](const State &now, const State &, Fields fields) {
-        if (fields.testFlag(Field::Instances))
+        if (fields.testFlag(Field::Instances)) {
             sync(now.instances);
+            syncFound(); // an added instance leaves the found list, a removed one may return
+        }
     });
+    if (DiscoveryListener *discovery = m_services->instances().discovery())
+        connect(discovery, &DiscoveryListener::changed, this, &InstancesModel::syncFound);
+    syncFound();
 }
 
 InstancesModel::~InstancesModel() = default;
@@ -91,18 +112,21 @@ QVariant InstancesModel::data(const QModelIndex &index, int role) const {
     case StatusRole:
         return sessionStatusName(inst.status);
     case DotRole:
+        // "API off" is a warning while the session cannot connect; a connected session wins
+        // over an announcement that has not caught up yet.
+        if (inst.apiOff && inst.status != SessionStatus::Connected)
+            return QStringLiteral("warning");
         return instances::statusDot(inst.status);
+    case ApiOffRole:
+        return inst.apiOff && inst.status != SessionStatus::Connected;
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> InstancesModel::roleNames() const {
-    return {{IdRole, "instanceId"},
-            {PortRole, "port"},
-            {LabelRole, "label"},
-            {StatusRole, "status"},
-            {DotRole, "dot"}};
+    return {{IdRole, "instanceId"}, {PortRole, "port"}, {LabelRole, "label"},
+            {StatusRole, "status"}, {DotRole, "dot"},   {ApiOffRole, "apiOff"}};
 }
 
 // Instances are appended and removed (a reorder would be followed by moves); the rows that
@@ -117,9 +141,18 @@ void InstancesModel::sync(const QList<InstanceState> &now) {
                 roles << PortRole;
             if (old.config.label != next.config.label)
                 roles << LabelRole;
-            if (old.status != next.status) {
+            const auto shownOff = [](const InstanceState &i) {
+                return i.apiOff && i.status != SessionStatus::Connected;
+            };
+            if (old.status != next.status)
                 roles << StatusRole;
-                if (instances::statusDot(old.status) != instances::statusDot(next.status))
+            if (shownOff(old) != shownOff(next))
+                roles << ApiOffRole;
+            if (old.status != next.status || shownOff(old) != shownOff(next)) {
+                const auto dot = [&](const InstanceState &i) {
+                    return shownOff(i) ? QStringLiteral("warning") : instances::statusDot(i.status);
+                };
+                if (dot(old) != dot(next))
                     roles << DotRole;
             }
             return roles;
@@ -169,6 +202,70 @@ void InstancesModel::remove(const QString &id) {
 void InstancesModel::reload() {
     if (m_store)
         m_services->instances().reloadInstances();
+}
+
+bool InstancesModel::addFound(const QString &instanceId) {
+    if (!m_store)
+        return false;
+    const DiscoveryListener *discovery = m_services->instances().discovery();
+    const DiscoveredInstance *found = discovery ? discovery->findById(instanceId) : nullptr;
+    if (!found)
+        return false;
+    return m_services->instances().addDiscovered(
+        instanceId, newInstanceLabel(m_services->translator().cur(), found->state.port));
+}
+
+void InstancesModel::syncFound() {
+    const DiscoveryListener *discovery = m_store ? m_services->instances().discovery() : nullptr;
+    const int before = m_found->count();
+    m_found->sync(discovery
+                      ? instances::notAdded(discovery->instances(), m_store->state().instances)
+                      : QList<DiscoveredInstance>{});
+    if (m_found->count() != before)
+        Q_EMIT foundCountChanged();
+}
+
+// ---- found instances ----------------------------------------------------------------------------
+
+QVariant FoundInstancesModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const ApiStateBroadcast &s = m_rows.at(index.row()).state;
+    switch (role) {
+    case InstanceIdRole:
+        return s.instanceId;
+    case PortRole:
+        return s.port;
+    case TitleRole:
+        return s.windowTitle.isEmpty() ? QStringLiteral("VTube Studio") : s.windowTitle;
+    case ApiOnRole:
+        return s.active;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> FoundInstancesModel::roleNames() const {
+    return {{InstanceIdRole, "instanceId"},
+            {PortRole, "port"},
+            {TitleRole, "title"},
+            {ApiOnRole, "apiOn"}};
+}
+
+// Keyed by port, as the list is: a restarted VTube Studio keeps its row.
+void FoundInstancesModel::sync(const QList<DiscoveredInstance> &rows) {
+    applyRows(
+        rows, [](const DiscoveredInstance &d) { return QString::number(d.state.port); },
+        [](const DiscoveredInstance &old, const DiscoveredInstance &next) {
+            QList<int> roles;
+            if (old.state.instanceId != next.state.instanceId)
+                roles << InstanceIdRole;
+            if (old.state.windowTitle != next.state.windowTitle)
+                roles << TitleRole;
+            if (old.state.active != next.state.active)
+                roles << ApiOnRole;
+            return roles;
+        });
 }
 
 } // namespace kumopad

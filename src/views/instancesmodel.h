@@ -2,6 +2,7 @@
 
 #include "storage/records.h"
 #include "views/rowdiffmodel.h"
+#include "vts/discovery.h"
 
 #include <QList>
 #include <QString>
@@ -14,6 +15,7 @@ namespace kumopad {
 
 class AppStore;
 class Services;
+class DiscoveryListener;
 
 namespace instances {
 
@@ -37,7 +39,27 @@ QString steppedPort(QStringView text, int delta);
 QString statusDot(QStringView status);
 QString statusDot(SessionStatus status);
 
+// The instances VTube Studio announced on this computer whose port no configured instance uses,
+// by port.
+QList<DiscoveredInstance> notAdded(const QList<DiscoveredInstance> &heard,
+                                   const QList<InstanceState> &configured);
+
 } // namespace instances
+
+// The card's "found on this computer" list: one row per announced instance that is not added
+// yet (instanceId, port, title, apiOn). Kept by InstancesModel.
+class FoundInstancesModel : public RowDiffModel<DiscoveredInstance> {
+    Q_OBJECT
+public:
+    enum Role { InstanceIdRole = Qt::UserRole + 1, PortRole, TitleRole, ApiOnRole };
+    Q_ENUM(Role)
+
+    using RowDiffModel::RowDiffModel;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    void sync(const QList<DiscoveredInstance> &rows);
+    int count() const { return int(m_rows.size()); }
+};
 
 // The instances card: one row per configured instance in list order (id, port, label, status
 // and its dot), the typed port text with the add rule, remove and reload. Only rows whose values
@@ -53,9 +75,13 @@ class InstancesModel : public RowDiffModel<InstanceState> {
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY canAddChanged)
     Q_PROPERTY(int minPort READ minPort CONSTANT)
     Q_PROPERTY(int maxPort READ maxPort CONSTANT)
+    // The instances announced on this computer that are not added yet (FoundInstancesModel).
+    Q_PROPERTY(QAbstractItemModel *found READ found CONSTANT)
+    Q_PROPERTY(int foundCount READ foundCount NOTIFY foundCountChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, PortRole, LabelRole, StatusRole, DotRole };
+    // ApiOffRole: the instance's VTube Studio announces that its API is switched off.
+    enum Role { IdRole = Qt::UserRole + 1, PortRole, LabelRole, StatusRole, DotRole, ApiOffRole };
     Q_ENUM(Role)
 
     // From the UiContext (QML).
@@ -72,6 +98,8 @@ public:
     bool canAdd() const;
     int minPort() const { return instances::kMinPort; }
     int maxPort() const { return instances::kMaxPort; }
+    QAbstractItemModel *found() const { return m_found; }
+    int foundCount() const { return m_found->count(); }
 
     // Adds the typed port with the label `portLabel` + " " + port in the current language and
     // empties the field; otherwise nothing happens and the text stays. True when added.
@@ -82,14 +110,19 @@ public:
     Q_INVOKABLE void remove(const QString &id);
     // Reconnects the session of every instance, in list order.
     Q_INVOKABLE void reload();
+    // Adds the found instance `instanceId` the way the add row adds a port, labelled with its
+    // window title (or `portLabel` and the port when it has none). True when added.
+    Q_INVOKABLE bool addFound(const QString &instanceId);
 
 Q_SIGNALS:
     void countChanged();
     void portTextChanged();
     void canAddChanged();
+    void foundCountChanged();
 
 private:
     void sync(const QList<InstanceState> &now);
+    void syncFound();
 
     AppStore *m_store = nullptr;
     Services *m_services = nullptr;
@@ -97,6 +130,7 @@ private:
     QString m_portText;
     bool m_canAdd = false;
     void updateCanAdd();
+    FoundInstancesModel *m_found;
 };
 
 } // namespace kumopad

@@ -33,7 +33,8 @@ const QStringList kExpectedKeys = {
     // Names of controls that show only an icon
     "viewGrid", "viewList", "loopSettings",
     // Instances card
-    "portPlaceholder", "portLabel", "noModelLoaded", "hkEmpty", "hkNoMatch",
+    "portPlaceholder", "portLabel", "noModelLoaded", "hkEmpty", "hkNoMatch", "foundHere", "apiOn",
+    "apiOffShort", "apiOffHint",
     // Connection status words
     "stConnected", "stConnecting", "stAuth", "stLost", "stError", "stDenied",
     // Common dialog words
@@ -117,7 +118,7 @@ private Q_SLOTS:
         QStringList keys;
         for (const TextRow &row : textTable())
             keys << QString::fromUtf8(row.key);
-        QCOMPARE(keys.size(), 219);
+        QCOMPARE(keys.size(), 223);
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()); // no key twice
         QStringList expected = kExpectedKeys;
         expected.sort();

@@ -83,7 +83,14 @@ QString ControlChannel::execute(const QString &line) {
         }
         return ok;
     }
+    if (const auto extra = m_extra.constFind(command); extra != m_extra.constEnd())
+        return (*extra)(words.mid(1));
     return QStringLiteral("error unknown command: %1").arg(line.trimmed());
+}
+
+void ControlChannel::addCommand(const QString &name,
+                                std::function<QString(const QStringList &)> run) {
+    m_extra.insert(name, std::move(run));
 }
 
 void ControlChannel::takeLines(QByteArray &buffer,

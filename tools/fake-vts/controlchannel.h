@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QString>
 
+#include <QHash>
+#include <QStringList>
+
 #include <functional>
 
 class QLocalServer;
@@ -24,6 +27,9 @@ public:
 
     // Runs one command line; blank lines give an empty answer.
     QString execute(const QString &line);
+    // A command of another part of the simulator: `run` gets the words after the name and
+    // returns the answer line.
+    void addCommand(const QString &name, std::function<QString(const QStringList &)> run);
 
     bool listenLocal(const QString &path, QString *error);
     // With quitAtEnd, the end of stdin counts as "quit": a parent that dies without stopping
@@ -39,6 +45,7 @@ private:
     void takeLines(QByteArray &buffer, const std::function<void(const QString &)> &answer);
 
     Simulator &m_simulator;
+    QHash<QString, std::function<QString(const QStringList &)>> m_extra;
     QLocalServer *m_local = nullptr;
     QSocketNotifier *m_stdin = nullptr;
     QByteArray m_stdinBuffer;

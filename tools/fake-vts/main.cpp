@@ -2,10 +2,13 @@
 //
 //   fake-vts --port N [--model-file FILE] [--token-policy allow|deny|never] [--delay-ms N]
 //            [--log FILE] [--control PATH] [--tokens FILE] [--quit-on-eof] [--faults SEED]
+//            [--broadcast HOST:PORT] [--window-title TEXT]
 //
 // The first line on stdout is "listening <port>" (with --port 0 the port is picked freely).
-// Commands are read from stdin and from the --control local socket; see controlchannel.h.
+// Commands are read from stdin and from the --control local socket; see controlchannel.h, and
+// "api on|off" (broadcast.h), the user switching the API in the settings.
 
+#include "broadcast.h"
 #include "controlchannel.h"
 #include "messagelog.h"
 #include "modelcatalog.h"
@@ -62,7 +65,16 @@ int main(int argc, char **argv) {
         QStringLiteral("Misbehave on a schedule drawn from SEED: drops, late, lost, garbage and "
                        "binary answers, random errors, unanswered prompts, restarts."),
         QStringLiteral("SEED"));
-    cli.addOptions({port, modelFile, policy, delay, log, control, tokens, quitOnEof, faults});
+    const QCommandLineOption broadcast(
+        QStringLiteral("broadcast"),
+        QStringLiteral("Announce the API state every 2 s to this IPv4 HOST:PORT (VTube Studio's "
+                       "server discovery; it uses port 47779 on the network)."),
+        QStringLiteral("HOST:PORT"));
+    const QCommandLineOption windowTitle(QStringLiteral("window-title"),
+                                         QStringLiteral("Window title in the announcement."),
+                                         QStringLiteral("TEXT"), QStringLiteral("VTube Studio"));
+    cli.addOptions({port, modelFile, policy, delay, log, control, tokens, quitOnEof, faults,
+                    broadcast, windowTitle});
     cli.process(app);
 
     bool ok = false;
@@ -75,6 +87,10 @@ int main(int argc, char **argv) {
     const int delayMs = cli.value(delay).toInt(&ok);
     if (!ok || delayMs < 0)
         return usageError(QStringLiteral("--delay-ms takes milliseconds, 0 or more"));
+
+    std::optional<BroadcastTarget> broadcastTarget;
+    if (cli.isSet(broadcast) && !(broadcastTarget = broadcastTargetFromText(cli.value(broadcast))))
+        return usageError(QStringLiteral("--broadcast takes an IPv4 HOST:PORT"));
 
     const quint64 faultSeed = cli.value(faults).toULongLong(&ok);
     if (cli.isSet(faults) && !ok)
@@ -107,6 +123,14 @@ int main(int argc, char **argv) {
     ControlChannel channel(simulator);
     if (cli.isSet(control) && !channel.listenLocal(cli.value(control), &error))
         return usageError(QStringLiteral("cannot open the control socket: %1").arg(error));
+    std::unique_ptr<Broadcaster> broadcaster;
+    if (broadcastTarget) {
+        broadcaster = std::make_unique<Broadcaster>(*broadcastTarget, cli.value(windowTitle));
+        broadcaster->start(simulator.port());
+    }
+    ApiSwitch apiSwitch(simulator, broadcaster.get(), simulator.port());
+    channel.addCommand(QStringLiteral("api"),
+                       [&apiSwitch](const QStringList &args) { return apiSwitch.command(args); });
     channel.readStdin(cli.isSet(quitOnEof));
     QObject::connect(&channel, &ControlChannel::quitRequested, &app, [&] {
         simulator.close();

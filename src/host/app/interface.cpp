@@ -1,5 +1,6 @@
 #include "host/app/interface.h"
 
+#include "base/logging.h"
 #include "base/vtssocket.h"
 #include "engine/engine.h"
 #include "resources/texts.h"
@@ -10,6 +11,7 @@
 #include "storage/saveretry.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
+#include "vts/discovery.h"
 
 namespace kumopad {
 
@@ -21,6 +23,18 @@ Interface::Interface(KvStore &kv, Clock &clock, Host &host, WindowOps *window, Q
                                                         Translator::instance(), *m_runtime});
     m_engine = std::make_unique<Engine>(*m_services);
     m_storeObject = std::make_unique<StoreObject>(*m_services, *m_engine);
+
+    // VTube Studio's announcements on UDP; KUMOPAD_DISCOVERY_PORT picks another port or "off".
+    const QString portText = qEnvironmentVariable("KUMOPAD_DISCOVERY_PORT");
+    const DiscoveryPortSetting discovery = discoveryPortSetting(portText);
+    if (!discovery.valid)
+        qCWarning(lcHost).noquote() << "KUMOPAD_DISCOVERY_PORT" << portText
+                                    << "is not a port or \"off\"; listening on" << kDiscoveryPort;
+    if (discovery.port) {
+        m_discovery = std::make_unique<DiscoveryListener>(clock, *discovery.port);
+        m_discovery->start();
+        m_services->instances().setDiscovery(m_discovery.get());
+    }
 
     UiContext &ui = UiContext::current();
     ui.services = m_services.get();
@@ -38,6 +52,7 @@ Interface::~Interface() {
     m_storeObject.reset();
     m_engine.reset();
     m_services.reset();
+    m_discovery.reset();
 }
 
 AppStore &Interface::store() const { return m_services->store(); }

@@ -10,6 +10,7 @@ class AppStore;
 class Services;
 class Clock;
 class ConfigStore;
+class DiscoveryListener;
 class Engine;
 class Host;
 class KvStore;
@@ -41,6 +42,7 @@ private:
     std::unique_ptr<Services> m_services;
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<StoreObject> m_storeObject;
+    std::unique_ptr<DiscoveryListener> m_discovery;
 };
 
 } // namespace kumopad

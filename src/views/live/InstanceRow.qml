@@ -2,7 +2,8 @@ import QtQuick
 import Kumopad
 
 // One configured VTube Studio instance: status dot, "VTS :<port>", its label, the status badge
-// and the remove button.
+// and the remove button. While its VTube Studio announces that the API is off, the badge says so
+// and a line under the label tells where to switch it on.
 Rectangle {
     id: row
 
@@ -11,21 +12,24 @@ Rectangle {
     required property string label
     required property string status
     required property string dot
+    required property bool apiOff
 
     readonly property color dotColour: row.dot === "on" ? Theme.accentMark
                                        : row.dot === "warning" ? Theme.warn
                                        : row.dot === "error" ? Theme.danger
                                        : Theme.textFaint
-    readonly property string statusText: Texts.statusLabel(row.status, Texts.lang)
+    readonly property string statusText: row.apiOff ? Texts.t("apiOffShort", Texts.lang)
+                                                    : Texts.statusLabel(row.status, Texts.lang)
 
     signal remove(string id)
 
-    implicitHeight: 52
+    implicitHeight: row.apiOff ? offHint.y + offHint.implicitHeight + 8 : 52
     radius: Theme.radiusSmall
     color: hover.hovered ? Theme.surface2 : "transparent"
 
     Accessible.role: Accessible.ListItem
     Accessible.name: "VTS :" + row.port + ", " + row.label + ", " + row.statusText
+                     + (row.apiOff ? ", " + Texts.t("apiOffHint", Texts.lang) : "")
 
     HoverHandler {
         id: hover
@@ -61,16 +65,36 @@ Rectangle {
     }
 
     Text {
+        id: labelText
         anchors.left: address.left
         anchors.right: removeButton.left
         anchors.rightMargin: 8
         anchors.top: address.bottom
         anchors.topMargin: 3
+        // May be a window title another program announced: never read as markup.
+        textFormat: Text.PlainText
         text: row.label
         color: Theme.textDim
         font.family: Theme.bodyFont
         font.pixelSize: 12
         elide: Text.ElideRight
+    }
+
+    Text {
+        id: offHint
+        objectName: "apiOffHint"
+        anchors.left: labelText.left
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.top: labelText.bottom
+        anchors.topMargin: 3
+        visible: row.apiOff
+        text: Texts.t("apiOffHint", Texts.lang)
+        color: Theme.dark ? Theme.warn : Theme.warnDeep
+        font.family: Theme.bodyFont
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+        Accessible.ignored: true // part of the row's name
     }
 
     Rectangle {

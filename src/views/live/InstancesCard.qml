@@ -4,7 +4,9 @@ import QtQuick.Controls.Basic
 import Kumopad
 
 // The instances card: the head with the number of instances, the add row (port field and Add
-// button), one line per instance, the Reload button and the hint about VTube Studio's API.
+// button), one line per instance, the VTube Studio instances found on this computer that are not
+// added yet (each with its own Add button), the Reload button and the hint about VTube Studio's
+// API.
 Rectangle {
     id: card
 
@@ -201,7 +203,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: addRow.bottom
-        anchors.bottom: reloadButton.top
+        anchors.bottom: found.visible ? found.top : reloadButton.top
         anchors.leftMargin: card.padding - 8
         anchors.rightMargin: card.padding - 8
         anchors.topMargin: 12
@@ -215,6 +217,40 @@ Rectangle {
         delegate: InstanceRow {
             width: ListView.view.width
             onRemove: (id) => card.instances.remove(id)
+        }
+    }
+
+    Column {
+        id: found
+        objectName: "foundInstances"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: reloadButton.top
+        anchors.leftMargin: card.padding - 8
+        anchors.rightMargin: card.padding - 8
+        anchors.bottomMargin: 12
+        visible: card.instances.foundCount > 0
+        spacing: 2
+
+        Text {
+            x: 8
+            width: parent.width - 16
+            text: Texts.t("foundHere", Texts.lang)
+            color: Theme.textDim
+            font.family: Theme.bodyFont
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+
+        Repeater {
+            model: card.instances.found
+            delegate: FoundInstanceRow {
+                width: found.width
+                onAdd: (id) => card.instances.addFound(id)
+            }
         }
     }
 
