@@ -105,17 +105,27 @@ QCoro::Task<FireOutcome> HotkeyEngine::triggerHotkey(QString hotkeyId) {
     // Copy what the rules read now: the flip and the timers follow the state at the start.
     const HotkeyEntry *entry = m_store.state().hotkey(hotkeyId);
     Clock &clock = m_store.clock();
-    const bool newOn = !entry->enabled;
+    // A hotkey that is on in one instance and off in another is turned on everywhere: the
+    // instances where it is off are triggered (an expression is set on in all of them).
+    const bool mixed = entry->mixed;
+    const bool newOn = mixed || !entry->enabled;
     const double cooldown = entry->cooldown;
     const double autorevert = entry->autorevert;
+    const bool expression = setsExpression(entry->type, entry->file);
+    const QString file = entry->file;
 
-    const QList<std::shared_ptr<VtsClient>> sessions = m_store.instances().connectedSessions();
+    QList<std::shared_ptr<VtsClient>> sessions = m_store.instances().connectedSessions();
+    if (mixed && !expression)
+        sessions.removeIf([&](const std::shared_ptr<VtsClient> &session) {
+            return instanceHotkeyOn(m_store.state(), session->port(), hotkeyId);
+        });
     std::weak_ptr<bool> alive = m_alive;
     const int generation = m_store.generation();
     std::vector<QCoro::Task<VtsStatus>> inFlight;
     inFlight.reserve(sessions.size());
     for (const auto &session : sessions)
-        inFlight.push_back(session->triggerHotkey(hotkeyId));
+        inFlight.push_back(mixed && expression ? session->setExpressionActive(file, true, 0)
+                                               : session->triggerHotkey(hotkeyId));
     bool accepted = false;
     for (auto &request : inFlight)
         accepted = (co_await request).ok() || accepted;
@@ -157,6 +167,8 @@ QCoro::Task<FireOutcome> HotkeyEngine::triggerHotkey(QString hotkeyId) {
                 h.enabled = false;
             }
         }
+        if (mixed)
+            clearInstanceHotkey(s, hotkeyId);
     });
 
     if (newOn && autorevert > 0)

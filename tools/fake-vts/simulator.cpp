@@ -71,6 +71,7 @@ const Simulator::RequestType Simulator::kRequestTypes[] = {
     {"PostProcessingUpdateRequest", true, &Simulator::postProcessingUpdate},
     {"ItemUnloadRequest", true, &Simulator::itemUnload},
     {"InjectParameterDataRequest", true, &Simulator::injectParameterData},
+    {"EventSubscriptionRequest", true, &Simulator::eventSubscription},
 };
 
 Simulator::Simulator(Catalog catalog, MessageLog &log, QObject *parent)
@@ -141,11 +142,19 @@ kumopad::Status Simulator::loadModel(const QString &modelID) {
     m_modelLoadedAtMs = m_clock.elapsed();
     m_tintedBy.reset();
     m_log.event(0, QStringLiteral("modelLoaded"), {{"modelID", toStd(modelID)}});
+    emitEvent(QStringLiteral("ModelLoadedEvent"), {{"modelLoaded", true},
+                                                   {"modelName", toStd(m_model->modelName)},
+                                                   {"modelID", toStd(m_model->modelID)}});
     return kumopad::succeeded();
 }
 
 void Simulator::unloadModel() {
+    const std::optional<SimModel> was = std::move(m_model);
     m_model.reset();
+    if (was)
+        emitEvent(QStringLiteral("ModelLoadedEvent"), {{"modelLoaded", false},
+                                                       {"modelName", toStd(was->modelName)},
+                                                       {"modelID", toStd(was->modelID)}});
     m_tintedBy.reset();
     m_log.event(0, QStringLiteral("modelUnloaded"));
 }

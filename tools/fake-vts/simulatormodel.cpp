@@ -116,11 +116,19 @@ void Simulator::pumpHotkeys() {
         const QueuedTrigger next = m_hotkeyQueue.front();
         m_hotkeyQueue.pop_front();
         m_lastHotkeyMs = now;
-        respond(next.session, next.request, executeHotkey(next.hotkeyID));
+        Json event;
+        const Outcome outcome = executeHotkey(next.hotkeyID, next.session != 0, event);
+        if (!m_eventsAfterAnswer && !event.is_null())
+            emitEvent(QStringLiteral("HotkeyTriggeredEvent"), event);
+        if (next.session != 0)
+            respond(next.session, next.request, outcome);
+        if (m_eventsAfterAnswer && !event.is_null())
+            emitEvent(QStringLiteral("HotkeyTriggeredEvent"), event);
     }
 }
 
-Simulator::Outcome Simulator::executeHotkey(const QString &hotkeyID) {
+Simulator::Outcome Simulator::executeHotkey(const QString &hotkeyID, bool byApi, Json &event) {
+    event = Json();
     // The model may have changed while the trigger waited in the queue.
     const SimHotkey *hotkey = m_model ? m_model->hotkeyById(hotkeyID) : nullptr;
     if (!hotkey)
@@ -149,7 +157,8 @@ Simulator::Outcome Simulator::executeHotkey(const QString &hotkeyID) {
         m_activePreset = h.file;
     }
     m_log.event(0, QStringLiteral("hotkeyExecuted"),
-                {{"hotkeyID", toStd(h.hotkeyID)}, {"type", toStd(h.type)}});
+                {{"hotkeyID", toStd(h.hotkeyID)}, {"type", toStd(h.type)}, {"byAPI", byApi}});
+    event = hotkeyEvent(h, byApi);
     return Outcome::reply({{"hotkeyID", toStd(h.hotkeyID)}});
 }
 

@@ -51,6 +51,7 @@ enum : int {
     ExpressionActivationRequestInvalidFilename = 650,
     ExpressionActivationRequestFileNotFound = 651,
     ExpressionActivationRequestNoModelLoaded = 652,
+    EventSubscriptionRequestEventTypeUnknown = 950,
     PostProcessingUpdateRequestCannotUpdateRightNow = 1200,
     PostProcessingUpdateRequestFadeTimeInvalid = 1201,
     PostProcessingUpdateRequestLoadingPresetAndValues = 1202,
