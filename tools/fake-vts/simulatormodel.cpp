@@ -56,7 +56,8 @@ Simulator::Outcome Simulator::currentModel(Session &, const Request &) {
 Simulator::Outcome Simulator::hotkeysInCurrentModel(Session &, const Request &request) {
     const QString wanted = str(request.data, "modelID");
     const SimModel *model = m_model ? &*m_model : nullptr;
-    if (!wanted.isEmpty()) {
+    // The loaded model as it is now (its settings may have changed since it was loaded).
+    if (!wanted.isEmpty() && !(m_model && m_model->modelID == wanted)) {
         model = m_catalog.model(wanted);
         if (!model)
             return Outcome::error(ErrorID::ModelIDNotFound,
