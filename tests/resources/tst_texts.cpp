@@ -62,7 +62,7 @@ const QStringList kExpectedKeys = {
     // Gear and context menus
     "language", "showBindings", "exportCfg", "importCfg", "exportFailed", "importFailed", "importNotStored",
     "feedbackHelp", "unpin", "pinTop", "unlock", "lock", "editIconItem", "editComboItem",
-    "cooldownItem", "conditionsItem", "autoRevertItem",
+    "cooldownItem", "conditionsItem", "autoRevertItem", "hotkeyMixed",
     // Tray menu
     "trayShow", "trayExpand", "trayQuit",
     // Exclusive groups
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QStringList keys;
         for (const TextRow &row : textTable())
             keys << QString::fromUtf8(row.key);
-        QCOMPARE(keys.size(), 219);
+        QCOMPARE(keys.size(), 220);
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()); // no key twice
         QStringList expected = kExpectedKeys;
         expected.sort();
