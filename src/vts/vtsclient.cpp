@@ -156,9 +156,7 @@ struct VtsClient::Private {
         ++socketGen;
         handshakeTimer.cancel();
         hotkeyRetryTimer.cancel();
-        subscribed.clear();
-        ownTriggers.clear();
-        ownTriggerTimer.cancel();
+        connectionGone();
         failUntimedRequests();
         if (!socket)
             return;
@@ -245,10 +243,18 @@ struct VtsClient::Private {
         authenticate(q->shared_from_this(), gen);
     }
 
+    // What belongs to the connection that just went: VTube Studio drops its subscriptions.
+    void connectionGone() {
+        subscribed.clear();
+        ownTriggers.clear();
+        ownTriggerTimer.cancel();
+    }
+
     void onClose(quint64 gen) {
         if (stale(gen))
             return;
         handshakeTimer.cancel();
+        connectionGone();
         setStatus(SessionStatus::Disconnected);
         scheduleReconnect();
         if (!stale(gen))
@@ -259,6 +265,7 @@ struct VtsClient::Private {
         if (stale(gen))
             return;
         handshakeTimer.cancel();
+        connectionGone();
         qCDebug(lcVts) << "port" << port << "socket error:" << error; // every 5 s while VTS is away
         setStatus(SessionStatus::Error);
         scheduleReconnect();
