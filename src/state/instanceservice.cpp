@@ -261,6 +261,7 @@ void InstanceService::_loadModelProfile(const QString &modelId) {
             s.actionOrder = order;
         }
         s.hotkeyOrder = profile.hotkeyOrder.value_or(QStringList{});
+        settleInstanceHotkeys(s);
     });
 }
 
@@ -317,6 +318,8 @@ void InstanceService::_onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> 
         } else {
             s.hotkeyOrder = deckIds;
         }
+        // The rebuilt deck is mixed where the instances still disagree.
+        settleInstanceHotkeys(s);
     });
 
     // Automatic icons for hotkeys that have none, stored or live; saved once.

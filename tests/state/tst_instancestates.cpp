@@ -222,6 +222,12 @@ private Q_SLOTS:
         h.settle();
         QVERIFY(h.store->state().hotkey("wave")->mixed);
         QVERIFY(!h.store->state().hotkey("wave")->enabled);
+        // The list read again after a settings change rebuilds the deck: still mixed.
+        h.peers.at(8001).pushEvent("ModelConfigChangedEvent",
+                                   {{"modelID", "m1"}, {"hotkeyConfigChanged", true}});
+        h.settle();
+        QCOMPARE(h.peers.at(8001).sentOf("HotkeysInCurrentModelRequest").size(), 2);
+        QVERIFY(h.store->state().hotkey("wave")->mixed);
         h.peers.at(8002).closeFromPeer();
         h.settle();
         // Only the first remains, and it never changed.
