@@ -3,10 +3,10 @@
 #include "base/ids.h"
 #include "host/modelmetadata.h"
 #include "resources/autoicon.h"
-#include "state/appstore.h"
-#include "state/profileservice.h"
 #include "storage/configstore.h"
 #include "storage/profile.h"
+#include "state/appstore.h"
+#include "state/profileservice.h"
 #include "vts/vtsclient.h"
 
 #include <QSet>

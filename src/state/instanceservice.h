@@ -2,8 +2,8 @@
 
 #include "base/vtshotkey.h"
 #include "base/vtssocket.h"
-#include "state/sessionregistry.h"
 #include "storage/records.h"
+#include "state/sessionregistry.h"
 #include "vts/protocol.h"
 
 #include <QHash>

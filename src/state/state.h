@@ -116,8 +116,7 @@ enum class Field : quint32 {
 Q_DECLARE_FLAGS(Fields, Field)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fields)
 
-// -- each instance's own hotkey state
-// --------------------------------------------------------------
+// -- each instance's own hotkey state ------------------------------------------------------------
 //
 // The deck shows one on/off per hotkey; VTube Studio keeps one per instance. What an instance
 // reports (an executed hotkey, its active expressions) is kept for it in
