@@ -225,6 +225,10 @@ void HotkeyEngine::sweepConditions() {
             for (auto &h : s.hotkeys)
                 if (offIds.contains(h.id))
                     h.enabled = false;
+            // An expression was set off in every instance: they agree now.
+            for (const auto &t : off)
+                if (setsExpression(t.type, t.file))
+                    clearInstanceHotkey(s, t.id);
         });
     }
 }
@@ -270,6 +274,11 @@ QCoro::Task<FireOutcome> HotkeyEngine::toggleCombo(QString comboId) {
         for (auto &h : s.hotkeys)
             if (memberSet.contains(h.id))
                 h.enabled = newOn;
+        // Expressions were set in every instance: they agree now (toggled ones keep what each
+        // instance reports).
+        for (const auto &m : members)
+            if (setsExpression(m.type, m.file))
+                clearInstanceHotkey(s, m.id);
     });
     sweepConditions();
     m_store.profiles().saveCurrentProfile();

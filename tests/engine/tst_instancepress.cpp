@@ -78,6 +78,23 @@ private Q_SLOTS:
         QVERIFY(!f.hotkey(id).enabled);
     }
 
+    // A combo sets its expressions in every instance: a mixed expression member agrees after.
+    void aComboSettlesAMixedExpression() {
+        DeckFixture f(deck, {8002});
+        HotkeyEngine engine(f.store());
+        Combo c;
+        c.id = "c1";
+        c.members = {"smile"};
+        f.store().profiles().addCombo(c);
+        f.store().setState([&](State &s) { reportInstanceHotkeys(s, 8002, {{"smile", true}}); });
+        QVERIFY(f.hotkey("smile").mixed);
+        auto switched = track(engine.toggleCombo("c1"));
+        f.h.settle();
+        QVERIFY(switched->has_value());
+        QVERIFY(f.hotkey("smile").enabled);
+        QVERIFY(!f.hotkey("smile").mixed);
+    }
+
     // The execution event of Kumopad's own trigger does not flip the deck a second time,
     // whether it comes before or after the answer.
     void anOwnTriggerIsCountedOnce_data() {
