@@ -106,17 +106,27 @@ QCoro::Task<FireOutcome> HotkeyEngine::triggerHotkey(QString hotkeyId) {
     // Copy what the rules read now: the flip and the timers follow the state at the start.
     const HotkeyEntry *entry = m_store.state().hotkey(hotkeyId);
     Clock &clock = m_services.clock();
-    const bool newOn = !entry->enabled;
+    // A hotkey that is on in one instance and off in another is turned on everywhere: the
+    // instances where it is off are triggered (an expression is set on in all of them).
+    const bool mixed = entry->mixed;
+    const bool newOn = mixed || !entry->enabled;
     const double cooldown = entry->cooldown;
     const double autorevert = entry->autorevert;
+    const bool expression = setsExpression(entry->type, entry->file);
+    const QString file = entry->file;
 
-    const QList<std::shared_ptr<VtsClient>> sessions = m_services.instances().connectedSessions();
+    QList<std::shared_ptr<VtsClient>> sessions = m_services.instances().connectedSessions();
+    if (mixed && !expression)
+        sessions.removeIf([&](const std::shared_ptr<VtsClient> &session) {
+            return instanceHotkeyOn(m_store.state(), session->port(), hotkeyId);
+        });
     std::weak_ptr<bool> alive = m_alive;
     const int generation = m_services.generation();
     std::vector<QCoro::Task<VtsStatus>> inFlight;
     inFlight.reserve(sessions.size());
     for (const auto &session : sessions)
-        inFlight.push_back(session->triggerHotkey(hotkeyId));
+        inFlight.push_back(mixed && expression ? session->setExpressionActive(file, true, 0)
+                                               : session->triggerHotkey(hotkeyId));
     bool accepted = false;
     for (auto &request : inFlight)
         accepted = (co_await request).ok() || accepted;
@@ -158,6 +168,8 @@ QCoro::Task<FireOutcome> HotkeyEngine::triggerHotkey(QString hotkeyId) {
                 h.enabled = false;
             }
         }
+        if (mixed)
+            clearInstanceHotkey(s, hotkeyId);
     });
 
     if (newOn && autorevert > 0)
@@ -214,6 +226,10 @@ void HotkeyEngine::sweepConditions() {
             for (auto &h : s.hotkeys)
                 if (offIds.contains(h.id))
                     h.enabled = false;
+            // An expression was set off in every instance: they agree now.
+            for (const auto &t : off)
+                if (setsExpression(t.type, t.file))
+                    clearInstanceHotkey(s, t.id);
         });
     }
 }
@@ -259,6 +275,11 @@ QCoro::Task<FireOutcome> HotkeyEngine::toggleCombo(QString comboId) {
         for (auto &h : s.hotkeys)
             if (memberSet.contains(h.id))
                 h.enabled = newOn;
+        // Expressions were set in every instance: they agree now (toggled ones keep what each
+        // instance reports).
+        for (const auto &m : members)
+            if (setsExpression(m.type, m.file))
+                clearInstanceHotkey(s, m.id);
     });
     sweepConditions();
     m_services.profiles().saveCurrentProfile();

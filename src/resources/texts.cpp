@@ -238,6 +238,7 @@ constexpr TextRow kRows[] = {
     {"cooldownItem",     "冷卻時間",               "Cooldown",              "クールダウン"},
     {"conditionsItem",   "觸發條件",               "Conditions",            "発動条件"},
     {"autoRevertItem",   "自動還原",               "Auto-revert",           "自動解除"},
+    {"hotkeyMixed",      "部分視窗開啟，部分關閉", "On in some windows, off in others", "一部のウィンドウでオン、他はオフ"},
 
     // Tray menu
     {"trayShow",         "顯示主介面",             "Show window",           "ウィンドウを表示"},

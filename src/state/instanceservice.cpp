@@ -15,6 +15,20 @@
 namespace kumopad {
 
 namespace {
+// Whether a hotkey's expression file is the expression VTube Studio lists as `file`: the same
+// name, else the same file name without folders, in any case.
+bool sameExpressionFile(const QString &hotkeyFile, const QString &file) {
+    if (hotkeyFile == file)
+        return true;
+    const auto baseName = [](const QString &f) {
+        return f.mid(std::max(f.lastIndexOf(QLatin1Char('/')), f.lastIndexOf(QLatin1Char('\\'))) +
+                     1);
+    };
+    return baseName(hotkeyFile).compare(baseName(file), Qt::CaseInsensitive) == 0;
+}
+
+const QLatin1String toggleExpressionType("ToggleExpression");
+
 // The stored "hotkey_meta" object of a profile; an empty object when there is none.
 Json storedHotkeyMeta(const std::optional<Json> &profile) {
     const Json *meta = profile ? member(*profile, "hotkey_meta") : nullptr;
@@ -95,6 +109,18 @@ void InstanceService::connectInstance(int port, const std::optional<QString> &to
     QObject::connect(
         client.get(), &VtsClient::hotkeysLoaded, context,
         [this, port](const QList<VtsHotkey> &hotkeys) { _onInstanceHotkeysLoaded(port, hotkeys); });
+    QObject::connect(client.get(), &VtsClient::hotkeyTriggered, context,
+                     [this, port](const vtsapi::HotkeyTriggeredEvent::Data &event, bool own) {
+                         _onInstanceHotkeyTriggered(port, event, own);
+                     });
+    QObject::connect(client.get(), &VtsClient::expressionsRead, context,
+                     [this, port](const QList<vtsapi::ExpressionState::Expression> &list) {
+                         _onInstanceExpressions(port, list);
+                     });
+    QObject::connect(client.get(), &VtsClient::modelLoadedEvent, context,
+                     [this, port](const vtsapi::ModelLoadedEvent::Data &event) {
+                         _onInstanceModelLoaded(port, event);
+                     });
     client->connect();
 }
 
@@ -192,6 +218,7 @@ void InstanceService::reloadInstances() {
 void InstanceService::_onInstanceStatusChange(int port, SessionStatus status) {
     auto client = m_sessions.find(port);
     const std::optional<QString> token = client ? client->authToken() : std::nullopt;
+    bool changed = false;
     m_deps.store.setState([&](State &s) {
         for (auto &inst : s.instances)
             if (inst.config.port == port) {
@@ -199,9 +226,14 @@ void InstanceService::_onInstanceStatusChange(int port, SessionStatus status) {
                 if (token)
                     inst.config.authToken = token;
             }
+        // An instance that left no longer holds a hotkey mixed; one that came back reads its
+        // expressions again.
+        changed = settleInstanceHotkeys(s);
     });
     if (token && m_deps.store.state().instanceByPort(port))
         writeInstances();
+    if (changed)
+        m_deps.profiles.saveCurrentProfile();
 }
 
 void InstanceService::_onInstanceToken(int port, const QString &token) {
@@ -220,7 +252,9 @@ void InstanceService::_onInstanceModelChanged(int port, const QString &modelId,
             if (inst.config.port == port) {
                 inst.modelId = modelId;
                 inst.modelName = modelName;
+                inst.hotkeyOn.clear(); // read again with the model's expressions
             }
+        settleInstanceHotkeys(s);
     });
     const InstanceState *current = m_deps.store.state().currentInstance();
     if (!current || current->config.port != port)
@@ -275,6 +309,7 @@ void InstanceService::_loadModelProfile(const QString &modelId) {
             s.actionOrder = order;
         }
         s.hotkeyOrder = profile.hotkeyOrder.value_or(QStringList{});
+        settleInstanceHotkeys(s);
     });
 }
 
@@ -331,6 +366,8 @@ void InstanceService::_onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> 
         } else {
             s.hotkeyOrder = deckIds;
         }
+        // The rebuilt deck is mixed where the instances still disagree.
+        settleInstanceHotkeys(s);
     });
 
     // Automatic icons for hotkeys that have none, stored or live; saved once.
@@ -411,6 +448,72 @@ QCoro::Task<> InstanceService::importMetadata(QString modelId, QString vtsModelN
         if (!meta.iconDataUrl.isEmpty())
             s.currentModelIcon = meta.iconDataUrl;
     });
+}
+
+// ---------------------------------------------------------------------------------------------
+// What VTube Studio reports by itself
+
+void InstanceService::reportHotkeys(int port, const QHash<QString, bool> &on) {
+    if (on.isEmpty())
+        return;
+    bool changed = false;
+    m_deps.store.setState([&](State &s) { changed = reportInstanceHotkeys(s, port, on); });
+    if (changed)
+        m_deps.profiles.saveCurrentProfile();
+}
+
+void InstanceService::_onInstanceHotkeyTriggered(int port,
+                                                 const vtsapi::HotkeyTriggeredEvent::Data &event,
+                                                 bool ownRequest) {
+    // Kumopad's own triggers are counted where they are sent; an item's hotkeys are not the
+    // deck's; expressions follow the state read after the event.
+    if (ownRequest || event.isLive2DItem || event.hotkeyAction == toggleExpressionType ||
+        event.hotkeyAction == QLatin1String("RemoveAllExpressions"))
+        return;
+    const State &state = m_deps.store.state();
+    const InstanceState *inst = state.instanceByPort(port);
+    if (!inst || !showsDeckModel(state, *inst) ||
+        (!event.modelId.isEmpty() && inst->modelId != event.modelId))
+        return;
+    const HotkeyEntry *h = state.hotkey(event.hotkeyId);
+    if (!h || (h->type == toggleExpressionType && !h->file.isEmpty()))
+        return;
+    reportHotkeys(port, {{h->id, !instanceHotkeyOn(state, port, h->id)}});
+}
+
+void InstanceService::_onInstanceExpressions(
+    int port, const QList<vtsapi::ExpressionState::Expression> &expressions) {
+    const State &state = m_deps.store.state();
+    const InstanceState *inst = state.instanceByPort(port);
+    if (!inst || !showsDeckModel(state, *inst))
+        return;
+    QHash<QString, bool> on;
+    for (const auto &h : state.hotkeys) {
+        if (h.type != toggleExpressionType || h.file.isEmpty())
+            continue;
+        for (const auto &e : expressions)
+            if (sameExpressionFile(h.file, e.file)) {
+                on.insert(h.id, e.active);
+                break;
+            }
+    }
+    reportHotkeys(port, on);
+}
+
+void InstanceService::_onInstanceModelLoaded(int port,
+                                             const vtsapi::ModelLoadedEvent::Data &event) {
+    if (event.modelLoaded)
+        return; // the session reads the model and its expressions
+    const State &state = m_deps.store.state();
+    const InstanceState *inst = state.instanceByPort(port);
+    if (!inst || !showsDeckModel(state, *inst) ||
+        (!event.modelId.isEmpty() && inst->modelId != event.modelId))
+        return;
+    QHash<QString, bool> off;
+    for (const auto &h : state.hotkeys)
+        if (h.type == toggleExpressionType && !h.file.isEmpty())
+            off.insert(h.id, false);
+    reportHotkeys(port, off);
 }
 
 } // namespace kumopad

@@ -5,6 +5,7 @@
 #include "state/sessionregistry.h"
 #include "storage/records.h"
 #include "vts/discovery.h"
+#include "vts/protocol.h"
 
 #include <QHash>
 #include <QList>
@@ -75,6 +76,17 @@ public:
     void _onInstanceModelChanged(int port, const QString &modelId, const QString &modelName);
     void _onInstanceHotkeysLoaded(int port, const QList<VtsHotkey> &hotkeys);
     void _loadModelProfile(const QString &modelId);
+    // A hotkey executed in the instance: one Kumopad did not send flips that instance's state
+    // of the hotkey as a press would, without sending anything and without the deck's rules
+    // (lock, cooldown, groups, conditions). Expression hotkeys wait for the expression states.
+    void _onInstanceHotkeyTriggered(int port, const vtsapi::HotkeyTriggeredEvent::Data &event,
+                                    bool ownRequest);
+    // The instance's active expressions set its state of every expression hotkey of the deck
+    // whose file is among them.
+    void _onInstanceExpressions(int port,
+                                const QList<vtsapi::ExpressionState::Expression> &expressions);
+    // An unloaded model takes its expressions with it.
+    void _onInstanceModelLoaded(int port, const vtsapi::ModelLoadedEvent::Data &event);
 
     // The engine registers how to stop the perma loop, which loading another model does.
     void setPermaLoopStopper(std::function<void()> stop) { m_stopPermaLoop = std::move(stop); }
@@ -87,6 +99,8 @@ private:
     void connectInstance(int port, const std::optional<QString> &token);
     void writeInstances();
     void applyAnnouncements();
+    // Records what an instance reports and settles the deck; saves when an on/off changed.
+    void reportHotkeys(int port, const QHash<QString, bool> &on);
     // tabsWithoutFolders: the tabs to show instead of the profile's folder tabs when the file
     // turns out to have no folders any more; none when the tabs are not the folders.
     QCoro::Task<> importMetadata(QString modelId, QString vtsModelName, QString iconName,

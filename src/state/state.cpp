@@ -1,5 +1,7 @@
 #include "state/state.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace kumopad {
@@ -33,6 +35,74 @@ const InstanceState *State::currentInstance() const {
         if (i.status == SessionStatus::Connected)
             return &i;
     return nullptr;
+}
+
+bool showsDeckModel(const State &state, const InstanceState &instance) {
+    return instance.status == SessionStatus::Connected && state.currentModelId &&
+           instance.modelId == state.currentModelId;
+}
+
+bool instanceHotkeyOn(const State &state, int port, const QString &hotkeyId) {
+    const InstanceState *inst = state.instanceByPort(port);
+    const HotkeyEntry *h = state.hotkey(hotkeyId);
+    const bool deck = h && h->enabled;
+    return inst ? inst->hotkeyOn.value(hotkeyId, deck) : deck;
+}
+
+bool reportInstanceHotkeys(State &state, int port, const QHash<QString, bool> &on) {
+    for (auto &inst : state.instances)
+        if (inst.config.port == port)
+            for (auto it = on.cbegin(); it != on.cend(); ++it)
+                inst.hotkeyOn.insert(it.key(), it.value());
+    return settleInstanceHotkeys(state);
+}
+
+bool settleInstanceHotkeys(State &state) {
+    QSet<QString> reported;
+    for (auto &inst : state.instances) {
+        if (!showsDeckModel(state, inst)) {
+            inst.hotkeyOn.clear();
+            continue;
+        }
+        for (auto it = inst.hotkeyOn.cbegin(); it != inst.hotkeyOn.cend(); ++it)
+            reported.insert(it.key());
+    }
+    bool changed = false;
+    for (auto &h : state.hotkeys) {
+        if (!reported.contains(h.id)) {
+            h.mixed = false;
+            continue;
+        }
+        std::optional<bool> agreed;
+        bool disagree = false;
+        for (const auto &inst : std::as_const(state.instances)) {
+            if (!showsDeckModel(state, inst))
+                continue;
+            const bool on = inst.hotkeyOn.value(h.id, h.enabled);
+            if (agreed && *agreed != on)
+                disagree = true;
+            agreed = on;
+        }
+        h.mixed = disagree;
+        if (disagree || !agreed)
+            continue;
+        changed = changed || h.enabled != *agreed;
+        h.enabled = *agreed;
+        for (auto &inst : state.instances)
+            inst.hotkeyOn.remove(h.id);
+    }
+    // Reports for hotkeys the deck does not hold are of no use.
+    for (auto &inst : state.instances)
+        inst.hotkeyOn.removeIf([&](const auto &entry) { return !state.hotkey(entry.key()); });
+    return changed;
+}
+
+void clearInstanceHotkey(State &state, const QString &hotkeyId) {
+    for (auto &inst : state.instances)
+        inst.hotkeyOn.remove(hotkeyId);
+    for (auto &h : state.hotkeys)
+        if (h.id == hotkeyId)
+            h.mixed = false;
 }
 
 Fields diffFields(const State &a, const State &b) {

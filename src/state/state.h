@@ -116,6 +116,27 @@ enum class Field : quint32 {
 Q_DECLARE_FLAGS(Fields, Field)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Fields)
 
+// -- each instance's own hotkey state ------------------------------------------------------------
+//
+// The deck shows one on/off per hotkey; VTube Studio keeps one per instance. What an instance
+// reports (an executed hotkey, its active expressions) is kept for it in
+// InstanceState::hotkeyOn only while it disagrees with another instance: where every instance that
+// shows the deck's model agrees, the deck takes that state; where they disagree, the hotkey is
+// mixed and the deck's own on/off stays as it was.
+
+// Whether the instance's state counts for the deck: connected, with the deck's model.
+bool showsDeckModel(const State &state, const InstanceState &instance);
+// The hotkey's state in the instance on `port`: what it reported, else the deck's.
+bool instanceHotkeyOn(const State &state, int port, const QString &hotkeyId);
+// Records what the instance on `port` reports for these hotkeys, then settles. Whether the on/off
+// of any hotkey of the deck changed.
+bool reportInstanceHotkeys(State &state, int port, const QHash<QString, bool> &on);
+// Settles every hotkey after instances left, reconnected or changed model: what instances that no
+// longer show the deck's model reported is dropped. Whether any on/off changed.
+bool settleInstanceHotkeys(State &state);
+// A press brought every instance to the deck's state of this hotkey.
+void clearInstanceHotkey(State &state, const QString &hotkeyId);
+
 // Which fields differ between two states (shared containers compare in constant time).
 Fields diffFields(const State &a, const State &b);
 

@@ -88,6 +88,8 @@ struct InstanceState {
     QList<VtsHotkey> hotkeys;
     // Its VTube Studio announces that the API is switched off in its settings (never stored).
     bool apiOff = false;
+    // Runtime only: hotkey id -> on, where what this instance reported differs from the others.
+    QHash<QString, bool> hotkeyOn;
 
     bool operator==(const InstanceState &) const = default;
 };
@@ -270,6 +272,7 @@ struct HotkeyEntry {
     std::optional<QString> cat;
     CatSource catSource = CatSource::Name;
     std::optional<qint64> cooldownUntil; // runtime only
+    bool mixed = false;                  // runtime only: on in one instance, off in another
     Json metaExtra = Json::object();     // unknown members of the stored meta, kept for saves
 
     bool operator==(const HotkeyEntry &) const = default;

@@ -52,7 +52,8 @@ QHash<int, QByteArray> DeckItemsModel::roleNames() const {
             {SlotWidthRole, "slotWidth"},
             {SlotHeightRole, "slotHeight"},
             {DraggedRole, "dragged"},
-            {ShownRole, "shown"}};
+            {ShownRole, "shown"},
+            {MixedRole, "mixed"}};
 }
 
 QVariant DeckItemsModel::data(const QModelIndex &index, int role) const {
@@ -101,6 +102,8 @@ QVariant DeckItemsModel::data(const QModelIndex &index, int role) const {
         return index.row() == m_dragRow;
     case ShownRole:
         return r.shown;
+    case MixedRole:
+        return v.mixed;
     default:
         return {};
     }
@@ -164,6 +167,7 @@ DeckItemsModel::Values DeckItemsModel::valuesOf(const State &state, const Collec
     v.keyShown = collected.view != QLatin1String("pin") &&
                  deck::bindingShown(collected.view, state.showBindings, h.key);
     v.on = h.enabled;
+    v.mixed = h.mixed;
     v.locked = h.locked;
     v.pinned = h.pinned;
     v.cooling = isCooling(h, nowMs);
@@ -274,6 +278,7 @@ void DeckItemsModel::applyValues(int row, const Values &v) {
     check(old.keyText != v.keyText, KeyTextRole);
     check(old.keyShown != v.keyShown, KeyShownRole);
     check(old.on != v.on, HotkeyOnRole);
+    check(old.mixed != v.mixed, MixedRole);
     check(old.locked != v.locked, LockedRole);
     check(old.pinned != v.pinned, PinnedRole);
     check(old.cooling != v.cooling, CoolingRole);

@@ -63,6 +63,7 @@ public:
         SlotHeightRole,
         DraggedRole,
         ShownRole,
+        MixedRole, // on in one connected instance, off in another
     };
     Q_ENUM(Role)
 
@@ -159,6 +160,7 @@ private:
         QString keyText;
         bool keyShown = false;
         bool on = false;
+        bool mixed = false;
         bool locked = false;
         bool pinned = false;
         bool cooling = false;

@@ -19,6 +19,10 @@ std::optional<QString> optionalString(const Json &obj, const char *key) {
     return s ? std::optional<QString>(toQt(*s)) : std::nullopt;
 }
 
+QString stringOf(const Json &obj, const char *key) {
+    return toQt(stringMember(obj, key).value_or(""));
+}
+
 template <class R> VtsResult<R> parsed(R r) { return VtsResult<R>::success(std::move(r)); }
 
 } // namespace
@@ -87,6 +91,46 @@ VtsResult<HotkeysInCurrentModel::Response>
 HotkeysInCurrentModel::Response::parse(const Json &data) {
     const Json *list = member(data, "availableHotkeys");
     return parsed(Response{list ? VtsHotkey::listFromJson(*list) : QList<VtsHotkey>{}});
+}
+
+Json EventSubscription::Request::toJson() const {
+    Json j = Json::object();
+    j["eventName"] = toStd(eventName);
+    j["subscribe"] = subscribe;
+    j["config"] = Json::object();
+    return j;
+}
+
+VtsResult<EventSubscription::Response> EventSubscription::Response::parse(const Json &data) {
+    Response r;
+    if (const Json *list = member(data, "subscribedEvents"); list && list->is_array())
+        for (const auto &e : *list)
+            if (e.is_string())
+                r.subscribedEvents << toQt(e.get<std::string>());
+    return parsed(std::move(r));
+}
+
+ModelLoadedEvent::Data ModelLoadedEvent::Data::parse(const Json &data) {
+    return {boolMember(data, "modelLoaded"), stringOf(data, "modelID"),
+            stringOf(data, "modelName")};
+}
+
+HotkeyTriggeredEvent::Data HotkeyTriggeredEvent::Data::parse(const Json &data) {
+    Data d;
+    d.hotkeyId = stringOf(data, "hotkeyID");
+    d.hotkeyName = VtsHotkey::shortenedName(stringOf(data, "hotkeyName"));
+    d.hotkeyAction = stringOf(data, "hotkeyAction");
+    d.hotkeyFile = stringOf(data, "hotkeyFile");
+    d.triggeredByApi = boolMember(data, "hotkeyTriggeredByAPI");
+    d.modelId = stringOf(data, "modelID");
+    d.modelName = stringOf(data, "modelName");
+    d.isLive2DItem = boolMember(data, "isLive2DItem");
+    return d;
+}
+
+ModelConfigChangedEvent::Data ModelConfigChangedEvent::Data::parse(const Json &data) {
+    return {stringOf(data, "modelID"), stringOf(data, "modelName"),
+            boolMember(data, "hotkeyConfigChanged")};
 }
 
 Json HotkeyTrigger::Request::toJson() const {

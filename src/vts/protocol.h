@@ -128,6 +128,24 @@ struct HotkeysInCurrentModel {
     };
 };
 
+// Subscribes this connection to one event (subscribe true) or ends the subscription (false),
+// with the event's config ({} for the events Kumopad uses). Sent once per event after
+// authentication, on every new connection (VTube Studio forgets the subscriptions of a closed
+// one). An APIError answer (VTube Studio before the Event API) leaves the session polling.
+// Reads data.subscribedEvents (names; a missing list is empty).
+struct EventSubscription {
+    static constexpr char name[] = "EventSubscriptionRequest";
+    struct Request {
+        QString eventName;
+        bool subscribe = true;
+        Json toJson() const; // eventName, subscribe, config {}
+    };
+    struct Response {
+        QStringList subscribedEvents;
+        static VtsResult<Response> parse(const Json &data);
+    };
+};
+
 // -- actions --------------------------------------------------------------------------------------
 
 // Fires one hotkey of the loaded model. The answer is not read.
@@ -152,8 +170,9 @@ struct ExpressionActivation {
     using Response = NoContent;
 };
 
-// Every expression of the model with its state (details true, expressionFile ""). Sent by the
-// switch-off of every expression. Reads `file` and `active` of each object in data.expressions,
+// Every expression of the model with its state (details true, expressionFile ""). Sent after
+// each model read, after a hotkey that changes expressions was executed, and by the switch-off
+// of every expression. Reads `file` and `active` of each object in data.expressions,
 // in order (a missing list is empty, a missing file reads as "", a missing state as off).
 struct ExpressionState {
     static constexpr char name[] = "ExpressionStateRequest";
@@ -217,12 +236,62 @@ struct InjectParameterData {
     using Response = NoContent;
 };
 
+// -- events ---------------------------------------------------------------------------------------
+
+// What VTube Studio sends by itself once subscribed: messageType is the event's name, requestID
+// the one of the subscription request, and `data` what parse() reads (members Kumopad does not
+// name are ignored; a missing one reads as empty or false).
+
+// A model was loaded (modelLoaded true) or unloaded (false).
+struct ModelLoadedEvent {
+    static constexpr char name[] = "ModelLoadedEvent";
+    struct Data {
+        bool modelLoaded = false;
+        QString modelId;
+        QString modelName;
+        static Data parse(const Json &data);
+    };
+};
+
+// A hotkey was executed: by a key press or gesture in VTube Studio (triggeredByApi false), or by
+// a HotkeyTriggerRequest of any plugin, this one included (true).
+struct HotkeyTriggeredEvent {
+    static constexpr char name[] = "HotkeyTriggeredEvent";
+    struct Data {
+        QString hotkeyId;
+        QString hotkeyName;
+        QString hotkeyAction; // the hotkey's type, e.g. "ToggleExpression"
+        QString hotkeyFile;
+        bool triggeredByApi = false;
+        QString modelId;
+        QString modelName;
+        bool isLive2DItem = false; // a hotkey of an item, not of the model
+        static Data parse(const Json &data);
+    };
+};
+
+// The user changed the loaded model's settings in VTube Studio; hotkeyConfigChanged says
+// whether its hotkeys were among them.
+struct ModelConfigChangedEvent {
+    static constexpr char name[] = "ModelConfigChangedEvent";
+    struct Data {
+        QString modelId;
+        QString modelName;
+        bool hotkeyConfigChanged = false;
+        static Data parse(const Json &data);
+    };
+};
+
+// Every event Kumopad subscribes to, in the order the subscriptions are sent.
+template <class... E> struct EventList {};
+using Events = EventList<ModelLoadedEvent, HotkeyTriggeredEvent, ModelConfigChangedEvent>;
+
 // Every message above, for checks that range over the whole table.
 template <class... M> struct MessageList {};
 using Messages =
     MessageList<APIState, AuthenticationToken, Authentication, CurrentModel, HotkeysInCurrentModel,
-                HotkeyTrigger, ExpressionActivation, ExpressionState, ColorTintReset,
-                PostProcessingReset, ItemUnloadAll, InjectParameterData>;
+                EventSubscription, HotkeyTrigger, ExpressionActivation, ExpressionState,
+                ColorTintReset, PostProcessingReset, ItemUnloadAll, InjectParameterData>;
 
 } // namespace vtsapi
 } // namespace kumopad

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <coroutine>
 #include <exception>
@@ -25,6 +26,16 @@ constexpr qint64 handshakeTimeoutMs = 10000;
 // A hotkey list that could not be read is asked again this often, this many times.
 constexpr qint64 hotkeyRetryDelayMs = 3000;
 constexpr int hotkeyRetryLimit = 5;
+// How long after its answer an own trigger still claims the event of its execution. VTube Studio
+// executes queued hotkeys one every five frames (32 at most), so the event may come a while
+// after the answer.
+constexpr qint64 ownTriggerGraceMs = 5000;
+
+// Hotkey types whose execution changes which expressions are active.
+bool changesExpressions(const QString &action) {
+    return action == QLatin1String("ToggleExpression") ||
+           action == QLatin1String("RemoveAllExpressions");
+}
 
 const QString notOpenText = QStringLiteral("WebSocket not open");
 const QString closedText = QStringLiteral("WebSocket closed");
@@ -86,6 +97,20 @@ struct VtsClient::Private {
     int hotkeyRetries = 0;
     quint64 reauthenticatedGen = 0; // the socket that last authenticated again after a loss
 
+    // The events this connection is subscribed to; a new connection starts without any.
+    QStringList subscribed;
+    // Triggers this session sent whose execution event is still to be told from others'.
+    struct OwnTrigger {
+        quint64 seq = 0;
+        QString hotkeyId;
+        bool answered = false; // answered successfully; waits for its event until `expires`
+        bool seen = false;     // its event came before its answer
+        qint64 expires = 0;
+    };
+    QList<OwnTrigger> ownTriggers;
+    quint64 ownTriggerSeq = 0;
+    TimerHandle ownTriggerTimer;
+
     SessionStatus status = SessionStatus::Disconnected;
     std::optional<QString> modelId;
     std::optional<QString> modelName;
@@ -96,7 +121,7 @@ struct VtsClient::Private {
     Private(VtsClient *q, int port, std::optional<QString> token, Clock &clock, VtsSocketFactory f)
         : q(q), port(port), authToken(std::move(token)), clock(clock), factory(std::move(f)),
           reconnectTimer(&clock), modelPollTimer(&clock), handshakeTimer(&clock),
-          hotkeyRetryTimer(&clock) {}
+          hotkeyRetryTimer(&clock), ownTriggerTimer(&clock) {}
 
     ~Private() {
         for (const auto &p : std::as_const(pendingRequests))
@@ -131,6 +156,7 @@ struct VtsClient::Private {
         ++socketGen;
         handshakeTimer.cancel();
         hotkeyRetryTimer.cancel();
+        connectionGone();
         failUntimedRequests();
         if (!socket)
             return;
@@ -217,10 +243,18 @@ struct VtsClient::Private {
         authenticate(q->shared_from_this(), gen);
     }
 
+    // What belongs to the connection that just went: VTube Studio drops its subscriptions.
+    void connectionGone() {
+        subscribed.clear();
+        ownTriggers.clear();
+        ownTriggerTimer.cancel();
+    }
+
     void onClose(quint64 gen) {
         if (stale(gen))
             return;
         handshakeTimer.cancel();
+        connectionGone();
         setStatus(SessionStatus::Disconnected);
         scheduleReconnect();
         if (!stale(gen))
@@ -231,6 +265,7 @@ struct VtsClient::Private {
         if (stale(gen))
             return;
         handshakeTimer.cancel();
+        connectionGone();
         qCDebug(lcVts) << "port" << port << "socket error:" << error; // every 5 s while VTS is away
         setStatus(SessionStatus::Error);
         scheduleReconnect();
@@ -271,6 +306,13 @@ struct VtsClient::Private {
         const auto message = parseJson(text);
         if (!message || !message->is_object())
             return;
+        // Events carry the requestID of their subscription, long answered: they are told by
+        // their type.
+        if (const auto type = stringMember(*message, "messageType");
+            type && isEventName(toQt(*type))) {
+            onEvent(gen, toQt(*type), vtsapi::dataOf(*message));
+            return;
+        }
         const auto requestId = stringMember(*message, "requestID");
         if (!requestId)
             return;
@@ -292,6 +334,142 @@ struct VtsClient::Private {
         } else {
             complete(id, VtsResult<Json>::success(*message));
         }
+    }
+
+    template <class... E> static bool isEventNameOf(const QString &type, vtsapi::EventList<E...>) {
+        return ((type == QLatin1String(E::name)) || ...);
+    }
+    static bool isEventName(const QString &type) { return isEventNameOf(type, vtsapi::Events{}); }
+
+    void onEvent(quint64 gen, const QString &type, const Json &data) {
+        if (stale(gen) || status != SessionStatus::Connected)
+            return;
+        auto self = q->shared_from_this();
+        if (type == QLatin1String(vtsapi::ModelLoadedEvent::name)) {
+            const auto event = vtsapi::ModelLoadedEvent::Data::parse(data);
+            qCDebug(lcVts) << "port" << port << "model"
+                           << (event.modelLoaded ? "loaded" : "unloaded") << event.modelId;
+            report("modelLoadedEvent", [&] { Q_EMIT q->modelLoadedEvent(event); });
+            if (event.modelLoaded && !stale(gen))
+                q->loadModelData();
+        } else if (type == QLatin1String(vtsapi::HotkeyTriggeredEvent::name)) {
+            const auto event = vtsapi::HotkeyTriggeredEvent::Data::parse(data);
+            const bool own = event.triggeredByApi && claimOwnTrigger(event.hotkeyId);
+            report("hotkeyTriggered", [&] { Q_EMIT q->hotkeyTriggered(event, own); });
+            if (!stale(gen) && !event.isLive2DItem && changesExpressions(event.hotkeyAction))
+                readExpressions(self, gen);
+        } else if (type == QLatin1String(vtsapi::ModelConfigChangedEvent::name)) {
+            const auto event = vtsapi::ModelConfigChangedEvent::Data::parse(data);
+            report("modelConfigChanged", [&] { Q_EMIT q->modelConfigChanged(event); });
+            if (stale(gen) || !event.hotkeyConfigChanged || !modelId || event.modelId != *modelId)
+                return;
+            // The list of the same model, read again: a list still on its way is dropped.
+            const quint64 read = ++modelRead;
+            hotkeyRetryTimer.cancel();
+            hotkeyRetries = 0;
+            loadHotkeys(self, read, gen);
+        }
+    }
+
+    // Own triggers: noted when sent (while hotkey events come), settled by their answer, and
+    // claimed by the first event of an API execution of the same hotkey, whichever comes first.
+    std::optional<quint64> noteOwnTrigger(const QString &hotkeyId) {
+        if (!subscribed.contains(QLatin1String(vtsapi::HotkeyTriggeredEvent::name)))
+            return std::nullopt;
+        OwnTrigger t;
+        t.seq = ++ownTriggerSeq;
+        t.hotkeyId = hotkeyId;
+        ownTriggers.push_back(t);
+        return t.seq;
+    }
+    void ownTriggerAnswered(quint64 seq, bool executed) {
+        for (qsizetype i = 0; i < ownTriggers.size(); ++i) {
+            OwnTrigger &t = ownTriggers[i];
+            if (t.seq != seq)
+                continue;
+            // A refused trigger is never executed, so no event comes for it.
+            if (!executed || t.seen) {
+                ownTriggers.removeAt(i);
+                return;
+            }
+            t.answered = true;
+            t.expires = clock.monotonicMs() + ownTriggerGraceMs;
+            if (!ownTriggerTimer.isActive())
+                armOwnTriggerExpiry();
+            return;
+        }
+    }
+    bool claimOwnTrigger(const QString &hotkeyId) {
+        for (qsizetype i = 0; i < ownTriggers.size(); ++i) {
+            OwnTrigger &t = ownTriggers[i];
+            if (t.seen || t.hotkeyId != hotkeyId)
+                continue;
+            if (t.answered)
+                ownTriggers.removeAt(i);
+            else
+                t.seen = true;
+            return true;
+        }
+        return false;
+    }
+    void armOwnTriggerExpiry() {
+        // Bookkeeping nobody sees: coarse.
+        ownTriggerTimer.singleShot(
+            ownTriggerGraceMs,
+            [w = weak()] {
+                auto self = w.lock();
+                if (!self)
+                    return;
+                Private *d = self->d.get();
+                const qint64 now = d->clock.monotonicMs();
+                d->ownTriggers.removeIf(
+                    [now](const OwnTrigger &t) { return t.answered && t.expires <= now; });
+                if (std::any_of(d->ownTriggers.cbegin(), d->ownTriggers.cend(),
+                                [](const OwnTrigger &t) { return t.answered; }))
+                    d->armOwnTriggerExpiry();
+            },
+            Clock::Precision::Coarse);
+    }
+
+    // Subscribes this connection to every event of the table, all at once. A refusal (a
+    // VTube Studio without the Event API, or without one of these events) leaves that event
+    // out: the model watch goes on noticing model changes.
+    static QCoro::Task<> subscribeEvents(std::shared_ptr<VtsClient> self, quint64 gen) {
+        co_await subscribeEach(self, gen, vtsapi::Events{});
+    }
+    template <class... E>
+    static QCoro::Task<> subscribeEach(std::shared_ptr<VtsClient> self, quint64 gen,
+                                       vtsapi::EventList<E...>) {
+        const QStringList names = {QString::fromLatin1(E::name)...};
+        std::vector<QCoro::Task<VtsResult<vtsapi::EventSubscription::Response>>> inFlight;
+        for (const auto &name : names) {
+            vtsapi::EventSubscription::Request r;
+            r.eventName = name;
+            inFlight.push_back(self->request<vtsapi::EventSubscription>(r));
+        }
+        Private *d = self->d.get();
+        for (std::size_t i = 0; i < inFlight.size(); ++i) {
+            const auto answer = co_await inFlight[i];
+            if (d->stale(gen))
+                co_return;
+            if (answer) {
+                if (!d->subscribed.contains(names[int(i)]))
+                    d->subscribed << names[int(i)];
+            } else {
+                qCDebug(lcVts) << "port" << d->port << "no" << names[int(i)] << "-"
+                               << answer.error().message;
+            }
+        }
+    }
+
+    // Reads which expressions are active and reports them.
+    static QCoro::Task<> readExpressions(std::shared_ptr<VtsClient> self, quint64 gen) {
+        const auto state =
+            co_await self->request<vtsapi::ExpressionState>(vtsapi::ExpressionState::Request());
+        Private *d = self->d.get();
+        if (!state || d->stale(gen))
+            co_return;
+        d->report("expressionsRead", [&] { Q_EMIT self->expressionsRead(state->expressions); });
     }
 
     void complete(const QString &requestId, VtsResult<Json> result) {
@@ -407,6 +585,10 @@ struct VtsClient::Private {
         d->setStatus(SessionStatus::Connected);
         if (d->stale(gen))
             co_return;
+        // Subscribed before the model is read, so no change between the two goes unnoticed.
+        co_await subscribeEvents(self, gen);
+        if (d->stale(gen))
+            co_return;
         co_await self->loadModelData();
         if (d->stale(gen))
             co_return;
@@ -446,6 +628,8 @@ struct VtsClient::Private {
             co_return;
         if (hotkeys) {
             d->report("hotkeysLoaded", [&] { Q_EMIT self->hotkeysLoaded(*hotkeys); });
+            if (!d->stale(gen) && read == d->modelRead)
+                co_await readExpressions(self, gen);
             co_return;
         }
         if (d->hotkeyRetries >= hotkeyRetryLimit) {
@@ -581,9 +765,14 @@ QCoro::Task<QList<VtsHotkey>> VtsClient::getHotkeys() {
 }
 
 QCoro::Task<VtsStatus> VtsClient::triggerHotkey(QString hotkeyId) {
+    auto self = shared_from_this();
+    const quint64 gen = d->socketGen;
     vtsapi::HotkeyTrigger::Request r;
     r.hotkeyId = hotkeyId;
+    const std::optional<quint64> own = d->noteOwnTrigger(hotkeyId);
     const auto answer = co_await request<vtsapi::HotkeyTrigger>(r);
+    if (own && !d->stale(gen))
+        d->ownTriggerAnswered(*own, answer.ok());
     co_return toStatus(answer);
 }
 
@@ -665,5 +854,7 @@ std::optional<QString> VtsClient::vtsModelName() const { return d->vtsModelName;
 std::optional<QString> VtsClient::vtsModelIconName() const { return d->vtsModelIconName; }
 bool VtsClient::destroyed() const { return d->destroyed; }
 std::size_t VtsClient::pendingRequestCount() const { return d->pendingRequests.size(); }
+QStringList VtsClient::subscribedEvents() const { return d->subscribed; }
+std::size_t VtsClient::ownTriggersAwaitingEvent() const { return d->ownTriggers.size(); }
 
 } // namespace kumopad

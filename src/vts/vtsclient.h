@@ -91,6 +91,10 @@ public:
     std::optional<QString> vtsModelIconName() const;
     bool destroyed() const;
     std::size_t pendingRequestCount() const; // requests sent and not yet answered or timed out
+    // The events this connection is subscribed to, as VTube Studio confirmed them.
+    QStringList subscribedEvents() const;
+    // Own triggers whose event has not come yet (for tests).
+    std::size_t ownTriggersAwaitingEvent() const;
 
 Q_SIGNALS:
     // Every status change but the one disconnect() makes.
@@ -104,6 +108,24 @@ Q_SIGNALS:
     void hotkeysLoaded(QList<kumopad::VtsHotkey> hotkeys);
     // disconnect() ended the session; what others keep for it (auto-reverts) goes with it.
     void ended();
+
+    // The events this connection is subscribed to (vtsapi::Events). A VTube Studio without the
+    // Event API refuses the subscriptions and sends none of these; the model watch still runs.
+    //
+    // A model was loaded or unloaded in VTube Studio. On a load the session reads the model
+    // at once (modelChanged, hotkeysLoaded and expressionsRead follow), also when it is the
+    // model read last: loading a model again starts it without expressions.
+    void modelLoadedEvent(const kumopad::vtsapi::ModelLoadedEvent::Data &event);
+    // A hotkey was executed. ownRequest: the execution of a HotkeyTriggerRequest this session
+    // sent (whether its answer came before or after the event), not someone else's.
+    void hotkeyTriggered(const kumopad::vtsapi::HotkeyTriggeredEvent::Data &event, bool ownRequest);
+    // The model's settings changed in VTube Studio; when its hotkeys changed, the session reads
+    // the list again (hotkeysLoaded, then expressionsRead).
+    void modelConfigChanged(const kumopad::vtsapi::ModelConfigChangedEvent::Data &event);
+    // The expressions of the model reported last and which of them are active: after each
+    // hotkey list, and after a hotkey that changes expressions was executed. Not sent when the
+    // state could not be read.
+    void expressionsRead(const QList<kumopad::vtsapi::ExpressionState::Expression> &expressions);
 
 private:
     QCoro::Task<VtsResult<Json>> sendMessage(QString messageType, Json data);

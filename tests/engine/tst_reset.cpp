@@ -187,6 +187,9 @@ private Q_SLOTS:
         f.setOn({});
         f.services().profiles().saveCurrentProfile();
         f.peer().on("HotkeyTriggerRequest", FakePeer::Reply::with(Json::object(), 50));
+        // No expression is on in VTube Studio: the rebuilt deck reads them all off, so only the
+        // fire in flight could turn anything on.
+        f.peer().expressions = Json::array();
         auto fired = track(engine.hotkeys().triggerHotkey("Q"));
         f.store().restart();
         QCOMPARE(f.state().runningSchedules, QStringList());

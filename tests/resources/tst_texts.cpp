@@ -63,7 +63,7 @@ const QStringList kExpectedKeys = {
     // Gear and context menus
     "language", "showBindings", "exportCfg", "importCfg", "exportFailed", "importFailed", "importNotStored",
     "feedbackHelp", "unpin", "pinTop", "unlock", "lock", "editIconItem", "editComboItem",
-    "cooldownItem", "conditionsItem", "autoRevertItem",
+    "cooldownItem", "conditionsItem", "autoRevertItem", "hotkeyMixed",
     // Tray menu
     "trayShow", "trayExpand", "trayQuit",
     // Exclusive groups
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QStringList keys;
         for (const TextRow &row : textTable())
             keys << QString::fromUtf8(row.key);
-        QCOMPARE(keys.size(), 223);
+        QCOMPARE(keys.size(), 224);
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()); // no key twice
         QStringList expected = kExpectedKeys;
         expected.sort();

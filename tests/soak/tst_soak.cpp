@@ -343,9 +343,14 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
                 ++faultsSeen;
     }
 
-    // With the faults over, firing works on every instance again and flips the deck once.
+    // With the faults over, firing works on every instance again and flips the deck once. An
+    // expression the faults left on in one window and off in another (mixed) is set on in every
+    // window instead of triggered.
+    int triggered = 0;
     for (const QString &id : expressionHotkeys) {
         const bool before = services->store().state().hotkey(id)->enabled;
+        const bool mixed = services->store().state().hotkey(id)->mixed;
+        triggered += mixed ? 0 : 1;
         auto result = std::make_shared<std::optional<FireOutcome>>();
         [](QCoro::Task<FireOutcome> t,
            std::shared_ptr<std::optional<FireOutcome>> out) -> QCoro::Task<> {
@@ -353,12 +358,12 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
         }(engine->hotkeys().triggerHotkey(id), result);
         QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 15000);
         QCOMPARE(**result, FireOutcome::Fired);
-        QCOMPARE(services->store().state().hotkey(id)->enabled, !before);
+        QCOMPARE(services->store().state().hotkey(id)->enabled, mixed || !before);
     }
     QTest::qWait(500);
     for (int i = 0; i < kInstances; ++i)
         QCOMPARE(int(sims[i].received("HotkeyTriggerRequest").size()),
-                 triggersBefore[i] + int(expressionHotkeys.size()));
+                 triggersBefore[i] + triggered);
 
     qInfo(
         "soak figures: %d s, %d faults logged, %d failures, %d reconnects (%lld-%lld ms after "

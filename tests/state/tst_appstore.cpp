@@ -486,7 +486,8 @@ private Q_SLOTS:
         QCOMPARE(ids, tabs);
         QCOMPARE(filed, cats);
         for (const HotkeyEntry &e : s.hotkeys)
-            QVERIFY2(!e.cat || ids.contains(*e.cat), qPrintable(e.id + " under " + *e.cat));
+            QVERIFY2(!e.cat || ids.contains(*e.cat),
+                     qPrintable(e.id + " under " + e.cat.value_or(QString())));
         // A category coming back as a tab keeps its colour.
         for (const Category &c : s.categories)
             if (c.id == "Body" && profile.contains("#00ff00"))

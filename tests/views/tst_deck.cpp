@@ -929,6 +929,71 @@ private Q_SLOTS:
         QVERIFY(view.errors().isEmpty());
     }
 
+    // A hotkey on in one window and off in another: its tile, row and pin card look apart from
+    // both on and off, and screen readers hear the mixed state and why.
+    void mixedHotkeyLooksAndReadsMixed() {
+        UiHarness ui;
+        startSample(ui);
+        const QString id = ui.store->state().hotkeys[1].id;
+        ui.services->profiles().togglePin(id);
+        QuickSnippet view;
+        QVERIFY2(
+            view.load(QStringLiteral("HotkeyPanel { anchors.fill: parent; anchors.margins: 16 }"),
+                      QSize(760, 820)),
+            qPrintable(view.errors().join('\n')));
+        QAccessible::setActive(true);
+        const auto itemOf = [&](const QString &objectName) -> QQuickItem * {
+            for (auto *item : itemsNamed(view.root(), objectName))
+                if (item->property("hotkeyId").toString() == id)
+                    return item;
+            return nullptr;
+        };
+        for (const QString &layout : {QStringLiteral("grid"), QStringLiteral("list")}) {
+            ui.services->settings().setHotkeyView(layout);
+            QTest::qWait(30);
+            const auto looks = [&](bool on, bool mixed) {
+                ui.store->setState([&](State &s) {
+                    for (auto &h : s.hotkeys)
+                        if (h.id == id) {
+                            h.enabled = on;
+                            h.mixed = mixed;
+                        }
+                });
+                QTest::qWait(30);
+                QList<QImage> parts;
+                for (const QString &name :
+                     {QStringLiteral("deckItem"), QStringLiteral("pinCard")}) {
+                    QQuickItem *item = itemOf(name);
+                    if (!item)
+                        return QList<QImage>();
+                    const QRectF r =
+                        item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                    parts << view.grab().copy(r.toAlignedRect());
+                }
+                return parts;
+            };
+            const QList<QImage> off = looks(false, false), on = looks(true, false),
+                                mixed = looks(false, true);
+            QCOMPARE(mixed.size(), 2);
+            for (int i = 0; i < 2; ++i) {
+                QVERIFY2(mixed[i] != off[i], qPrintable(layout));
+                QVERIFY2(mixed[i] != on[i], qPrintable(layout));
+            }
+            view.saveRendering(QStringLiteral("deck-mixed-%1").arg(layout));
+            for (const QString &name : {QStringLiteral("deckItem"), QStringLiteral("pinCard")}) {
+                QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(itemOf(name));
+                QVERIFY(a11y);
+                QVERIFY(a11y->state().checkable);
+                QVERIFY2(a11y->state().checkStateMixed, qPrintable(name));
+                QVERIFY(!a11y->state().checked);
+                QVERIFY2(a11y->text(QAccessible::Description)
+                             .startsWith(QStringLiteral("On in some windows, off in others")),
+                         qPrintable(a11y->text(QAccessible::Description)));
+            }
+        }
+        QVERIFY2(view.errors().isEmpty(), qPrintable(view.errors().join('\n')));
+    }
+
     void showsTheSampleDeckAndFiresOnClick() {
         UiHarness ui;
         startSample(ui);

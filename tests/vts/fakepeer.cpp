@@ -7,7 +7,8 @@ struct FakePeer::SocketState {
     VtsSocket::Handlers handlers;
     bool open = false;
     bool closedByClient = false;
-    bool alive = true; // the socket object still exists
+    bool alive = true;                    // the socket object still exists
+    QMap<QString, QString> subscriptions; // event name -> requestID of its subscription
 };
 
 class FakePeer::Socket final : public VtsSocket {
@@ -143,7 +144,25 @@ void FakePeer::received(const std::shared_ptr<SocketState> &s, const QString &te
 
     const QString type = toQt(request->value("messageType", ""));
     const auto handler = m_handlers.value(type);
-    const Reply reply = handler ? handler(*request) : builtIn(*request);
+    Reply reply = handler ? handler(*request) : builtIn(*request);
+    if (!handler && type == QLatin1String("EventSubscriptionRequest")) {
+        const Json &data = request->at("data");
+        const QString event = toQt(data.value("eventName", ""));
+        if (!eventApi) {
+            reply = Reply::apiError(7, QStringLiteral("Unknown request type"));
+        } else if (data.value("subscribe", false)) {
+            s->subscriptions.insert(event, toQt(request->value("requestID", "")));
+        } else {
+            s->subscriptions.remove(event);
+        }
+        if (eventApi) {
+            Json names = Json::array();
+            for (auto it = s->subscriptions.cbegin(); it != s->subscriptions.cend(); ++it)
+                names.push_back(toStd(it.key()));
+            reply = Reply::with(
+                {{"subscribedEventCount", names.size()}, {"subscribedEvents", std::move(names)}});
+        }
+    }
 
     QString frame;
     switch (reply.kind) {
@@ -261,6 +280,28 @@ void FakePeer::push(const QString &frame, qint64 delayMs) {
         if (auto h = st.handlers.onMessage)
             h(frame);
     });
+}
+
+bool FakePeer::pushEvent(const QString &eventName, const Json &data, qint64 delayMs) {
+    if (m_sockets.isEmpty())
+        return false;
+    const auto &s = m_sockets.back();
+    const auto it = s->subscriptions.constFind(eventName);
+    if (!s->open || it == s->subscriptions.cend())
+        return false;
+    Json event = Json::object();
+    event["apiName"] = "VTubeStudioPublicAPI";
+    event["apiVersion"] = "1.0";
+    event["timestamp"] = m_clock.wallMs();
+    event["requestID"] = toStd(*it);
+    event["messageType"] = toStd(eventName);
+    event["data"] = data;
+    push(dumpQt(event), delayMs);
+    return true;
+}
+
+QStringList FakePeer::subscriptions() const {
+    return m_sockets.isEmpty() ? QStringList() : m_sockets.back()->subscriptions.keys();
 }
 
 QStringList FakePeer::sentTypes() const {

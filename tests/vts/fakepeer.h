@@ -69,6 +69,8 @@ public:
     Json model;                        // null: no model loaded; else modelID, modelName, ...
     Json hotkeys = Json::array();      // availableHotkeys
     Json expressions = Json::array();  // ExpressionStateRequest's expressions
+    // Without the Event API (VTube Studio before it) a subscription is an unknown request (7).
+    bool eventApi = true;
     static Json makeModel(const QString &id, const QString &name, const QString &file = {},
                           const QString &icon = {});
 
@@ -76,6 +78,11 @@ public:
     void closeFromPeer();
     void errorFromPeer(const QString &text, bool thenClose);
     void push(const QString &frame, qint64 delayMs = 0); // any raw frame, delivered if still open
+    // An event on the newest socket, as VTube Studio sends it: only when that socket subscribed
+    // to it, with the subscription's requestID. Whether it was sent.
+    bool pushEvent(const QString &eventName, const Json &data, qint64 delayMs = 0);
+    // The events the newest socket is subscribed to.
+    QStringList subscriptions() const;
 
     // What the session sent, in order, over every socket.
     struct Sent {

@@ -19,6 +19,8 @@ const QString authReq = QStringLiteral("AuthenticationRequest");
 const QString modelReq = QStringLiteral("CurrentModelRequest");
 const QString hotkeysReq = QStringLiteral("HotkeysInCurrentModelRequest");
 const QString triggerReq = QStringLiteral("HotkeyTriggerRequest");
+const QString subscribeReq = QStringLiteral("EventSubscriptionRequest");
+const QString expressionsReq = QStringLiteral("ExpressionStateRequest");
 
 // A session that has authenticated with a stored token; what it did to get there is forgotten.
 void connectWithToken(SessionHarness &h) {
@@ -49,16 +51,19 @@ private Q_SLOTS:
         QTest::newRow("no token, user allows")
             << ""
             << "" << qint64(0) << QStringList{connecting, awaiting, connected}
-            << QStringList{stateReq, tokenReq, authReq, modelReq} << QStringList{"token-granted"}
-            << "token-granted";
+            << QStringList{stateReq,     tokenReq,     authReq, subscribeReq,
+                           subscribeReq, subscribeReq, modelReq}
+            << QStringList{"token-granted"} << "token-granted";
         QTest::newRow("stored token accepted")
             << "tok-stored"
             << "" << qint64(0) << QStringList{connecting, connected}
-            << QStringList{stateReq, authReq, modelReq} << QStringList{} << "tok-stored";
+            << QStringList{stateReq, authReq, subscribeReq, subscribeReq, subscribeReq, modelReq}
+            << QStringList{} << "tok-stored";
         QTest::newRow("session already authenticated")
             << "tok-stored"
             << "authenticated" << qint64(0) << QStringList{connecting, connected}
-            << QStringList{stateReq, modelReq} << QStringList{} << "tok-stored";
+            << QStringList{stateReq, subscribeReq, subscribeReq, subscribeReq, modelReq}
+            << QStringList{} << "tok-stored";
         QTest::newRow("stored token refused")
             << "tok-old"
             << "refuse token" << qint64(0) << QStringList{connecting, error}
@@ -255,9 +260,20 @@ private Q_SLOTS:
                       R"("authenticationToken":"token-granted"})"},
             {modelReq, "{}"},
             {hotkeysReq, R"({"modelID":"m1"})"},
+            {expressionsReq, R"({"details":true,"expressionFile":""})"},
         };
         QCOMPARE(h.peer.sentTypes(),
-                 QStringList({stateReq, tokenReq, authReq, modelReq, hotkeysReq}));
+                 QStringList({stateReq, tokenReq, authReq, subscribeReq, subscribeReq, subscribeReq,
+                              modelReq, hotkeysReq, expressionsReq}));
+        QStringList subscriptions;
+        for (const auto &s : h.peer.sentOf(subscribeReq))
+            subscriptions << dumpQt(s.data());
+        QCOMPARE(
+            subscriptions,
+            QStringList({R"({"eventName":"ModelLoadedEvent","subscribe":true,"config":{}})",
+                         R"({"eventName":"HotkeyTriggeredEvent","subscribe":true,"config":{}})",
+                         R"({"eventName":"ModelConfigChangedEvent","subscribe":true,)"
+                         R"("config":{}})"}));
         const QRegularExpression uuid4(
             "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
         QSet<QString> ids;
@@ -272,7 +288,8 @@ private Q_SLOTS:
             const QString id = toQt(s.message["requestID"].get<std::string>());
             QVERIFY2(uuid4.match(id).hasMatch(), qPrintable(id));
             ids.insert(id);
-            QCOMPARE(dumpQt(s.data()), expectedData.value(s.type()));
+            if (s.type() != subscribeReq)
+                QCOMPARE(dumpQt(s.data()), expectedData.value(s.type()));
         }
         QCOMPARE(ids.size(), h.peer.sent().size());
     }
@@ -659,8 +676,7 @@ private Q_SLOTS:
                                    R"("timestamp":1,"requestID":"%1",)"
                                    R"("messageType":"HotkeysInCurrentModelResponse",)"
                                    R"("data":{"modelLoaded":true,"availableHotkeys":[%2]}})")
-                        .arg(toQt(asked.first().message["requestID"].get<std::string>()),
-                             hotkeys));
+                        .arg(toQt(asked.first().message["requestID"].get<std::string>()), hotkeys));
         h.settle();
         if (names.isEmpty()) {
             QVERIFY(h.payloadsOf("hotkeysLoaded").isEmpty()); // still waiting

@@ -35,6 +35,22 @@ QString ControlChannel::execute(const QString &line) {
         m_simulator.unloadModel();
         return ok;
     }
+    if (command == QLatin1String("press") && arity(1)) {
+        const auto status = m_simulator.pressHotkey(words.at(1));
+        return status ? ok : QStringLiteral("error ") + status.error();
+    }
+    if (command == QLatin1String("rename-hotkey") && words.size() >= 3) {
+        const QString name = words.mid(2).join(QLatin1Char(' '));
+        const auto status = m_simulator.renameHotkey(words.at(1), name);
+        return status ? ok : QStringLiteral("error ") + status.error();
+    }
+    if (command == QLatin1String("event-order") && arity(1)) {
+        if (words.at(1) != QLatin1String("event-first") &&
+            words.at(1) != QLatin1String("answer-first"))
+            return QStringLiteral("error event-order is event-first or answer-first");
+        m_simulator.setEventsAfterAnswer(words.at(1) == QLatin1String("answer-first"));
+        return ok;
+    }
     if (command == QLatin1String("drop") && arity(0)) {
         m_simulator.dropClients();
         return ok;

@@ -17,9 +17,11 @@ namespace fakevts {
 class Simulator;
 
 // Text commands that steer the simulator, one per line, each answered with "ok" or
-// "error <text>": load <modelID>, unload, drop, policy allow|deny|never, revoke, delay <ms>,
-// effects-window open|closed, faults <seed>|off, quit. They come on stdin (answers on stdout) and,
-// when asked for, on a local socket that only the same user may open.
+// "error <text>": load <modelID>, unload, press <hotkeyID> (a key press at VTube Studio),
+// rename-hotkey <hotkeyID> <name> (a hotkey config change), event-order event-first|answer-first
+// (where a trigger's event goes relative to its answer), drop, policy allow|deny|never, revoke,
+// delay <ms>, effects-window open|closed, faults <seed>|off, quit. They come on stdin (answers on
+// stdout) and, when asked for, on a local socket that only the same user may open.
 class ControlChannel : public QObject {
     Q_OBJECT
 public:

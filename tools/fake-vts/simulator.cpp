@@ -2,17 +2,16 @@
 
 #include "base/ids.h"
 #include "messagelog.h"
+#include "simulatorshared.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QSaveFile>
-#include <QSet>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
 #include <algorithm>
-#include <cmath>
 
 using kumopad::Json;
 using kumopad::toQt;
@@ -22,114 +21,9 @@ namespace fakevts {
 
 namespace {
 
-const char *const kApiName = "VTubeStudioPublicAPI";
-const char *const kApiVersion = "1.0";
-const QString kExpressionSuffix = QStringLiteral(".exp3.json");
-
-// Error ids of the VTube Studio Public API (its ErrorID list).
-namespace ErrorID {
-enum : int {
-    JSONInvalid = 2,
-    APINameInvalid = 3,
-    APIVersionInvalid = 4,
-    RequestIDInvalid = 5,
-    RequestTypeMissingOrEmpty = 6,
-    RequestTypeUnknown = 7,
-    RequestRequiresAuthentication = 8,
-    TokenRequestDenied = 50,
-    TokenRequestCurrentlyOngoing = 51,
-    TokenRequestPluginNameInvalid = 52,
-    TokenRequestDeveloperNameInvalid = 53,
-    TokenRequestPluginIconInvalid = 54,
-    AuthenticationTokenMissing = 100,
-    AuthenticationPluginNameMissing = 101,
-    AuthenticationPluginDeveloperMissing = 102,
-    ModelIDNotFound = 152,
-    HotkeyQueueFull = 200,
-    HotkeyExecutionFailedBecauseNoModelLoaded = 201,
-    HotkeyIDNotFoundInModel = 202,
-    HotkeyIDFoundButHotkeyDataInvalid = 204,
-    HotkeyExecutionFailedBecauseLive2DItemNotFound = 207,
-    ColorTintRequestNoModelLoaded = 250,
-    ColorTintRequestMatchOrColorMissing = 251,
-    ColorTintRequestInvalidColorValue = 252,
-    InjectDataNoDataProvided = 450,
-    InjectDataValueInvalid = 451,
-    InjectDataWeightInvalid = 452,
-    InjectDataParamNameNotFound = 453,
-    InjectDataParamControlledByOtherPlugin = 454,
-    InjectDataModeUnknown = 455,
-    ExpressionStateRequestInvalidFilename = 600,
-    ExpressionStateRequestFileNotFound = 601,
-    ExpressionActivationRequestInvalidFilename = 650,
-    ExpressionActivationRequestFileNotFound = 651,
-    ExpressionActivationRequestNoModelLoaded = 652,
-    PostProcessingUpdateRequestCannotUpdateRightNow = 1200,
-    PostProcessingUpdateRequestFadeTimeInvalid = 1201,
-    PostProcessingUpdateRequestLoadingPresetAndValues = 1202,
-    PostProcessingUpdateRequestPresetFileLoadFailed = 1203,
-};
-} // namespace ErrorID
-
-// The tracking parameters VTube Studio offers by default; plugins may inject any of them.
-const QSet<QString> &defaultParameters() {
-    static const QSet<QString> names = {"FacePositionX",
-                                        "FacePositionY",
-                                        "FacePositionZ",
-                                        "FaceAngleX",
-                                        "FaceAngleY",
-                                        "FaceAngleZ",
-                                        "MouthSmile",
-                                        "MouthOpen",
-                                        "Brows",
-                                        "TongueOut",
-                                        "EyeOpenLeft",
-                                        "EyeOpenRight",
-                                        "EyeLeftX",
-                                        "EyeLeftY",
-                                        "EyeRightX",
-                                        "EyeRightY",
-                                        "CheekPuff",
-                                        "FaceAngry",
-                                        "BrowLeftY",
-                                        "BrowRightY",
-                                        "MouthX",
-                                        "MousePositionX",
-                                        "MousePositionY",
-                                        "VoiceVolume",
-                                        "VoiceFrequency",
-                                        "VoiceVolumePlusMouthOpen",
-                                        "VoiceFrequencyPlusMouthSmile",
-                                        "MouthPucker",
-                                        "MouthFunnel",
-                                        "MouthPressLipOpen",
-                                        "MouthShrug",
-                                        "HandLeftFound",
-                                        "HandRightFound",
-                                        "BothHandsFound",
-                                        "HandDistance"};
-    return names;
-}
-
-constexpr qint64 kParameterHoldMs = 1000; // injected values fall back after a second
-
 bool isAsciiId(const QString &s) {
     return !s.isEmpty() && s.size() <= 64 &&
            std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 128; });
-}
-
-QString str(const Json &obj, const char *key) {
-    return toQt(kumopad::stringMember(obj, key).value_or(""));
-}
-
-Json hotkeyJson(const SimHotkey &h) {
-    return {{"name", toStd(h.name)},
-            {"type", toStd(h.type)},
-            {"description", toStd(h.description)},
-            {"file", toStd(h.file)},
-            {"hotkeyID", toStd(h.hotkeyID)},
-            {"keyCombination", Json::array()}, // always empty, as VTube Studio reports it
-            {"onScreenButtonID", h.onScreenButtonID}};
 }
 
 } // namespace
@@ -177,6 +71,7 @@ const Simulator::RequestType Simulator::kRequestTypes[] = {
     {"PostProcessingUpdateRequest", true, &Simulator::postProcessingUpdate},
     {"ItemUnloadRequest", true, &Simulator::itemUnload},
     {"InjectParameterDataRequest", true, &Simulator::injectParameterData},
+    {"EventSubscriptionRequest", true, &Simulator::eventSubscription},
 };
 
 Simulator::Simulator(Catalog catalog, MessageLog &log, QObject *parent)
@@ -247,11 +142,19 @@ kumopad::Status Simulator::loadModel(const QString &modelID) {
     m_modelLoadedAtMs = m_clock.elapsed();
     m_tintedBy.reset();
     m_log.event(0, QStringLiteral("modelLoaded"), {{"modelID", toStd(modelID)}});
+    emitEvent(QStringLiteral("ModelLoadedEvent"), {{"modelLoaded", true},
+                                                   {"modelName", toStd(m_model->modelName)},
+                                                   {"modelID", toStd(m_model->modelID)}});
     return kumopad::succeeded();
 }
 
 void Simulator::unloadModel() {
+    const std::optional<SimModel> was = std::move(m_model);
     m_model.reset();
+    if (was)
+        emitEvent(QStringLiteral("ModelLoadedEvent"), {{"modelLoaded", false},
+                                                       {"modelName", toStd(was->modelName)},
+                                                       {"modelID", toStd(was->modelID)}});
     m_tintedBy.reset();
     m_log.event(0, QStringLiteral("modelUnloaded"));
 }
@@ -408,7 +311,7 @@ void Simulator::deliver(int sessionId, const Json &message) {
         send();
 }
 
-// --- session and model -----------------------------------------------------------------------
+// --- session and tokens ----------------------------------------------------------------------
 
 Simulator::Outcome Simulator::apiState(Session &session, const Request &) {
     return Outcome::reply({{"active", true},
@@ -497,340 +400,6 @@ Simulator::Outcome Simulator::authentication(Session &session, const Request &re
                         ? "Token valid. The plugin is authenticated for the duration of this "
                           "session."
                         : "Token invalid. The plugin is not authenticated."}});
-}
-
-Simulator::Outcome Simulator::currentModel(Session &, const Request &) {
-    const bool loaded = m_model.has_value();
-    const SimModel empty;
-    const SimModel &m = loaded ? *m_model : empty;
-    return Outcome::reply(
-        {{"modelLoaded", loaded},
-         {"modelName", toStd(m.modelName)},
-         {"modelID", toStd(m.modelID)},
-         {"vtsModelName", toStd(m.vtsModelName)},
-         {"vtsModelIconName", toStd(m.vtsModelIconName)},
-         {"live2DModelName", toStd(m.live2DModelName)},
-         {"modelLoadTime", loaded ? 1840 : 0},
-         {"timeSinceModelLoaded", loaded ? m_clock.elapsed() - m_modelLoadedAtMs : 0},
-         {"numberOfLive2DParameters", loaded ? 64 : 0},
-         {"numberOfLive2DArtmeshes", m.artMeshCount},
-         {"hasPhysicsFile", loaded},
-         {"numberOfTextures", loaded ? 2 : 0},
-         {"textureResolution", loaded ? 4096 : 0},
-         {"modelPosition",
-          {{"positionX", 0.0},
-           {"positionY", loaded ? -0.35 : 0.0},
-           {"rotation", 0.0},
-           {"size", loaded ? -52.5 : 0.0}}}});
-}
-
-Simulator::Outcome Simulator::hotkeysInCurrentModel(Session &, const Request &request) {
-    const QString wanted = str(request.data, "modelID");
-    const SimModel *model = m_model ? &*m_model : nullptr;
-    if (!wanted.isEmpty()) {
-        model = m_catalog.model(wanted);
-        if (!model)
-            return Outcome::error(ErrorID::ModelIDNotFound,
-                                  QStringLiteral("No model with ID %1.").arg(wanted));
-    }
-    Json hotkeys = Json::array();
-    if (model)
-        for (const auto &h : model->hotkeys)
-            hotkeys.push_back(hotkeyJson(h));
-    // With an explicit id the hotkeys come even when that model is not the loaded one.
-    const bool loaded = model && m_model && model->modelID == m_model->modelID;
-    return Outcome::reply({{"modelLoaded", loaded},
-                           {"modelName", model ? toStd(model->modelName) : ""},
-                           {"modelID", model ? toStd(model->modelID) : ""},
-                           {"availableHotkeys", std::move(hotkeys)}});
-}
-
-// --- hotkeys ---------------------------------------------------------------------------------
-
-Simulator::Outcome Simulator::hotkeyTrigger(Session &session, const Request &request) {
-    if (!str(request.data, "itemInstanceID").isEmpty())
-        return Outcome::error(ErrorID::HotkeyExecutionFailedBecauseLive2DItemNotFound,
-                              QStringLiteral("No Live2D item with that instance ID is loaded."));
-    if (!m_model)
-        return Outcome::error(ErrorID::HotkeyExecutionFailedBecauseNoModelLoaded,
-                              QStringLiteral("No model is loaded."));
-    const QString wanted = str(request.data, "hotkeyID");
-    // By id first, then by name (case-insensitive, first in list order); nameless hotkeys can
-    // only be triggered by id.
-    const SimHotkey *hotkey = m_model->hotkeyById(wanted);
-    if (!hotkey && !wanted.isEmpty())
-        for (const auto &h : m_model->hotkeys)
-            if (!h.name.isEmpty() && h.name.compare(wanted, Qt::CaseInsensitive) == 0) {
-                hotkey = &h;
-                break;
-            }
-    if (!hotkey)
-        return Outcome::error(ErrorID::HotkeyIDNotFoundInModel,
-                              QStringLiteral("No hotkey %1 in the current model.").arg(wanted));
-    if (m_hotkeyQueue.size() >= kHotkeyQueueCapacity)
-        return Outcome::error(ErrorID::HotkeyQueueFull,
-                              QStringLiteral("The hotkey queue is full."));
-    m_hotkeyQueue.push_back(QueuedTrigger{session.id, request, hotkey->hotkeyID});
-    pumpHotkeys();
-    return Outcome::deferred();
-}
-
-void Simulator::pumpHotkeys() {
-    while (!m_hotkeyQueue.empty()) {
-        const qint64 now = m_clock.elapsed();
-        const qint64 wait = m_lastHotkeyMs + kHotkeyIntervalMs - now;
-        if (wait > 0) {
-            if (!m_hotkeyTimer.isActive())
-                m_hotkeyTimer.start(int(wait));
-            return;
-        }
-        const QueuedTrigger next = m_hotkeyQueue.front();
-        m_hotkeyQueue.pop_front();
-        m_lastHotkeyMs = now;
-        respond(next.session, next.request, executeHotkey(next.hotkeyID));
-    }
-}
-
-Simulator::Outcome Simulator::executeHotkey(const QString &hotkeyID) {
-    // The model may have changed while the trigger waited in the queue.
-    const SimHotkey *hotkey = m_model ? m_model->hotkeyById(hotkeyID) : nullptr;
-    if (!hotkey)
-        return Outcome::error(ErrorID::HotkeyIDNotFoundInModel,
-                              QStringLiteral("No hotkey %1 in the current model.").arg(hotkeyID));
-    const SimHotkey h = *hotkey;
-    if (h.type == QLatin1String("ToggleExpression")) {
-        SimExpression *e = m_model->expression(h.file);
-        if (!e)
-            return Outcome::error(ErrorID::HotkeyIDFoundButHotkeyDataInvalid,
-                                  QStringLiteral("Expression file %1 not found.").arg(h.file));
-        e->active = !e->active;
-    } else if (h.type == QLatin1String("RemoveAllExpressions")) {
-        for (auto &e : m_model->expressions)
-            e.active = false;
-    } else if (h.type == QLatin1String("ToggleItemScene")) {
-        const auto it = std::find_if(m_items.begin(), m_items.end(), [&](const SceneItem &i) {
-            return i.instanceID == h.hotkeyID;
-        });
-        if (it != m_items.end())
-            m_items.erase(it);
-        else
-            m_items << SceneItem{h.hotkeyID, h.name};
-    } else if (h.type == QLatin1String("LoadEffectPreset")) {
-        m_postProcessingOn = true;
-        m_activePreset = h.file;
-    }
-    m_log.event(0, QStringLiteral("hotkeyExecuted"),
-                {{"hotkeyID", toStd(h.hotkeyID)}, {"type", toStd(h.type)}});
-    return Outcome::reply({{"hotkeyID", toStd(h.hotkeyID)}});
-}
-
-// --- expressions -----------------------------------------------------------------------------
-
-Simulator::Outcome Simulator::expressionState(Session &, const Request &request) {
-    if (!m_model)
-        return Outcome::reply({{"modelLoaded", false},
-                               {"modelName", ""},
-                               {"modelID", ""},
-                               {"expressions", Json::array()}});
-    const QString file = str(request.data, "expressionFile");
-    const bool details = kumopad::boolMember(request.data, "details");
-    if (!file.isEmpty()) {
-        if (!file.endsWith(kExpressionSuffix))
-            return Outcome::error(ErrorID::ExpressionStateRequestInvalidFilename,
-                                  QStringLiteral("Expression files end in .exp3.json."));
-        if (!m_model->expression(file))
-            return Outcome::error(ErrorID::ExpressionStateRequestFileNotFound,
-                                  QStringLiteral("Expression %1 not found.").arg(file));
-    }
-    Json list = Json::array();
-    for (const auto &e : m_model->expressions) {
-        if (!file.isEmpty() && e.file != file)
-            continue;
-        Json used = Json::array();
-        if (details)
-            for (const auto &h : m_model->hotkeys)
-                if (h.type == QLatin1String("ToggleExpression") && h.file == e.file)
-                    used.push_back({{"name", toStd(h.name)}, {"id", toStd(h.hotkeyID)}});
-        list.push_back({{"name", toStd(e.name)},
-                        {"file", toStd(e.file)},
-                        {"active", e.active},
-                        {"deactivateWhenKeyIsLetGo", false},
-                        {"autoDeactivateAfterSeconds", false},
-                        {"secondsRemaining", 0},
-                        {"usedInHotkeys", std::move(used)},
-                        {"parameters", Json::array()}});
-    }
-    return Outcome::reply({{"modelLoaded", true},
-                           {"modelName", toStd(m_model->modelName)},
-                           {"modelID", toStd(m_model->modelID)},
-                           {"expressions", std::move(list)}});
-}
-
-Simulator::Outcome Simulator::expressionActivation(Session &session, const Request &request) {
-    const QString file = str(request.data, "expressionFile");
-    if (!file.endsWith(kExpressionSuffix))
-        return Outcome::error(ErrorID::ExpressionActivationRequestInvalidFilename,
-                              QStringLiteral("Expression files end in .exp3.json."));
-    if (!m_model)
-        return Outcome::error(ErrorID::ExpressionActivationRequestNoModelLoaded,
-                              QStringLiteral("No model is loaded."));
-    SimExpression *e = m_model->expression(file);
-    if (!e)
-        return Outcome::error(ErrorID::ExpressionActivationRequestFileNotFound,
-                              QStringLiteral("Expression %1 not found.").arg(file));
-    e->active = kumopad::boolMember(request.data, "active");
-    const double fade = std::clamp(kumopad::numberMember(request.data, "fadeTime", 0.25), 0.0, 2.0);
-    m_log.event(session.id, QStringLiteral("expression"),
-                {{"file", toStd(file)}, {"active", e->active}, {"fadeTime", fade}});
-    return Outcome::reply();
-}
-
-// --- colours, effects, items, parameters -----------------------------------------------------
-
-Simulator::Outcome Simulator::colorTint(Session &session, const Request &request) {
-    if (!m_model)
-        return Outcome::error(ErrorID::ColorTintRequestNoModelLoaded,
-                              QStringLiteral("No model is loaded."));
-    const Json *tint = kumopad::member(request.data, "colorTint");
-    const Json *matcher = kumopad::member(request.data, "artMeshMatcher");
-    if (!tint || !tint->is_object() || !matcher || !matcher->is_object())
-        return Outcome::error(ErrorID::ColorTintRequestMatchOrColorMissing,
-                              QStringLiteral("colorTint and artMeshMatcher are required."));
-    bool white = true;
-    for (const char *channel : {"colorR", "colorG", "colorB", "colorA"}) {
-        const Json *v = kumopad::member(*tint, channel);
-        if (!v || !v->is_number())
-            return Outcome::error(ErrorID::ColorTintRequestMatchOrColorMissing,
-                                  QStringLiteral("%1 is missing.").arg(QLatin1String(channel)));
-        const double value = v->get<double>();
-        if (value < 0 || value > 255)
-            return Outcome::error(ErrorID::ColorTintRequestInvalidColorValue,
-                                  QStringLiteral("Colour values are 0 to 255."));
-        white = white && value == 255;
-    }
-    int matched = 0;
-    if (kumopad::boolMember(*matcher, "tintAll")) {
-        matched = m_model->artMeshCount;
-    } else if (const Json *numbers = kumopad::member(*matcher, "artMeshNumber");
-               numbers && numbers->is_array()) {
-        for (const auto &n : *numbers)
-            if (n.is_number_integer() && n.get<int>() >= 0 && n.get<int>() < m_model->artMeshCount)
-                ++matched;
-    }
-    if (white)
-        m_tintedBy.reset();
-    else if (matched > 0)
-        m_tintedBy = session.id;
-    return Outcome::reply({{"matchedArtMeshes", matched}});
-}
-
-Simulator::Outcome Simulator::postProcessingUpdate(Session &, const Request &request) {
-    if (m_effectsWindowOpen)
-        return Outcome::error(ErrorID::PostProcessingUpdateRequestCannotUpdateRightNow,
-                              QStringLiteral("Effect windows are open."));
-    const double fade = kumopad::numberMember(request.data, "postProcessingFadeTime", 0);
-    if (fade < 0 || fade > 2)
-        return Outcome::error(ErrorID::PostProcessingUpdateRequestFadeTimeInvalid,
-                              QStringLiteral("postProcessingFadeTime must be 0 to 2 seconds."));
-    const bool setPreset = kumopad::boolMember(request.data, "setPostProcessingPreset");
-    const bool setValues = kumopad::boolMember(request.data, "setPostProcessingValues");
-    if (setPreset && setValues)
-        return Outcome::error(ErrorID::PostProcessingUpdateRequestLoadingPresetAndValues,
-                              QStringLiteral("Load a preset or set values, not both."));
-    const QString preset = str(request.data, "presetToSet");
-    if (setPreset && !m_catalog.effectPresets.contains(preset))
-        return Outcome::error(ErrorID::PostProcessingUpdateRequestPresetFileLoadFailed,
-                              QStringLiteral("Preset %1 not found.").arg(preset));
-
-    m_postProcessingOn = kumopad::boolMember(request.data, "postProcessingOn");
-    if (setPreset) {
-        m_activePreset = preset;
-        m_activeEffectCount = 3;
-    } else if (setValues) {
-        const Json *values = kumopad::member(request.data, "postProcessingValues");
-        const int count = values && values->is_array() ? int(values->size()) : 0;
-        if (kumopad::boolMember(request.data, "setAllOtherValuesToDefault")) {
-            m_activePreset.clear();
-            m_activeEffectCount = count;
-        } else {
-            m_activeEffectCount += count;
-        }
-    } else if (kumopad::boolMember(request.data, "setAllOtherValuesToDefault")) {
-        m_activePreset.clear();
-        m_activeEffectCount = 0;
-    }
-    const bool presetActive = m_postProcessingOn && !m_activePreset.isEmpty();
-    return Outcome::reply({{"postProcessingActive", m_postProcessingOn},
-                           {"presetIsActive", presetActive},
-                           {"activePreset", presetActive ? toStd(m_activePreset) : ""},
-                           {"activeEffectCount", m_postProcessingOn ? m_activeEffectCount : 0}});
-}
-
-Simulator::Outcome Simulator::itemUnload(Session &, const Request &request) {
-    const bool all = kumopad::boolMember(request.data, "unloadAllInScene");
-    QSet<QString> ids, files;
-    for (const char *key : {"instanceIDs", "fileNames"})
-        if (const Json *list = kumopad::member(request.data, key); list && list->is_array())
-            for (const auto &e : *list)
-                if (e.is_string())
-                    (key[0] == 'i' ? ids : files).insert(toQt(e.get<std::string>()));
-    // Every item here was put in the scene by the user, never by a plugin.
-    const bool mayTouchUsers =
-        kumopad::boolMember(request.data, "allowUnloadingItemsLoadedByUserOrOtherPlugins", true);
-    Json unloaded = Json::array();
-    for (auto it = m_items.begin(); it != m_items.end();) {
-        const bool hit = all || (mayTouchUsers &&
-                                 (ids.contains(it->instanceID) || files.contains(it->fileName)));
-        if (!hit) {
-            ++it;
-            continue;
-        }
-        unloaded.push_back(
-            {{"instanceID", toStd(it->instanceID)}, {"fileName", toStd(it->fileName)}});
-        it = m_items.erase(it);
-    }
-    return Outcome::reply({{"unloadedItems", std::move(unloaded)}});
-}
-
-Simulator::Outcome Simulator::injectParameterData(Session &session, const Request &request) {
-    const Json *values = kumopad::member(request.data, "parameterValues");
-    if (!values || !values->is_array() || values->empty())
-        return Outcome::error(ErrorID::InjectDataNoDataProvided,
-                              QStringLiteral("parameterValues is missing or empty."));
-    const QString mode = toQt(kumopad::stringMember(request.data, "mode").value_or("set"));
-    if (mode != QLatin1String("set") && mode != QLatin1String("add"))
-        return Outcome::error(ErrorID::InjectDataModeUnknown,
-                              QStringLiteral("mode must be set or add."));
-    const qint64 now = m_clock.elapsed();
-    QStringList ids;
-    for (const auto &v : *values) {
-        const QString id = str(v, "id");
-        if (!defaultParameters().contains(id))
-            return Outcome::error(ErrorID::InjectDataParamNameNotFound,
-                                  QStringLiteral("Parameter %1 not found.").arg(id));
-        const Json *value = kumopad::member(v, "value");
-        if (!value || !value->is_number() || std::abs(value->get<double>()) > 1000000)
-            return Outcome::error(ErrorID::InjectDataValueInvalid,
-                                  QStringLiteral("Values are numbers within ±1000000."));
-        if (const Json *weight = kumopad::member(v, "weight");
-            weight &&
-            (!weight->is_number() || weight->get<double>() < 0 || weight->get<double>() > 1))
-            return Outcome::error(ErrorID::InjectDataWeightInvalid,
-                                  QStringLiteral("Weights are numbers from 0 to 1."));
-        if (mode == QLatin1String("set")) {
-            const auto owner = m_parameterOwners.constFind(id);
-            if (owner != m_parameterOwners.cend() && owner->session != session.id &&
-                now - owner->lastMs < kParameterHoldMs)
-                return Outcome::error(
-                    ErrorID::InjectDataParamControlledByOtherPlugin,
-                    QStringLiteral("Parameter %1 is controlled by another plugin.").arg(id));
-        }
-        ids << id;
-    }
-    if (mode == QLatin1String("set"))
-        for (const auto &id : std::as_const(ids))
-            m_parameterOwners.insert(id, ParameterOwner{session.id, now});
-    return Outcome::reply();
 }
 
 } // namespace fakevts

@@ -56,6 +56,15 @@ public:
     void setEffectsWindowOpen(bool open);
     void close();
 
+    // The simulated user at VTube Studio (simulatorevents.cpp). A key press queues the hotkey
+    // as the API does and executes it the same way, but its event says it did not come from the
+    // API and nobody gets an answer.
+    kumopad::Status pressHotkey(const QString &hotkeyID);
+    // Renames a hotkey of the loaded model in its settings (a hotkey config change).
+    kumopad::Status renameHotkey(const QString &hotkeyID, const QString &name);
+    // Whether the event of an executed API trigger goes out after its answer (true) or before.
+    void setEventsAfterAnswer(bool after) { m_eventsAfterAnswer = after; }
+
     // From now on misbehaves on the plan's schedule (drops, late and lost answers, garbage,
     // binary frames, random errors, unanswered prompts, restarts); null behaves again.
     void setFaults(std::unique_ptr<FaultPlan> plan);
@@ -70,6 +79,7 @@ private:
         int id = 0;
         QWebSocket *socket = nullptr;
         bool authenticated = false;
+        QHash<QString, QString> subscriptions; // event name -> requestID of the subscription
     };
     struct Request {
         QString requestID;
@@ -95,7 +105,7 @@ private:
     static const RequestType kRequestTypes[];
 
     struct QueuedTrigger {
-        int session;
+        int session; // 0: a key press, answered to nobody
         Request request;
         QString hotkeyID;
     };
@@ -135,11 +145,18 @@ private:
     Outcome postProcessingUpdate(Session &, const Request &);
     Outcome itemUnload(Session &, const Request &);
     Outcome injectParameterData(Session &, const Request &);
+    Outcome eventSubscription(Session &, const Request &);
+
+    // Sends an event to every session subscribed to it (simulatorevents.cpp).
+    void emitEvent(const QString &eventName, const kumopad::Json &data);
+    kumopad::Json hotkeyEvent(const SimHotkey &hotkey, bool byApi) const;
 
     QString issueToken(const QString &pluginName, const QString &pluginDeveloper);
     void resolvePrompt();
     void pumpHotkeys();
-    Outcome executeHotkey(const QString &hotkeyID);
+    // Executes one queued hotkey; the event of its execution is left in `event` (null when it
+    // failed).
+    Outcome executeHotkey(const QString &hotkeyID, bool byApi, kumopad::Json &event);
     void saveTokens() const;
 
     // Fault mode (simulatorfaults.cpp).
@@ -174,6 +191,7 @@ private:
     QTimer m_hotkeyTimer;
     QElapsedTimer m_clock;
     qint64 m_lastHotkeyMs = -kHotkeyIntervalMs;
+    bool m_eventsAfterAnswer = false;
 
     std::unique_ptr<FaultPlan> m_faults;
     QTimer m_dropTimer;

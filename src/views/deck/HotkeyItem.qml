@@ -21,6 +21,7 @@ Item {
     required property string keyText
     required property bool keyShown
     required property bool hotkeyOn
+    required property bool mixed
     required property bool locked
     required property bool cooling
     required property bool cooldownBadge
@@ -72,8 +73,10 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: root.name
     Accessible.checkable: true
-    Accessible.checked: root.hotkeyOn
-    Accessible.description: [root.locked ? Texts.t("lock", Texts.lang) : "",
+    Accessible.checked: root.hotkeyOn && !root.mixed
+    Accessible.checkStateMixed: root.mixed
+    Accessible.description: [root.mixed ? Texts.t("hotkeyMixed", Texts.lang) : "",
+                             root.locked ? Texts.t("lock", Texts.lang) : "",
                              root.cooling ? Texts.t("cooldownItem", Texts.lang) : "",
                              root.keyShown ? root.keyText : ""].filter(s => s.length > 0).join(", ")
     Accessible.onPressAction: root.activate(root.width / 2, root.height / 2)

@@ -15,7 +15,7 @@ Rectangle {
     color: row.hk.locked ? Theme.surfaceLocked : (row.hk.hotkeyOn ? Theme.accentSoft : Theme.surface2)
     border.width: 1
     border.color: row.hk.refused && row.hk.reducedMotion ? Theme.danger
-                : row.hk.hotkeyOn ? Theme.accentEdge
+                : row.hk.hotkeyOn || row.hk.mixed ? Theme.accentEdge
                 : row.hk.hovered ? Theme.hairStrong : Theme.hair
 
     function ripple(px: real, py: real) {}
@@ -39,16 +39,31 @@ Rectangle {
             opacity: row.hk.cooling ? 0.4 : (row.hk.locked ? 0.55 : 1)
         }
         Rectangle {
+            id: rowDot
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.margins: -2
             width: 8
             height: 8
             radius: 4
-            visible: row.hk.hotkeyOn || row.hk.busy
-            color: row.hk.hotkeyOn ? Theme.accentMark : Theme.hairStrong
+            visible: row.hk.hotkeyOn || row.hk.busy || row.hk.mixed
+            color: row.hk.mixed ? Theme.surface
+                 : row.hk.hotkeyOn ? Theme.accentMark : Theme.hairStrong
             border.width: 1.5
-            border.color: Theme.surface
+            border.color: row.hk.mixed ? Theme.accentMark : Theme.surface
+            // Mixed (on in one window, off in another): the dot is half filled.
+            Item {
+                visible: row.hk.mixed
+                width: parent.width / 2
+                height: parent.height
+                clip: true
+                Rectangle {
+                    width: rowDot.width
+                    height: rowDot.height
+                    radius: rowDot.radius
+                    color: Theme.accentMark
+                }
+            }
         }
     }
 

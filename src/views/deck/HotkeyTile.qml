@@ -15,7 +15,7 @@ Rectangle {
     color: tile.hk.locked ? Theme.surfaceLocked : (tile.hk.hotkeyOn ? Theme.accentSoft : Theme.surface2)
     border.width: 1
     border.color: tile.hk.refused && tile.hk.reducedMotion ? Theme.danger
-                : tile.hk.hotkeyOn ? Theme.accentEdge
+                : tile.hk.hotkeyOn || tile.hk.mixed ? Theme.accentEdge
                 : tile.hk.hovered ? Theme.hairStrong : Theme.hair
 
     // A click's ripple, removed when its animation ends.
@@ -68,9 +68,22 @@ Rectangle {
             width: 8
             height: 8
             radius: 4
-            color: tile.hk.hotkeyOn ? Theme.accentMark : "transparent"
-            border.width: tile.hk.hotkeyOn ? 0 : 1.5
-            border.color: Theme.hairStrong
+            color: tile.hk.hotkeyOn && !tile.hk.mixed ? Theme.accentMark : "transparent"
+            border.width: tile.hk.hotkeyOn && !tile.hk.mixed ? 0 : 1.5
+            border.color: tile.hk.mixed ? Theme.accentMark : Theme.hairStrong
+            // Mixed (on in one window, off in another): the dot is half filled.
+            Item {
+                visible: tile.hk.mixed
+                width: parent.width / 2
+                height: parent.height
+                clip: true
+                Rectangle {
+                    width: stateDot.width
+                    height: stateDot.height
+                    radius: stateDot.radius
+                    color: Theme.accentMark
+                }
+            }
             SequentialAnimation on opacity {
                 running: tile.hk.busy && !tile.hk.reducedMotion
                 loops: Animation.Infinite

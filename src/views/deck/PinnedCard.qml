@@ -18,6 +18,7 @@ Rectangle {
     required property string name
     required property string icon
     required property bool hotkeyOn
+    required property bool mixed
     required property bool locked
     required property bool cooling
     required property bool busy
@@ -46,7 +47,7 @@ Rectangle {
     color: card.locked ? Theme.surfaceLocked : (card.hotkeyOn ? Theme.accentSoft : Theme.surface2)
     border.width: 1
     border.color: shake.active && card.reducedMotion ? Theme.danger
-                : card.hotkeyOn ? Theme.accentEdge
+                : card.hotkeyOn || card.mixed ? Theme.accentEdge
                 : card.hovered ? Theme.hairStrong : Theme.hair
 
     Behavior on x {
@@ -65,8 +66,10 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: card.name
     Accessible.checkable: true
-    Accessible.checked: card.hotkeyOn
-    Accessible.description: [card.locked ? Texts.t("lock", Texts.lang) : "",
+    Accessible.checked: card.hotkeyOn && !card.mixed
+    Accessible.checkStateMixed: card.mixed
+    Accessible.description: [card.mixed ? Texts.t("hotkeyMixed", Texts.lang) : "",
+                             card.locked ? Texts.t("lock", Texts.lang) : "",
                              card.cooling ? Texts.t("cooldownItem", Texts.lang) : ""]
                             .filter(s => s.length > 0).join(", ")
     Accessible.onPressAction: card.pins.activate(card.hotkeyId)
@@ -119,14 +122,30 @@ Rectangle {
         opacity: card.cooling ? 0.4 : (card.locked ? 0.45 : 1)
     }
     Rectangle {
+        id: pinDot
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 6
         width: 6
         height: 6
         radius: 3
-        visible: card.hotkeyOn || card.busy
-        color: card.hotkeyOn ? Theme.accentMark : Theme.hairStrong
+        visible: card.hotkeyOn || card.busy || card.mixed
+        color: card.mixed ? "transparent" : card.hotkeyOn ? Theme.accentMark : Theme.hairStrong
+        border.width: card.mixed ? 1 : 0
+        border.color: Theme.accentMark
+        // Mixed (on in one window, off in another): the dot is half filled.
+        Item {
+            visible: card.mixed
+            width: parent.width / 2
+            height: parent.height
+            clip: true
+            Rectangle {
+                width: pinDot.width
+                height: pinDot.height
+                radius: pinDot.radius
+                color: Theme.accentMark
+            }
+        }
     }
 
     HoverHandler { id: hover }
