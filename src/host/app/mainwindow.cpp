@@ -1,6 +1,7 @@
 #include "host/app/mainwindow.h"
 
 #include "base/logging.h"
+#include "host/app/desktopapp.h"
 #include "host/app/platformwindow.h"
 #include "host/app/qtwindowops.h"
 
@@ -18,7 +19,11 @@ MainWindow::MainWindow(QWindow *window, QtWindowOps *ops, QObject *parent)
     if (auto *quick = qobject_cast<QQuickWindow *>(window)) {
         connect(
             quick, &QQuickWindow::frameSwapped, this,
-            [] { qCInfo(lcFrames) << "first frame shown"; },
+            [] {
+                qCInfo(lcFrames).noquote()
+                    << QStringLiteral("first frame shown (%1 ms after start)")
+                           .arg(DesktopApp::msSinceStart(), 0, 'f', 0);
+            },
             Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
         // Every frame of the main window, for timing start-up and redraws from outside; off
         // unless enabled with QT_LOGGING_RULES="kumopad.frames.debug=true".
