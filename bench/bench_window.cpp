@@ -585,71 +585,54 @@ void measureCpu(const QString &display, App &app, const std::optional<QRect> &wi
     cpuOver(column.cpuScroll, column.scrollFrames);
 }
 
-// Starts the program `starts` times on `display` (offscreen when empty); the last start also
-// gives the CPU figures.
-Column measureProgram(Home &home, const QString &display, int starts, double cpuSeconds) {
-    Column column;
-    for (int i = 0; i < starts; ++i) {
-        App app(home, display);
-        if (!app.start())
-            break;
-        const qint64 deck = app.waitForDeck(20000);
-        if (deck < 0 || app.firstFrame() < 0)
-            continue;
-        column.firstFrame.push_back(double(app.firstFrame() - app.startedAt()));
-        column.deckFrame.push_back(double(deck - app.startedAt()));
-        column.renderer = app.renderer();
-        sleepFor(1500);
-        const TreeMemory m = treeMemory(app.pid());
-        column.pss.push_back(m.pssMb);
-        column.rss.push_back(m.rssMb);
-        column.processes = m.processes;
-        if (i == starts - 1 && cpuSeconds > 0) {
-            std::optional<QRect> window;
-            if (!display.isEmpty())
-                window = windowNamed(display, QStringLiteral("^Kumopad$"));
-            measureCpu(display, app, window, column, cpuSeconds);
-        }
-        column.measured = true;
+// One start of the program on `display` (offscreen when empty) into `column`; with `cpuSeconds`
+// also the CPU figures.
+void startProgramOnce(Home &home, const QString &display, double cpuSeconds, Column &column) {
+    App app(home, display);
+    if (!app.start())
+        return;
+    const qint64 deck = app.waitForDeck(20000);
+    if (deck < 0 || app.firstFrame() < 0)
+        return;
+    column.firstFrame.push_back(double(app.firstFrame() - app.startedAt()));
+    column.deckFrame.push_back(double(deck - app.startedAt()));
+    column.renderer = app.renderer();
+    sleepFor(1500);
+    const TreeMemory m = treeMemory(app.pid());
+    column.pss.push_back(m.pssMb);
+    column.rss.push_back(m.rssMb);
+    column.processes = m.processes;
+    if (cpuSeconds > 0) {
+        std::optional<QRect> window;
+        if (!display.isEmpty())
+            window = windowNamed(display, QStringLiteral("^Kumopad$"));
+        measureCpu(display, app, window, column, cpuSeconds);
     }
-    return column;
+    column.measured = true;
 }
 
-Column measureWebDeck(const Json &model, const QString &display, int starts, double cpuSeconds) {
-    Column column;
-    if (chromium().isEmpty())
-        return column;
-    QTemporaryDir dir;
-    const QString page = dir.filePath(QStringLiteral("deck.html"));
-    {
-        QFile f(page);
-        if (!f.open(QIODevice::WriteOnly))
-            return column;
-        f.write(webDeckPage(model).toUtf8());
+// One start of the web-view deck's page.
+void startWebDeckOnce(const QString &page, const QString &display, double cpuSeconds,
+                      Column &column) {
+    WebDeck web(page, display);
+    if (!web.start())
+        return;
+    if (!waitUntil([&] { return web.firstPaint() > 0 && web.deck() > 0; }, 30000))
+        return;
+    column.firstFrame.push_back(double(web.firstPaint() - web.startedAt()));
+    column.deckFrame.push_back(double(web.deck() - web.startedAt()));
+    sleepFor(1500);
+    const TreeMemory m = treeMemory(web.pid());
+    column.pss.push_back(m.pssMb);
+    column.rss.push_back(m.rssMb);
+    column.processes = m.processes;
+    if (cpuSeconds > 0) {
+        const double cpu = treeCpuSeconds(web.pid());
+        const double from = nowMs();
+        sleepFor(int(cpuSeconds * 1000));
+        column.cpuIdle = 100.0 * (treeCpuSeconds(web.pid()) - cpu) / ((nowMs() - from) / 1000.0);
     }
-    for (int i = 0; i < starts; ++i) {
-        WebDeck web(page, display);
-        if (!web.start())
-            break;
-        if (!waitUntil([&] { return web.firstPaint() > 0 && web.deck() > 0; }, 30000))
-            continue;
-        column.firstFrame.push_back(double(web.firstPaint() - web.startedAt()));
-        column.deckFrame.push_back(double(web.deck() - web.startedAt()));
-        sleepFor(1500);
-        const TreeMemory m = treeMemory(web.pid());
-        column.pss.push_back(m.pssMb);
-        column.rss.push_back(m.rssMb);
-        column.processes = m.processes;
-        if (i == starts - 1 && cpuSeconds > 0) {
-            const double cpu = treeCpuSeconds(web.pid());
-            const double from = nowMs();
-            sleepFor(int(cpuSeconds * 1000));
-            column.cpuIdle =
-                100.0 * (treeCpuSeconds(web.pid()) - cpu) / ((nowMs() - from) / 1000.0);
-        }
-        column.measured = true;
-    }
-    return column;
+    column.measured = true;
 }
 
 void BM_WhatTheUserSees(benchmark::State &state) {
@@ -679,11 +662,23 @@ void BM_WhatTheUserSees(benchmark::State &state) {
         if (warm.start())
             warm.waitForDeck(20000);
     }
+    QTemporaryDir pageDir;
+    const QString page = pageDir.filePath(QStringLiteral("deck.html"));
+    bool withWeb = !chromium().isEmpty();
+    if (withWeb) {
+        QFile f(page);
+        withWeb = f.open(QIODevice::WriteOnly) && f.write(webDeckPage(home.model).toUtf8()) > 0;
+    }
     Column real, offscreen, web;
     for (auto _ : state) {
-        real = measureProgram(home, display.name(), starts, cpuSeconds);
-        offscreen = measureProgram(home, QString(), starts, cpuSeconds);
-        web = measureWebDeck(home.model, display.name(), std::max(1, starts - 2), cpuSeconds);
+        // In turns, so the other load on a shared machine falls on the three alike.
+        for (int i = 0; i < starts; ++i) {
+            const double cpu = i == starts - 1 ? cpuSeconds : 0;
+            startProgramOnce(home, display.name(), cpu, real);
+            startProgramOnce(home, QString(), cpu, offscreen);
+            if (withWeb)
+                startWebDeckOnce(page, display.name(), cpu, web);
+        }
         state.SetIterationTime(1);
     }
     if (!real.measured) {
