@@ -121,7 +121,7 @@ Run startOnce(Home &home) {
             err.remove(0, nl + 1);
             if (line.contains("[frames] first frame shown"))
                 first = lineTime(line);
-            else if (line.contains("[frames]"))
+            else if (line.contains("[frames] frame"))
                 frames << lineTime(line);
         }
     };

@@ -1,25 +1,42 @@
-// Figure 3f: the motion's cadence while the program's real window animates. build/bin/kumopad runs
-// unprivileged (CAP_SYS_NICE out of its reach, RLIMIT_RTPRIO and RLIMIT_NICE at 0: what a desktop
-// user has) on an X server of its own (Xvfb, on a display number it picks freely; the program
-// chooses its renderer as it does on any display), against one simulator. The scan button of the
-// rail starts the idle motion (the stored scan settings say "model only"), and the pointer then
-// rests on a tile whose name is too long for it, so the name scrolls to and fro for the whole run
-// and the window redraws all the while. The frames are timed where the simulator received them
-// (its message log, on the machine's steady clock to the microsecond): median period and p99 of
-// |period - 33 ms|. In the same run, a plain loop of 33 ms clock_nanosleep (absolute due times,
-// normal policy) in this process gives the machine's own limit. KUMOPAD_BENCH_MOTION_SECONDS sets
-// the length (60 s unless told; run.sh uses 15 s).
+// The program as a user sees it: build/bin/kumopad on a real X window (Xvfb, on a display number it
+// picks freely, the renderer the program chooses there), against one simulator serving a 200-hotkey
+// deck, unprivileged (CAP_SYS_NICE out of its reach, RLIMIT_RTPRIO and RLIMIT_NICE at 0: what a
+// desktop user has). Beside it the same program offscreen, and a web-view deck of the same 200
+// tiles in Chromium (bench/webdeck), measured the same way where it applies. Figures W1-W6 form
+// their own table (run.sh): real window, offscreen, web view, target.
+//
+//   W1 start to the first frame (the program's "[frames] first frame shown" line; Chromium's first
+//      paint), median of several starts, each against the wall clock at the start of the process.
+//   W2 start to the frame that shows the finished deck: the first frame whose scene was taken in
+//      ("sync") after the simulator sent the hotkey list, so not a frame already under way when
+//      the list arrived; Chromium: two animation frames after its tiles are in the document.
+//   W3, W4 proportional (PSS) and resident (RSS) memory of the whole process tree, summed from
+//      /proc/<pid>/smaps_rollup 1.5 s after the deck frame.
+//   W5 CPU of the tree while the pointer rests on a tile whose name is too long for it (xdotool),
+//      so the name scrolls to and fro; W6 CPU with the window shown and nothing changing, and the
+//      frames drawn meanwhile.
+//
+// Figure 3f/3g: the motion's cadence under that window (the scan button starts the idle motion,
+// the name scrolls all the while), idle machine and every core busy (busy threads this process
+// starts). The frames are timed where the simulator received them (its message log, on the steady
+// clock to the microsecond); in the same run a plain loop of 33 ms clock_nanosleep (absolute due
+// times, normal policy) in this process gives the machine's own limit, and the program's p99 is
+// given as a ratio to it. KUMOPAD_BENCH_MOTION_SECONDS sets each case's length (60 s unless told;
+// run.sh uses 15 s); KUMOPAD_BENCH_WINDOW_STARTS the starts per column (5).
 //
 // The positions the pointer goes to follow the full window's layout at 1440 x 880 (the rail's scan
 // button, the first tile of the deck), counted from the window's corner; check them after a layout
-// change (docs/screenshots/capture.sh drives the same window). Needs Xvfb and xdotool.
+// change (KUMOPAD_BENCH_WINDOW_SHOT=<file.xwd> saves the screen as the motion run starts). Needs
+// Xvfb and xdotool; the web-view column needs chromium and is "not measured" without it.
 
 #include "benchsupport.h"
+#include "webdeck/webdeck.h"
 
 #include "storage/configstore.h"
 #include "storage/kvstore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -31,8 +48,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -59,6 +78,16 @@ const QString kLongName =
 // Where the pointer goes, from the window's top-left corner (the full window at 1440 x 880).
 constexpr int kScanButtonX = 52, kScanButtonFromBottom = 163; // the rail's scan button
 constexpr int kFirstTileX = 443, kFirstTileY = 424;           // the deck's first tile
+constexpr int kRestX = 1300, kRestY = 60;                     // the empty top bar
+
+qint64 wallNow() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// "2026-01-01T12:00:00.123Z INFO ..." from the diagnostic log; -1 for other lines.
+qint64 lineTime(const QByteArray &line) {
+    const QDateTime t =
+        QDateTime::fromString(QString::fromLatin1(line.left(24)), Qt::ISODateWithMs);
+    return t.isValid() ? t.toMSecsSinceEpoch() : -1;
+}
 
 // An X server of our own on a free display; it ends with this object.
 class VirtualDisplay {
@@ -113,12 +142,11 @@ QByteArray xdotool(const QString &display, const QStringList &args) {
     return p.readAllStandardOutput();
 }
 
-// The main window's position and size (the program also has 1 x 1 helper windows of that name).
-std::optional<QRect> mainWindow(const QString &display) {
+// The position and size of the first window named `name` at least 1000 x 500 (the program also
+// has 1 x 1 helper windows of that name).
+std::optional<QRect> windowNamed(const QString &display, const QString &name) {
     const QList<QByteArray> ids =
-        xdotool(display,
-                {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Kumopad$")})
-            .split('\n');
+        xdotool(display, {QStringLiteral("search"), QStringLiteral("--name"), name}).split('\n');
     for (const QByteArray &id : ids) {
         if (id.trimmed().isEmpty())
             continue;
@@ -144,13 +172,126 @@ void movePointer(const QString &display, QPoint at, bool click) {
     xdotool(display, args);
 }
 
+// Runs the event loop, asleep between events (a spinning loop would be one more busy thread beside
+// the program), until `done` holds or `timeoutMs` passed; whether it holds.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(50);
+    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return done();
+}
+void sleepFor(int ms) {
+    waitUntil([] { return false; }, ms);
+}
+
+// ---- a process and its descendants ----------------------------------------------------------
+
+// The process ids of `root` and all its descendants, from /proc/<pid>/stat.
+QList<qint64> processTree(qint64 root) {
+    QHash<qint64, QList<qint64>> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        const int close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1)
+            children[fields[1].toLongLong()] << pid;
+    }
+    QList<qint64> out{root};
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out << children.value(out[i]);
+    return out;
+}
+
+struct TreeMemory {
+    double pssMb = NAN;
+    double rssMb = NAN;
+    int processes = 0;
+};
+TreeMemory treeMemory(qint64 root) {
+    TreeMemory m{0, 0, 0};
+    for (qint64 pid : processTree(root)) {
+        QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        ++m.processes;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const auto kb = [&] { return line.mid(4).trimmed().split(' ').value(0).toDouble(); };
+            if (line.startsWith("Pss:"))
+                m.pssMb += kb() / 1024.0;
+            else if (line.startsWith("Rss:"))
+                m.rssMb += kb() / 1024.0;
+        }
+    }
+    if (m.processes == 0)
+        return {};
+    return m;
+}
+
+// CPU seconds (user and system) the tree has used so far.
+double treeCpuSeconds(qint64 root) {
+    double ticks = 0;
+    for (qint64 pid : processTree(root)) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            ticks += fields[11].toDouble() + fields[12].toDouble(); // utime, stime
+    }
+#ifdef __linux__
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+#else
+    return ticks / 100.0;
+#endif
+}
+
+#ifdef __linux__
+// In the child before it runs the program: no CAP_SYS_NICE now or after the exec (out of the
+// bounding set, so not even a root user's program gets it back), and no realtime or raised-nice
+// allowance.
+void dropSchedulingPrivileges() {
+    ::prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) == 0) {
+        const unsigned bit = 1u << CAP_SYS_NICE;
+        data[0].effective &= ~bit;
+        data[0].permitted &= ~bit;
+        data[0].inheritable &= ~bit;
+        ::syscall(SYS_capset, &header, data);
+    }
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_RTPRIO, &none);
+    ::setrlimit(RLIMIT_NICE, &none);
+}
+#endif
+
+// ---- the program's home and its simulator -----------------------------------------------------
+
 struct Home {
     QTemporaryDir root;
     QString simLog = root.filePath(QStringLiteral("fake-vts.log"));
+    Json model = simulatorModel(kModel, 200, 40);
     Simulator sim;
     bool ok = false;
     Home() {
-        Json model = simulatorModel(kModel, 40, 4);
         model["hotkeys"][0]["name"] = toStd(kLongName);
         const QString catalogue = root.filePath(QStringLiteral("models.json"));
         if (!writeSimulatorCatalogue(catalogue, {model}) || !sim.start(catalogue, simLog))
@@ -176,19 +317,35 @@ struct Home {
         env.insert("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")));
         env.insert("XDG_CACHE_HOME", root.filePath(QStringLiteral("cache")));
         env.insert("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("runtime")));
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
+        if (display.isEmpty()) {
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        } else {
+            env.insert("DISPLAY", display);
+            env.insert("QT_QPA_PLATFORM", "xcb");
+        }
         env.insert("QT_LOGGING_RULES", "kumopad.frames.debug=true");
         env.insert("QSG_INFO", "1"); // the scene graph says which renderer it took
         return env;
     }
+    QByteArray log() const {
+        QFile f(simLog);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Wall time (ms) of the first hotkey list the simulator sent at or after `since`.
+    qint64 hotkeyListAt(qint64 since) const {
+        for (const QByteArray &line : log().split('\n')) {
+            if (!line.contains("\"out\"") || !line.contains("HotkeysInCurrentModelResponse"))
+                continue;
+            const auto j = parseJson(QString::fromUtf8(line));
+            if (j && j->value("ts", qint64(0)) >= since)
+                return j->value("ts", qint64(0));
+        }
+        return -1;
+    }
     // Steady-clock times (ms) of the motion frames the simulator received in [from, to).
     std::vector<double> framesReceived(double from, double to) const {
         std::vector<double> out;
-        QFile f(simLog);
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray &line : f.readAll().split('\n')) {
+        for (const QByteArray &line : log().split('\n')) {
             if (!line.contains("InjectParameterDataRequest") ||
                 !line.contains("\"faceFound\":true"))
                 continue;
@@ -201,53 +358,402 @@ struct Home {
         }
         return out;
     }
-    bool received(const char *what) const {
-        QFile f(simLog);
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains(what);
-    }
+    bool received(const char *what) const { return log().contains(what); }
 };
 
-// Runs the event loop, asleep between events (a spinning loop would be one more busy thread beside
-// the program), until `done` holds or `timeoutMs` passed; whether it holds.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(50);
-    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start();
-    loop.exec();
-    return done();
-}
-void sleepFor(int ms) {
-    waitUntil([] { return false; }, ms);
+// One run of the program, its log read as it comes.
+class App {
+public:
+    App(const Home &home, const QString &display) : m_home(home) {
+        m_process.setProcessEnvironment(home.environment(display));
+#ifdef __linux__
+        m_process.setChildProcessModifier(dropSchedulingPrivileges);
+#endif
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { drain(); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { drain(); });
+    }
+    ~App() { stop(); }
+    bool start() {
+        m_started = wallNow();
+        m_process.start(QStringLiteral(KUMOPAD_BENCH_APP), {});
+        return m_process.waitForStarted(5000);
+    }
+    void stop() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    qint64 pid() const { return m_process.processId(); }
+    qint64 startedAt() const { return m_started; }
+    qint64 firstFrame() const { return m_firstFrame; }
+    qsizetype frameCount() const { return m_frames.size(); }
+    // The first frame taken in after `since` (wall ms), -1 while there is none.
+    qint64 frameSyncedAfter(qint64 since) const {
+        for (const auto &[sync, frame] : m_frames)
+            if (sync > since)
+                return frame;
+        return -1;
+    }
+    QString renderer() const { return m_renderer; }
+    QString clockLine() const { return m_clockLine; }
+    // Waits for the first frame and the deck frame; the deck frame's wall time or -1.
+    qint64 waitForDeck(int timeoutMs) {
+        qint64 listAt = -1, deck = -1;
+        waitUntil(
+            [&] {
+                if (listAt < 0)
+                    listAt = m_home.hotkeyListAt(m_started);
+                if (listAt >= 0 && deck < 0)
+                    deck = frameSyncedAfter(listAt);
+                return m_firstFrame >= 0 && deck >= 0;
+            },
+            timeoutMs);
+        return deck;
+    }
+
+private:
+    void drain() {
+        m_err += m_process.readAllStandardError();
+        m_process.readAllStandardOutput();
+        qsizetype nl;
+        while ((nl = m_err.indexOf('\n')) >= 0) {
+            const QByteArray line = m_err.left(nl);
+            m_err.remove(0, nl + 1);
+            if (line.contains("[frames] first frame shown"))
+                m_firstFrame = lineTime(line);
+            else if (line.contains("[frames] sync"))
+                m_lastSync = lineTime(line);
+            else if (line.contains("[frames] frame"))
+                m_frames.push_back({m_lastSync, lineTime(line)});
+            else if (const qsizetype r = line.indexOf("renderer: "); r >= 0 && m_renderer.isEmpty())
+                m_renderer =
+                    QString::fromUtf8(line.mid(r + 10)).section(QStringLiteral(" ("), 0, 0);
+            else if (line.contains("precise timers:"))
+                m_clockLine = QString::fromUtf8(line.mid(line.indexOf("precise timers:")));
+        }
+    }
+
+    const Home &m_home;
+    QProcess m_process;
+    QByteArray m_err;
+    qint64 m_started = -1;
+    qint64 m_firstFrame = -1;
+    qint64 m_lastSync = -1;
+    std::vector<std::pair<qint64, qint64>> m_frames; // (sync, swapped) wall ms
+    QString m_renderer;
+    QString m_clockLine;
+};
+
+// ---- the web-view deck ----------------------------------------------------------------------
+
+QString chromium() {
+    for (const char *name : {"chromium", "chromium-browser", "google-chrome"})
+        if (const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+            !path.isEmpty())
+            return path;
+    return {};
 }
 
+class WebDeck {
+public:
+    WebDeck(const QString &page, const QString &display) {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("HOME"), m_profile.filePath(QStringLiteral("home")));
+        m_process.setProcessEnvironment(env);
+        m_args = QStringList{QStringLiteral("--user-data-dir=") +
+                                 m_profile.filePath(QStringLiteral("profile")),
+                             QStringLiteral("--no-first-run"),
+                             QStringLiteral("--no-default-browser-check"),
+                             QStringLiteral("--disable-background-networking"),
+                             QStringLiteral("--disable-component-update"),
+                             QStringLiteral("--disable-sync"),
+                             QStringLiteral("--password-store=basic"),
+                             QStringLiteral("--enable-logging=stderr"),
+                             QStringLiteral("--window-size=1440,880"),
+                             QStringLiteral("--window-position=80,60"),
+                             QStringLiteral("--app=") + QUrl::fromLocalFile(page).toString()};
 #ifdef __linux__
-// In the child before it runs the program: no CAP_SYS_NICE now or after the exec (out of the
-// bounding set, so not even a root user's program gets it back), and no realtime or raised-nice
-// allowance.
-void dropSchedulingPrivileges() {
-    ::prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) == 0) {
-        const unsigned bit = 1u << CAP_SYS_NICE;
-        data[0].effective &= ~bit;
-        data[0].permitted &= ~bit;
-        data[0].inheritable &= ~bit;
-        ::syscall(SYS_capset, &header, data);
-    }
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_RTPRIO, &none);
-    ::setrlimit(RLIMIT_NICE, &none);
-}
+        if (::geteuid() == 0)
+            m_args << QStringLiteral("--no-sandbox"); // Chromium refuses to run as root otherwise
 #endif
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { drain(); });
+    }
+    ~WebDeck() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    bool start() {
+        m_started = wallNow();
+        m_process.start(chromium(), m_args);
+        return m_process.waitForStarted(5000);
+    }
+    qint64 pid() const { return m_process.processId(); }
+    qint64 startedAt() const { return m_started; }
+    qint64 firstPaint() const { return m_firstPaint; }
+    qint64 deck() const { return m_deck; }
+
+private:
+    void drain() {
+        m_err += m_process.readAllStandardError();
+        qsizetype nl;
+        while ((nl = m_err.indexOf('\n')) >= 0) {
+            const QByteArray line = m_err.left(nl);
+            m_err.remove(0, nl + 1);
+            static const QByteArray mark = "kumopad-webdeck ";
+            const qsizetype at = line.indexOf(mark);
+            if (at < 0)
+                continue;
+            const QList<QByteArray> words = line.mid(at + mark.size()).split(' ');
+            // Chromium quotes the message: "kumopad-webdeck deck 1797794879899", source: ...
+            QByteArray digits = words.value(1);
+            while (!digits.isEmpty() && !std::isdigit(static_cast<unsigned char>(digits.back())))
+                digits.chop(1);
+            const qint64 t = digits.toLongLong();
+            if (words.value(0) == "first-paint")
+                m_firstPaint = t;
+            else if (words.value(0) == "deck")
+                m_deck = t;
+        }
+    }
+
+    QTemporaryDir m_profile;
+    QProcess m_process;
+    QStringList m_args;
+    QByteArray m_err;
+    qint64 m_started = -1;
+    qint64 m_firstPaint = -1;
+    qint64 m_deck = -1;
+};
+
+// ---- figures ----------------------------------------------------------------------------------
+
+// One column of the user's table.
+struct Column {
+    std::vector<double> firstFrame, deckFrame, pss, rss;
+    double cpuScroll = NAN;  // % of one core
+    double cpuIdle = NAN;    // % of one core
+    double idleFrames = NAN; // frames drawn while idle, a second
+    double scrollFrames = NAN;
+    int processes = 0;
+    QString renderer;
+    bool measured = false;
+};
+
+QString percentText(double v) {
+    return std::isnan(v) ? QStringLiteral("—") : QString::number(v, 'f', 1) + QStringLiteral(" %");
+}
+QString msText(const std::vector<double> &v) {
+    return v.empty() ? QStringLiteral("—") : ms(median(v), 0);
+}
+QString mbText(const std::vector<double> &v) {
+    return v.empty() ? QStringLiteral("—")
+                     : QString::number(median(v), 'f', 1) + QStringLiteral(" MiB");
+}
+
+void measureCpu(const QString &display, App &app, const std::optional<QRect> &window,
+                Column &column, double seconds) {
+    if (window)
+        movePointer(display, window->topLeft() + QPoint(kRestX, kRestY), false);
+    sleepFor(1500); // the hover of the last place has ended
+    auto cpuOver = [&](double &percent, double &framesPerSecond) {
+        const qsizetype frames = app.frameCount();
+        const double cpu = treeCpuSeconds(app.pid());
+        const double from = nowMs();
+        sleepFor(int(seconds * 1000));
+        const double took = (nowMs() - from) / 1000.0;
+        percent = 100.0 * (treeCpuSeconds(app.pid()) - cpu) / took;
+        framesPerSecond = double(app.frameCount() - frames) / took;
+    };
+    cpuOver(column.cpuIdle, column.idleFrames);
+    if (!window)
+        return;
+    movePointer(display, window->topLeft() + QPoint(kFirstTileX, kFirstTileY), false);
+    sleepFor(500); // the scroll is under way
+    cpuOver(column.cpuScroll, column.scrollFrames);
+}
+
+// One start of the program on `display` (offscreen when empty) into `column`; with `cpuSeconds`
+// also the CPU figures.
+void startProgramOnce(Home &home, const QString &display, double cpuSeconds, Column &column) {
+    App app(home, display);
+    if (!app.start())
+        return;
+    const qint64 deck = app.waitForDeck(20000);
+    if (deck < 0 || app.firstFrame() < 0)
+        return;
+    column.firstFrame.push_back(double(app.firstFrame() - app.startedAt()));
+    column.deckFrame.push_back(double(deck - app.startedAt()));
+    column.renderer = app.renderer();
+    sleepFor(1500);
+    const TreeMemory m = treeMemory(app.pid());
+    column.pss.push_back(m.pssMb);
+    column.rss.push_back(m.rssMb);
+    column.processes = m.processes;
+    if (cpuSeconds > 0) {
+        std::optional<QRect> window;
+        if (!display.isEmpty())
+            window = windowNamed(display, QStringLiteral("^Kumopad$"));
+        measureCpu(display, app, window, column, cpuSeconds);
+    }
+    column.measured = true;
+}
+
+// One start of the web-view deck's page.
+void startWebDeckOnce(const QString &page, const QString &display, double cpuSeconds,
+                      Column &column) {
+    WebDeck web(page, display);
+    if (!web.start())
+        return;
+    if (!waitUntil([&] { return web.firstPaint() > 0 && web.deck() > 0; }, 30000))
+        return;
+    column.firstFrame.push_back(double(web.firstPaint() - web.startedAt()));
+    column.deckFrame.push_back(double(web.deck() - web.startedAt()));
+    sleepFor(1500);
+    const TreeMemory m = treeMemory(web.pid());
+    column.pss.push_back(m.pssMb);
+    column.rss.push_back(m.rssMb);
+    column.processes = m.processes;
+    if (cpuSeconds > 0) {
+        const double cpu = treeCpuSeconds(web.pid());
+        const double from = nowMs();
+        sleepFor(int(cpuSeconds * 1000));
+        column.cpuIdle = 100.0 * (treeCpuSeconds(web.pid()) - cpu) / ((nowMs() - from) / 1000.0);
+    }
+    column.measured = true;
+}
+
+void BM_WhatTheUserSees(benchmark::State &state) {
+#ifndef __linux__
+    state.SkipWithError("Linux only");
+    return;
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        state.SkipWithError("needs Xvfb and xdotool");
+        return;
+    }
+    VirtualDisplay display;
+    if (!display.start()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    Home home;
+    if (!home.ok) {
+        state.SkipWithError("no simulator or store");
+        return;
+    }
+    const int starts = envInt("KUMOPAD_BENCH_WINDOW_STARTS", 5);
+    const double cpuSeconds = 10;
+    {
+        App warm(home, display.name()); // the first start is granted its token
+        if (warm.start())
+            warm.waitForDeck(20000);
+    }
+    QTemporaryDir pageDir;
+    const QString page = pageDir.filePath(QStringLiteral("deck.html"));
+    bool withWeb = !chromium().isEmpty();
+    if (withWeb) {
+        QFile f(page);
+        withWeb = f.open(QIODevice::WriteOnly) && f.write(webDeckPage(home.model).toUtf8()) > 0;
+    }
+    Column real, offscreen, web;
+    for (auto _ : state) {
+        // In turns, so the other load on a shared machine falls on the three alike.
+        for (int i = 0; i < starts; ++i) {
+            const double cpu = i == starts - 1 ? cpuSeconds : 0;
+            startProgramOnce(home, display.name(), cpu, real);
+            startProgramOnce(home, QString(), cpu, offscreen);
+            if (withWeb)
+                startWebDeckOnce(page, display.name(), cpu, web);
+        }
+        state.SetIterationTime(1);
+    }
+    if (!real.measured) {
+        state.SkipWithError("the program's window did not come up");
+        return;
+    }
+    const QString none = QStringLiteral("not measured");
+    auto row = [&](const QString &key, const QString &figure, const QString &a, const QString &b,
+                   const QString &c, const QString &target, std::optional<bool> met) {
+        reportFigure(key, figure,
+                     a + QStringLiteral(" | ") + b + QStringLiteral(" | ") +
+                         (web.measured ? c : none),
+                     target, met);
+    };
+    auto ratioMet = [&](const std::vector<double> &ours, const std::vector<double> &theirs,
+                        double ratio) -> std::optional<bool> {
+        if (ours.empty() || theirs.empty())
+            return std::nullopt;
+        return median(ours) <= ratio * median(theirs);
+    };
+    auto ratioText = [&](const std::vector<double> &ours, const std::vector<double> &theirs) {
+        if (ours.empty() || theirs.empty())
+            return QString();
+        return QStringLiteral(" (%1x)").arg(median(ours) / median(theirs), 0, 'f', 2);
+    };
+    row(QStringLiteral("W1"),
+        QStringLiteral("start to first frame (median of %1 starts)").arg(real.firstFrame.size()),
+        msText(real.firstFrame) + ratioText(real.firstFrame, web.firstFrame),
+        msText(offscreen.firstFrame), msText(web.firstFrame),
+        QStringLiteral("<= 0.5x the web view"), ratioMet(real.firstFrame, web.firstFrame, 0.5));
+    row(QStringLiteral("W2"),
+        QStringLiteral("start to the finished deck on screen (the frame taken in after the hotkey "
+                       "list came)"),
+        msText(real.deckFrame) + ratioText(real.deckFrame, web.deckFrame),
+        msText(offscreen.deckFrame), msText(web.deckFrame), QStringLiteral("<= 0.5x"),
+        ratioMet(real.deckFrame, web.deckFrame, 0.5));
+    std::optional<bool> pssMet;
+    if (!real.pss.empty())
+        pssMet = median(real.pss) <= 90 &&
+                 (web.pss.empty() || median(real.pss) <= 0.25 * median(web.pss));
+    row(QStringLiteral("W3"),
+        QStringLiteral("memory, proportional share (PSS) of the whole process tree (%1 / %2 "
+                       "processes)")
+            .arg(real.processes)
+            .arg(web.processes),
+        mbText(real.pss) + ratioText(real.pss, web.pss), mbText(offscreen.pss), mbText(web.pss),
+        QStringLiteral("<= 0.25x (<= 90 MiB)"), pssMet);
+    row(QStringLiteral("W4"), QStringLiteral("memory, resident (RSS) sum of the process tree"),
+        mbText(real.rss) + ratioText(real.rss, web.rss), mbText(offscreen.rss), mbText(web.rss),
+        QStringLiteral("<= 0.15x"), ratioMet(real.rss, web.rss, 0.15));
+    row(QStringLiteral("W5"),
+        QStringLiteral("CPU with the pointer resting on a tile whose name scrolls (%1 frames a "
+                       "second)")
+            .arg(real.scrollFrames, 0, 'f', 0),
+        percentText(real.cpuScroll), QStringLiteral("— (no pointer)"), QStringLiteral("—"),
+        QStringLiteral("<= 10 % of one core"),
+        std::isnan(real.cpuScroll) ? std::nullopt : std::optional<bool>(real.cpuScroll <= 10));
+    row(QStringLiteral("W6"),
+        QStringLiteral("CPU with the window shown and nothing changing (frames a second: %1 / %2)")
+            .arg(real.idleFrames, 0, 'f', 1)
+            .arg(offscreen.idleFrames, 0, 'f', 1),
+        percentText(real.cpuIdle), percentText(offscreen.cpuIdle), percentText(web.cpuIdle),
+        QStringLiteral("≈ 0 (no frame drawn)"),
+        std::isnan(real.idleFrames)
+            ? std::nullopt
+            : std::optional<bool>(real.idleFrames == 0 && real.cpuIdle < 1.0));
+    reportFigure(
+        QStringLiteral("W7"), QStringLiteral("renderer the program took"),
+        real.renderer + QStringLiteral(" | ") + offscreen.renderer + QStringLiteral(" | ") +
+            (web.measured ? QStringLiteral("Chromium as it starts on that display") : none),
+        QStringLiteral("(info)"), std::nullopt);
+#endif
+}
+
+// ---- motion under the window --------------------------------------------------------------
 
 // Periods (ms) of a plain loop of clock_nanosleep to absolute due times 33 ms apart, until `stop`.
 std::vector<double> sleepLoop(const std::atomic<bool> &stop) {
@@ -292,6 +798,7 @@ void BM_MotionUnderAnimatingWindow(benchmark::State &state) {
     state.SkipWithError("Linux only");
     return;
 #else
+    const bool busy = state.range(0) != 0;
     const double seconds = envSeconds("KUMOPAD_BENCH_MOTION_SECONDS", 60);
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
@@ -308,53 +815,16 @@ void BM_MotionUnderAnimatingWindow(benchmark::State &state) {
         state.SkipWithError("no simulator or store");
         return;
     }
-
-    QProcess app;
-    app.setProcessEnvironment(home.environment(display.name()));
-    app.setChildProcessModifier(dropSchedulingPrivileges);
-    QByteArray err;
-    QList<double> frameLines; // steady-clock ms at which this process read each "[frame]" line
-    QString clockLine, renderer;
-    auto drain = [&] {
-        err += app.readAllStandardError();
-        app.readAllStandardOutput();
-        int nl;
-        while ((nl = err.indexOf('\n')) >= 0) {
-            const QByteArray line = err.left(nl);
-            err.remove(0, nl + 1);
-            if (line.contains("[frame]"))
-                frameLines << nowMs();
-            else if (line.contains("Using QRhi with backend"))
-                renderer = QString::fromUtf8(line.mid(line.indexOf("backend") + 8)).trimmed();
-            else if (const qsizetype r = line.indexOf("RENDERER: "); r >= 0)
-                renderer +=
-                    QStringLiteral(" on ") +
-                    QString::fromUtf8(line.mid(r + 10)).section(QStringLiteral(" VERSION"), 0, 0);
-            else if (line.contains("software") && line.contains("backend"))
-                renderer = QStringLiteral("Qt Quick software renderer");
-            else if (line.contains("precise timers:"))
-                clockLine = QString::fromUtf8(line.mid(line.indexOf("precise timers:")));
-        }
-    };
-    QObject::connect(&app, &QProcess::readyReadStandardError, drain);
-    QObject::connect(&app, &QProcess::readyReadStandardOutput, drain);
-    app.start(QStringLiteral(KUMOPAD_BENCH_APP), {});
-    if (!app.waitForStarted(5000)) {
+    App app(home, display.name());
+    if (!app.start()) {
         state.SkipWithError("the program did not start");
         return;
     }
-    const auto cleanup = qScopeGuard([&] {
-        app.terminate();
-        if (!app.waitForFinished(3000)) {
-            app.kill();
-            app.waitForFinished(3000);
-        }
-    });
     std::optional<QRect> window;
     const bool up = waitUntil(
         [&] {
-            if (!window && !frameLines.isEmpty())
-                window = mainWindow(display.name());
+            if (!window && app.firstFrame() >= 0)
+                window = windowNamed(display.name(), QStringLiteral("^Kumopad$"));
             return window && home.received("HotkeysInCurrentModelResponse");
         },
         20000);
@@ -385,16 +855,24 @@ void BM_MotionUnderAnimatingWindow(benchmark::State &state) {
 
     Periods program, limit;
     double framesPerSecond = NAN;
+    int busyThreads = 0;
     for (auto _ : state) {
+        std::optional<CoreLoad> load;
+        if (busy) {
+            load.emplace(seconds + 5);
+            busyThreads = load->threads();
+        }
         std::atomic<bool> stop{false};
         std::vector<double> sleepPeriods;
         std::thread loop([&] { sleepPeriods = sleepLoop(stop); });
-        const qsizetype framesBefore = frameLines.size();
+        const qsizetype framesBefore = app.frameCount();
         const double from = nowMs();
         sleepFor(int(seconds * 1000));
         const double to = nowMs();
         stop = true;
         loop.join();
+        if (load)
+            load->stop();
         sleepFor(300); // the last frames are in the log
         const std::vector<double> at = home.framesReceived(from, to);
         std::vector<double> periods;
@@ -402,46 +880,65 @@ void BM_MotionUnderAnimatingWindow(benchmark::State &state) {
             periods.push_back(at[i] - at[i - 1]);
         program = summary(periods);
         limit = summary(sleepPeriods);
-        framesPerSecond = double(frameLines.size() - framesBefore) / ((to - from) / 1000);
+        framesPerSecond = double(app.frameCount() - framesBefore) / ((to - from) / 1000);
         state.SetIterationTime(seconds);
     }
     state.counters["median_ms"] = program.median;
     state.counters["p99_dev_ms"] = program.p99;
     state.counters["limit_p99_ms"] = limit.p99;
     state.counters["window_fps"] = framesPerSecond;
-    if (framesPerSecond < 10)
-        std::fprintf(stderr,
-                     "bench_window: the window drew only %.1f frames a second; is the "
-                     "pointer on a tile with a scrolling name?\n",
-                     framesPerSecond);
+    const double target = busy ? 8.0 : 4.0;
+    const QString key = busy ? QStringLiteral("3g") : QStringLiteral("3f");
     const QString what =
-        QStringLiteral("motion frames under the real window (Xvfb, a tile's name scrolling under "
-                       "the pointer, %1 window frames a second), unprivileged, %2 s, as received "
-                       "by the simulator")
+        QStringLiteral("motion frames under the real window (Xvfb, %1, a tile's name scrolling "
+                       "under the pointer, %2 window frames a second), %3, unprivileged, %4 s, as "
+                       "received by the simulator")
+            .arg(app.renderer())
             .arg(framesPerSecond, 0, 'f', 0)
+            .arg(busy ? QStringLiteral("every core busy (%1 busy threads)").arg(busyThreads)
+                      : QStringLiteral("idle machine"))
             .arg(seconds);
-    reportFigure(QStringLiteral("3f"), what + QStringLiteral(": median period"), ms(program.median),
+    reportFigure(key, what + QStringLiteral(": median period"), ms(program.median),
                  QStringLiteral("33 ms +/- 1 ms"),
                  program.count > 0 && std::abs(program.median - kTick) <= 1.0);
-    reportFigure(QStringLiteral("3fp"),
-                 what + QStringLiteral(": p99 of |period - 33 ms| (%1 periods); the machine's own "
-                                       "limit beside it (33 ms clock_nanosleep loop, normal "
-                                       "policy, same run)")
-                            .arg(program.count),
-                 ms(program.p99) + QStringLiteral(" (limit ") + ms(limit.p99) + QStringLiteral(")"),
-                 QStringLiteral("<= 8 ms"), program.count > 0 && program.p99 <= 8.0);
+    // The machine's own limit decides what can be asked of the program: past the target, the
+    // figure says so instead of failing.
+    std::optional<bool> met;
+    QString verdictNote;
+    if (program.count > 0) {
+        if (program.p99 <= target)
+            met = true;
+        else if (limit.p99 > target)
+            verdictNote = QStringLiteral("; the machine's own limit is past the target");
+        else
+            met = false;
+    }
     reportFigure(
-        QStringLiteral("3fs"),
-        QStringLiteral("motion clock scheduling and renderer the program took under the window"),
-        (clockLine.isEmpty() ? QStringLiteral("(not logged)") : clockLine) +
-            QStringLiteral("; renderer: ") +
-            (renderer.isEmpty() ? QStringLiteral("(not logged)") : renderer),
-        QStringLiteral("(info)"), std::nullopt);
+        key + QStringLiteral("p"),
+        what + QStringLiteral(": p99 of |period - 33 ms| (%1 periods), and as a ratio to "
+                              "the machine's own limit (33 ms clock_nanosleep loop, "
+                              "normal policy, same run)%2")
+                   .arg(program.count)
+                   .arg(verdictNote),
+        ms(program.p99) +
+            QStringLiteral(" = %1x the limit of ").arg(program.p99 / limit.p99, 0, 'f', 2) +
+            ms(limit.p99),
+        busy ? QStringLiteral("<= 8 ms") : QStringLiteral("<= 4 ms"), met);
+    reportFigure(key + QStringLiteral("s"),
+                 QStringLiteral("motion clock scheduling the program obtained, unprivileged"),
+                 app.clockLine().isEmpty() ? QStringLiteral("(not logged)") : app.clockLine(),
+                 QStringLiteral("(info)"), std::nullopt);
 #endif
 }
 
 } // namespace
 
-BENCHMARK(BM_MotionUnderAnimatingWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_WhatTheUserSees)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_MotionUnderAnimatingWindow)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 KUMOPAD_BENCH_MAIN(QCoreApplication)

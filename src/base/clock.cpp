@@ -1,5 +1,7 @@
 #include "base/clock.h"
 
+#include "base/rtkit.h"
+
 #include "base/logging.h"
 
 #include <QCoreApplication>
@@ -314,6 +316,24 @@ struct PreciseClock::Private {
                 return;
             }
         }
+        // Refused: a desktop session's RTKit may grant the timing thread what the process may not
+        // take (the owner thread is not raised then: RTKit raises single threads on request).
+        QString realtimeKitNote;
+        if (options.realtimeKit && options.best <= Priority::Realtime) {
+            const auto grant =
+                rtkit::makeThreadRealtime(self, realtimePriority, 2000, options.realtimeKitBus);
+            if (grant) {
+                priority = Priority::Realtime;
+                priorityText = QStringLiteral("SCHED_RR %1 through RTKit (RLIMIT_RTTIME %2 ms, %3)")
+                                   .arg(grant->priority)
+                                   .arg(grant->rttimeUsec / 1000)
+                                   .arg(options.callbacks == Callbacks::OnTimingThread
+                                            ? QStringLiteral("callbacks on the timing thread")
+                                            : QStringLiteral("owner thread unchanged"));
+                return;
+            }
+            realtimeKitNote = grant.error();
+        }
         if (options.best <= Priority::RaisedNice && setNice(self, raisedNice)) {
             priority = Priority::RaisedNice;
             ownerChanged = options.callbacks == Callbacks::OnOwnerThread && ownerAttrKnown &&
@@ -324,6 +344,24 @@ struct PreciseClock::Private {
                                                  : QStringLiteral("owner thread unchanged"));
             return;
         }
+        if (options.realtimeKit && options.best <= Priority::RaisedNice) {
+            const auto nice =
+                rtkit::makeThreadHighPriority(self, raisedNice, 2000, options.realtimeKitBus);
+            if (nice) {
+                priority = Priority::RaisedNice;
+                priorityText = QStringLiteral("nice %1 through RTKit (owner thread unchanged)")
+                                   .arg(nice.value());
+                return;
+            }
+            if (realtimeKitNote.isEmpty())
+                realtimeKitNote = nice.error();
+        }
+        priority = Priority::Normal;
+        priorityText =
+            realtimeKitNote.isEmpty()
+                ? QStringLiteral("normal policy")
+                : QStringLiteral("normal policy (realtime refused; %1)").arg(realtimeKitNote);
+        return;
 #endif
         priority = Priority::Normal;
         priorityText = QStringLiteral("normal policy");

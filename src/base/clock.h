@@ -141,8 +141,8 @@ class PreciseClock final : public QObject, public Clock {
 public:
     // What the timing got, best first.
     enum class Priority {
-        Realtime,   // SCHED_FIFO or SCHED_RR (CAP_SYS_NICE, or an RLIMIT_RTPRIO above 0)
-        RaisedNice, // a lower nice value for the timing and owner threads (RLIMIT_NICE allows it)
+        Realtime,   // SCHED_FIFO or SCHED_RR (CAP_SYS_NICE, an RLIMIT_RTPRIO above 0, or RTKit)
+        RaisedNice, // a lower nice value for the timing and owner threads (RLIMIT_NICE, or RTKit)
         Normal,     // what an unprivileged process has
     };
     enum class Callbacks { OnOwnerThread, OnTimingThread };
@@ -150,6 +150,10 @@ public:
         Priority best = Priority::Realtime; // the best that is tried
         qint64 boostLimitUs = 4000;
         Callbacks callbacks = Callbacks::OnOwnerThread;
+        // When the process may not take a realtime policy or a lower nice value itself, the
+        // timing thread asks RTKit for them (D-Bus, Linux); `realtimeKitBus` empty: the system bus.
+        bool realtimeKit = true;
+        QString realtimeKitBus;
     };
     // One delivery, in steady-clock nanoseconds: when it fell due, when the timing thread woke
     // for it and when the owner thread started its callback.

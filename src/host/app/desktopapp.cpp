@@ -5,9 +5,27 @@
 #include "host/app/tray.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQuickWindow>
 
 namespace kumopad {
+
+namespace {
+
+QElapsedTimer &processTimer() {
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer;
+}
+// Started before main() runs.
+const bool startTimerStarted = processTimer().isValid();
+
+} // namespace
+
+double DesktopApp::msSinceStart() { return double(processTimer().nsecsElapsed()) / 1e6; }
 
 DesktopApp::DesktopApp(QObject *parent) : QObject(parent) {
     // Must be set before the first window exists: the frameless window paints its own
@@ -39,7 +57,11 @@ QIcon DesktopApp::applicationIcon() {
 }
 
 bool DesktopApp::start(const QUrl &qml) {
+    const double loadStart = msSinceStart();
     m_engine->load(qml);
+    qCInfo(lcHost).noquote() << QStringLiteral("interface loaded in %1 ms (%2 ms after start)")
+                                    .arg(msSinceStart() - loadStart, 0, 'f', 0)
+                                    .arg(msSinceStart(), 0, 'f', 0);
     const QList<QObject *> roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_window) {

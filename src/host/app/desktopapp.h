@@ -46,6 +46,8 @@ public:
     void quit();
 
     static QIcon applicationIcon();
+    // Milliseconds since the program's static initialisation, for the start-up marks in the log.
+    static double msSinceStart();
 
 Q_SIGNALS:
     void quitRequested();

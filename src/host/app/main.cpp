@@ -6,6 +6,7 @@
 #include "host/app/interface.h"
 #include "host/app/platformdialogs.h"
 #include "host/app/remotecontrol.h"
+#include "host/app/renderer.h"
 #include "host/app/singleinstance.h"
 #include "storage/kvstore.h"
 
@@ -73,6 +74,7 @@ int main(int argc, char **argv) {
         break;
     }
 
+    chooseRenderer(); // before the first window: software drawing where OpenGL is a CPU one
     int code = 0;
     {
         // Without a usable store the interface still runs, on the defaults, in memory.

@@ -1,6 +1,7 @@
 #include "host/app/mainwindow.h"
 
 #include "base/logging.h"
+#include "host/app/desktopapp.h"
 #include "host/app/platformwindow.h"
 #include "host/app/qtwindowops.h"
 
@@ -18,14 +19,24 @@ MainWindow::MainWindow(QWindow *window, QtWindowOps *ops, QObject *parent)
     if (auto *quick = qobject_cast<QQuickWindow *>(window)) {
         connect(
             quick, &QQuickWindow::frameSwapped, this,
-            [] { qCInfo(lcFrames) << "first frame shown"; },
+            [] {
+                qCInfo(lcFrames).noquote()
+                    << QStringLiteral("first frame shown (%1 ms after start)")
+                           .arg(DesktopApp::msSinceStart(), 0, 'f', 0);
+            },
             Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
         // Every frame of the main window, for timing start-up and redraws from outside; off
         // unless enabled with QT_LOGGING_RULES="kumopad.frames.debug=true".
-        if (lcFrames().isDebugEnabled())
+        // "sync" when the scene starts taking in the items' changes for a frame, so a frame that
+        // was already under way when something changed can be told from the one that shows it.
+        if (lcFrames().isDebugEnabled()) {
             connect(
                 quick, &QQuickWindow::frameSwapped, this, [] { qCDebug(lcFrames) << "frame"; },
                 Qt::DirectConnection);
+            connect(
+                quick, &QQuickWindow::beforeSynchronizing, this,
+                [] { qCDebug(lcFrames) << "sync"; }, Qt::DirectConnection);
+        }
     }
     connect(window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
         // Minimising hides to the tray, like the window's own minimise button.

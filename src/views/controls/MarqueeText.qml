@@ -1,4 +1,5 @@
 import QtQuick
+import Kumopad
 
 // One line of text that is cut when it does not fit: at its edge, or with an ellipsis when
 // `elided`. While `running` (the pointer is over its tile, card or row) and the text overflows
@@ -18,7 +19,7 @@ Item {
     readonly property real overflow: (marquee.elided ? full.implicitWidth : label.implicitWidth)
                                      - marquee.width
     readonly property bool scrolling: marquee.running && marquee.overflow > 1 && !marquee.reducedMotion
-    property real offset: 0
+    readonly property int offset: motion.offset
 
     implicitHeight: label.implicitHeight
     clip: !marquee.elided || marquee.scrolling
@@ -43,21 +44,11 @@ Item {
         wrapMode: Text.NoWrap
     }
 
-    SequentialAnimation {
-        id: scroller
+    // Whole-pixel steps on a timer rather than an animation: the window draws only when the name
+    // has moved by a pixel, and only the name's own rect.
+    MarqueeMotion {
+        id: motion
         running: marquee.scrolling
-        onRunningChanged: if (!running) marquee.offset = 0
-        PauseAnimation { duration: 250 }
-        SequentialAnimation {
-            loops: Animation.Infinite
-            NumberAnimation {
-                target: marquee; property: "offset"; from: 0; to: marquee.overflow
-                duration: 2400; easing.type: Easing.InOutSine
-            }
-            NumberAnimation {
-                target: marquee; property: "offset"; from: marquee.overflow; to: 0
-                duration: 2400; easing.type: Easing.InOutSine
-            }
-        }
+        distance: Math.max(0, marquee.overflow)
     }
 }

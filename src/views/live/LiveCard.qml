@@ -266,7 +266,9 @@ Item {
             id: effectLayer
             anchors.fill: parent
             visible: card.live.effectActive
-            layer.enabled: visible
+            // The software scene graph cannot draw the rounded clip: a plain clip there.
+            clip: GraphicsInfo.api === GraphicsInfo.Software
+            layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
             layer.effect: UiRoundedClip {
                 radius: Theme.radiusLarge
             }
