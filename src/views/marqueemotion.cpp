@@ -1,6 +1,6 @@
 #include "views/marqueemotion.h"
 
-#include "state/appstore.h"
+#include "state/services.h"
 #include "views/uicontext.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ qint64 nextChange(qint64 ms, double distance) {
 } // namespace marquee
 
 MarqueeMotion::MarqueeMotion(QObject *parent)
-    : MarqueeMotion(UiContext::current().store ? &UiContext::current().store->clock() : nullptr,
+    : MarqueeMotion(UiContext::current().services ? &UiContext::current().services->clock() : nullptr,
                     parent) {}
 
 MarqueeMotion::MarqueeMotion(Clock *clock, QObject *parent) : QObject(parent), m_clock(clock) {
