@@ -2,6 +2,7 @@
 
 #include "base/ids.h"
 #include "base/logging.h"
+#include "vts/owntriggers.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -26,10 +27,6 @@ constexpr qint64 handshakeTimeoutMs = 10000;
 // A hotkey list that could not be read is asked again this often, this many times.
 constexpr qint64 hotkeyRetryDelayMs = 3000;
 constexpr int hotkeyRetryLimit = 5;
-// How long after its answer an own trigger still claims the event of its execution. VTube Studio
-// executes queued hotkeys one every five frames (32 at most), so the event may come a while
-// after the answer.
-constexpr qint64 ownTriggerGraceMs = 5000;
 
 // Hotkey types whose execution changes which expressions are active.
 bool changesExpressions(const QString &action) {
@@ -100,16 +97,7 @@ struct VtsClient::Private {
     // The events this connection is subscribed to; a new connection starts without any.
     QStringList subscribed;
     // Triggers this session sent whose execution event is still to be told from others'.
-    struct OwnTrigger {
-        quint64 seq = 0;
-        QString hotkeyId;
-        bool answered = false; // answered successfully; waits for its event until `expires`
-        bool seen = false;     // its event came before its answer
-        qint64 expires = 0;
-    };
-    QList<OwnTrigger> ownTriggers;
-    quint64 ownTriggerSeq = 0;
-    TimerHandle ownTriggerTimer;
+    OwnTriggers ownTriggers;
 
     SessionStatus status = SessionStatus::Disconnected;
     std::optional<QString> modelId;
@@ -121,7 +109,7 @@ struct VtsClient::Private {
     Private(VtsClient *q, int port, std::optional<QString> token, Clock &clock, VtsSocketFactory f)
         : q(q), port(port), authToken(std::move(token)), clock(clock), factory(std::move(f)),
           reconnectTimer(&clock), modelPollTimer(&clock), handshakeTimer(&clock),
-          hotkeyRetryTimer(&clock), ownTriggerTimer(&clock) {}
+          hotkeyRetryTimer(&clock), ownTriggers(clock) {}
 
     ~Private() {
         for (const auto &p : std::as_const(pendingRequests))
@@ -247,7 +235,6 @@ struct VtsClient::Private {
     void connectionGone() {
         subscribed.clear();
         ownTriggers.clear();
-        ownTriggerTimer.cancel();
     }
 
     void onClose(quint64 gen) {
@@ -354,7 +341,7 @@ struct VtsClient::Private {
                 q->loadModelData();
         } else if (type == QLatin1String(vtsapi::HotkeyTriggeredEvent::name)) {
             const auto event = vtsapi::HotkeyTriggeredEvent::Data::parse(data);
-            const bool own = event.triggeredByApi && claimOwnTrigger(event.hotkeyId);
+            const bool own = event.triggeredByApi && ownTriggers.claim(event.hotkeyId);
             report("hotkeyTriggered", [&] { Q_EMIT q->hotkeyTriggered(event, own); });
             if (!stale(gen) && !event.isLive2DItem && changesExpressions(event.hotkeyAction))
                 readExpressions(self, gen);
@@ -371,64 +358,11 @@ struct VtsClient::Private {
         }
     }
 
-    // Own triggers: noted when sent (while hotkey events come), settled by their answer, and
-    // claimed by the first event of an API execution of the same hotkey, whichever comes first.
+    // Own triggers are noted only while their execution events come.
     std::optional<quint64> noteOwnTrigger(const QString &hotkeyId) {
         if (!subscribed.contains(QLatin1String(vtsapi::HotkeyTriggeredEvent::name)))
             return std::nullopt;
-        OwnTrigger t;
-        t.seq = ++ownTriggerSeq;
-        t.hotkeyId = hotkeyId;
-        ownTriggers.push_back(t);
-        return t.seq;
-    }
-    void ownTriggerAnswered(quint64 seq, bool executed) {
-        for (qsizetype i = 0; i < ownTriggers.size(); ++i) {
-            OwnTrigger &t = ownTriggers[i];
-            if (t.seq != seq)
-                continue;
-            // A refused trigger is never executed, so no event comes for it.
-            if (!executed || t.seen) {
-                ownTriggers.removeAt(i);
-                return;
-            }
-            t.answered = true;
-            t.expires = clock.monotonicMs() + ownTriggerGraceMs;
-            if (!ownTriggerTimer.isActive())
-                armOwnTriggerExpiry();
-            return;
-        }
-    }
-    bool claimOwnTrigger(const QString &hotkeyId) {
-        for (qsizetype i = 0; i < ownTriggers.size(); ++i) {
-            OwnTrigger &t = ownTriggers[i];
-            if (t.seen || t.hotkeyId != hotkeyId)
-                continue;
-            if (t.answered)
-                ownTriggers.removeAt(i);
-            else
-                t.seen = true;
-            return true;
-        }
-        return false;
-    }
-    void armOwnTriggerExpiry() {
-        // Bookkeeping nobody sees: coarse.
-        ownTriggerTimer.singleShot(
-            ownTriggerGraceMs,
-            [w = weak()] {
-                auto self = w.lock();
-                if (!self)
-                    return;
-                Private *d = self->d.get();
-                const qint64 now = d->clock.monotonicMs();
-                d->ownTriggers.removeIf(
-                    [now](const OwnTrigger &t) { return t.answered && t.expires <= now; });
-                if (std::any_of(d->ownTriggers.cbegin(), d->ownTriggers.cend(),
-                                [](const OwnTrigger &t) { return t.answered; }))
-                    d->armOwnTriggerExpiry();
-            },
-            Clock::Precision::Coarse);
+        return ownTriggers.note(hotkeyId);
     }
 
     // Subscribes this connection to every event of the table, all at once. A refusal (a
@@ -772,7 +706,7 @@ QCoro::Task<VtsStatus> VtsClient::triggerHotkey(QString hotkeyId) {
     const std::optional<quint64> own = d->noteOwnTrigger(hotkeyId);
     const auto answer = co_await request<vtsapi::HotkeyTrigger>(r);
     if (own && !d->stale(gen))
-        d->ownTriggerAnswered(*own, answer.ok());
+        d->ownTriggers.answered(*own, answer.ok());
     co_return toStatus(answer);
 }
 
