@@ -30,6 +30,8 @@
 // Xvfb and xdotool; the web-view column needs chromium and is "not measured" without it.
 
 #include "benchsupport.h"
+#include "privileges.h"
+#include "virtualdisplay.h"
 #include "webdeck/webdeck.h"
 
 #include "storage/configstore.h"
@@ -88,47 +90,6 @@ qint64 lineTime(const QByteArray &line) {
         QDateTime::fromString(QString::fromLatin1(line.left(24)), Qt::ISODateWithMs);
     return t.isValid() ? t.toMSecsSinceEpoch() : -1;
 }
-
-// An X server of our own on a free display; it ends with this object.
-class VirtualDisplay {
-public:
-    ~VirtualDisplay() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    bool start() {
-        // Xvfb takes the first free display number and writes it to the descriptor it is told.
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral("Xvfb"),
-                        {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                         QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QByteArray out;
-        QDeadlineTimer deadline(10000);
-        while (!out.contains('\n') && !deadline.hasExpired())
-            if (m_process.waitForReadyRead(200))
-                out += m_process.readAllStandardOutput();
-        bool ok = false;
-        const int n = out.trimmed().toInt(&ok);
-        if (!ok)
-            return false;
-        m_name = QStringLiteral(":%1").arg(n);
-        return true;
-    }
-    QString name() const { return m_name; }
-
-private:
-    QProcess m_process;
-    QString m_name;
-};
 
 // xdotool on that display; its standard output.
 QByteArray xdotool(const QString &display, const QStringList &args) {
@@ -262,26 +223,6 @@ double treeCpuSeconds(qint64 root) {
 #endif
 }
 
-#ifdef __linux__
-// In the child before it runs the program: no CAP_SYS_NICE now or after the exec (out of the
-// bounding set, so not even a root user's program gets it back), and no realtime or raised-nice
-// allowance.
-void dropSchedulingPrivileges() {
-    ::prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) == 0) {
-        const unsigned bit = 1u << CAP_SYS_NICE;
-        data[0].effective &= ~bit;
-        data[0].permitted &= ~bit;
-        data[0].inheritable &= ~bit;
-        ::syscall(SYS_capset, &header, data);
-    }
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_RTPRIO, &none);
-    ::setrlimit(RLIMIT_NICE, &none);
-}
-#endif
 
 // ---- the program's home and its simulator -----------------------------------------------------
 
@@ -366,8 +307,8 @@ class App {
 public:
     App(const Home &home, const QString &display) : m_home(home) {
         m_process.setProcessEnvironment(home.environment(display));
-#ifdef __linux__
-        m_process.setChildProcessModifier(dropSchedulingPrivileges);
+#ifdef Q_OS_UNIX
+        m_process.setChildProcessModifier(testkit::dropSchedulingPrivileges);
 #endif
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { drain(); });
@@ -645,7 +586,7 @@ void BM_WhatTheUserSees(benchmark::State &state) {
         state.SkipWithError("needs Xvfb and xdotool");
         return;
     }
-    VirtualDisplay display;
+    testkit::VirtualDisplay display;
     if (!display.start()) {
         state.SkipWithError("Xvfb did not start");
         return;
@@ -805,7 +746,7 @@ void BM_MotionUnderAnimatingWindow(benchmark::State &state) {
         state.SkipWithError("needs Xvfb and xdotool");
         return;
     }
-    VirtualDisplay display;
+    testkit::VirtualDisplay display;
     if (!display.start()) {
         state.SkipWithError("Xvfb did not start");
         return;

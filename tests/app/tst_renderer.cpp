@@ -1,6 +1,7 @@
 #include "host/app/renderer.h"
 
 #include "testmain.h"
+#include "virtualdisplay.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -30,41 +31,6 @@ RendererFacts facts(QStringList user, QString forced, std::optional<bool> device
     return f;
 }
 
-// An X server of the test's own on a free display number.
-class VirtualDisplay {
-public:
-    ~VirtualDisplay() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool start() {
-        m_process.start(QStringLiteral("Xvfb"),
-                        {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                         QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
-        if (!m_process.waitForStarted(10000))
-            return false;
-        QByteArray out;
-        const QDeadlineTimer deadline(20000);
-        while (!out.contains('\n') && !deadline.hasExpired())
-            if (m_process.waitForReadyRead(200))
-                out += m_process.readAllStandardOutput();
-        bool ok = false;
-        const int n = out.trimmed().toInt(&ok);
-        m_name = QStringLiteral(":%1").arg(n);
-        return ok;
-    }
-    QString name() const { return m_name; }
-
-private:
-    QProcess m_process;
-    QString m_name;
-};
 
 } // namespace
 
@@ -208,11 +174,9 @@ private Q_SLOTS:
 #ifndef Q_OS_LINUX
         QSKIP("Mesa's software OpenGL under Xvfb");
 #endif
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-            QSKIP("needs Xvfb");
         const QString program = QFileInfo(testing::fakeVtsPath()).dir().filePath("kumopad");
         QVERIFY2(QFileInfo(program).isExecutable(), "build the kumopad executable first");
-        VirtualDisplay display;
+        testkit::VirtualDisplay display;
         QVERIFY2(display.start(), "Xvfb did not start");
         QTemporaryDir home;
         QVERIFY(home.isValid());

@@ -1,6 +1,7 @@
 #include "base/clock.h"
 #include "base/rtkit.h"
 
+#include "privileges.h"
 #include "testmain.h"
 
 #include <QCoreApplication>
@@ -137,18 +138,7 @@ namespace {
 // In a child without CAP_SYS_NICE and with no realtime or nice allowance: a precise clock whose
 // timing thread must go through RTKit at `args[0]`. Prints what it got and whether it ticked.
 int clockChild(const QStringList &args) {
-    ::prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) == 0) {
-        const unsigned bit = 1u << CAP_SYS_NICE;
-        data[0].effective &= ~bit;
-        data[0].permitted &= ~bit;
-        ::syscall(SYS_capset, &header, data);
-    }
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_RTPRIO, &none);
-    ::setrlimit(RLIMIT_NICE, &none);
+    testkit::dropSchedulingPrivileges();
     PreciseClock::Options options;
     options.callbacks = PreciseClock::Callbacks::OnTimingThread;
     options.realtimeKitBus = args.value(0);
