@@ -82,8 +82,7 @@ class RemoteDbusTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (program.isEmpty())
-            QSKIP("dbus-daemon is not installed (scripts/deps.sh installs it)");
+        QVERIFY2(!program.isEmpty(), "dbus-daemon is not installed (scripts/deps.sh installs it)");
         daemon.start(program, {"--session", "--print-address", "--nofork"});
         QVERIFY(daemon.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(

@@ -187,8 +187,8 @@ private Q_SLOTS:
 #ifndef Q_OS_LINUX
         QSKIP("RTKit is a Linux service");
 #else
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            QSKIP("needs dbus-daemon");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty(),
+                 "dbus-daemon is not installed (scripts/deps.sh installs it)");
         QVERIFY(bus.start());
         kit = std::make_unique<FakeRealtimeKit>();
         QDBusConnection c = QDBusConnection::connectToBus(bus.address(), serviceConnection);
