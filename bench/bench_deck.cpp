@@ -7,6 +7,7 @@
 
 #include "state/services.h"
 #include "views/deckmodel.h"
+#include "views/qmlmodules.h"
 #include "views/storeobject.h"
 #include "views/uicontext.h"
 
@@ -15,7 +16,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include "views/qmlmodules.h"
 
 #include <algorithm>
 #include <numeric>

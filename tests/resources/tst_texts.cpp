@@ -1,6 +1,7 @@
 #include "resources/texts.h"
 
 #include "testmain.h"
+#include "views/qmlmodules.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
-#include "views/qmlmodules.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "viewharness.h"
 
+#include "views/qmlmodules.h"
 #include "views/uicontext.h"
 
 #include <QDir>
 #include <QQmlComponent>
 #include <QTest>
-#include "views/qmlmodules.h"
 
 KUMOPAD_IMPORT_QML_MODULES()
 

@@ -6,6 +6,8 @@
 // with `dark: false`, to <folder>/<page name in lower case>-dark.png and -light.png. A page may
 // declare `property string picture`: it receives a sample picture as an "img:" icon value.
 
+#include "views/qmlmodules.h"
+
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
@@ -17,7 +19,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include "views/qmlmodules.h"
 
 #include <cstdio>
 

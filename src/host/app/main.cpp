@@ -9,10 +9,10 @@
 #include "host/app/renderer.h"
 #include "host/app/singleinstance.h"
 #include "storage/kvstore.h"
+#include "views/qmlmodules.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include "views/qmlmodules.h"
 
 KUMOPAD_IMPORT_QML_MODULES()
 
