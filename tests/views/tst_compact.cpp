@@ -748,6 +748,7 @@ private Q_SLOTS:
         }
         for (const char *theme : {"light", "dark"}) {
             c.h.services->settings().setTheme(theme);
+            c.advance(100);
             view.saveRendering(QStringLiteral("compact-mixed-%1").arg(theme));
         }
         looks(true, false);

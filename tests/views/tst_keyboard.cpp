@@ -16,8 +16,8 @@
 
 using namespace kumopad;
 using namespace kumopad::testing;
-using focusnav::Move;
 using compact::kDoubleClickMs;
+using focusnav::Move;
 
 Q_DECLARE_METATYPE(focusnav::Move)
 
@@ -404,6 +404,11 @@ private Q_SLOTS:
         f.ui.services->ui().setDialog(Json{{"type", "accent"}});
         f.ui.settle();
         QCOMPARE(regionOf(f.focused()), QStringLiteral("DialogHost"));
+        for (const char *theme : {"light", "dark"}) {
+            f.ui.services->settings().setTheme(theme);
+            f.ui.settle(100);
+            f.view.saveRendering(QStringLiteral("compact-dialog-%1").arg(theme));
+        }
 
         // The pointer: a click on the button opens the panel although the dialog is up.
         const QPoint centre = button->mapToScene(QPointF(30, 30)).toPoint();
@@ -514,8 +519,14 @@ private Q_SLOTS:
     // A saved colour's delete badge by keyboard: it shows on the focused colour, reads as a
     // button, and Delete does what it does; the focus moves to the colour in its place, and to
     // the custom colour button once none is left.
+    void savedColourDeletedByKeyboard_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
     void savedColourDeletedByKeyboard() {
-        KeyboardFixture f({"Smile"});
+        QFETCH(QString, theme);
+        KeyboardFixture f({"Smile"}, Json{{"theme", toStd(theme)}});
         f.ui.services->settings().saveAccents({"#112233", "#445566", "#778899"});
         QVERIFY2(f.load(), qPrintable(f.view.errors().join('\n')));
         f.ui.services->ui().setDialog(Json{{"type", "accent"}});
@@ -527,6 +538,7 @@ private Q_SLOTS:
         QVERIFY(badge && badge->isVisible());
         QCOMPARE(accessibleRole(badge), QAccessible::Button);
         QCOMPARE(accessibleName(badge), QStringLiteral("Delete #445566"));
+        f.view.saveRendering(QStringLiteral("accent-saved-focused-") + theme);
         // A colour that is not focused shows no badge until hovered.
         for (QQuickItem *other : findItems(f.view.root(), [](QQuickItem *item) {
                  return item->objectName() == u"savedSwatch";
