@@ -15,6 +15,17 @@ DialogFrame {
     readonly property real cell: (bodyWidth - 6 * 10) / 7
     property real bodyWidth: width - 44
 
+    // After a focused saved colour is deleted: the one that took its place, else the one
+    // before it, else the custom colour button.
+    function focusSavedNear(index: int) {
+        const count = savedSwatches.count
+        const next = count > 0 ? savedSwatches.itemAt(Math.min(index, count - 1)) : null
+        if (next && next.visible)
+            next.forceActiveFocus(Qt.TabFocusReason)
+        else
+            custom.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     title: Texts.t("accentTitle", Texts.lang)
     subtitle: Texts.t("accentSub", Texts.lang)
     onCloseClicked: dialog.closed()
@@ -104,16 +115,26 @@ DialogFrame {
             columns: 7
             spacing: 10
             Repeater {
+                id: savedSwatches
                 model: dialog.accent.saved
                 AccentSwatch {
+                    id: savedSwatch
                     required property string modelData
+                    required property int index
+                    objectName: "savedSwatch"
                     width: dialog.cell
                     colour: modelData
                     name: modelData
                     removable: true
                     marked: dialog.accent.accent === modelData
                     onChosen: dialog.accent.choose(modelData)
-                    onRemoved: dialog.accent.removeSaved(modelData)
+                    onRemoved: {
+                        const hadFocus = savedSwatch.activeFocus
+                        const at = savedSwatch.index
+                        dialog.accent.removeSaved(savedSwatch.modelData)
+                        if (hadFocus)
+                            dialog.focusSavedNear(at)
+                    }
                 }
             }
         }

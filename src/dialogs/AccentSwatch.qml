@@ -4,7 +4,8 @@ import Kumopad
 // One colour of the accent dialog: a square filled with `colour`, 2 px hairline border, radius
 // 14. The one equal to the current accent is marked with a text-coloured border, a light inner
 // ring and a check in the colour the contrast rule gives. `removable` adds the delete badge in
-// the top-right corner, shown while the pointer is over the colour.
+// the top-right corner, shown while the pointer is over the colour or the colour has the
+// keyboard focus; Delete (or Backspace) on the focused colour does what the badge does.
 Item {
     id: swatch
 
@@ -26,8 +27,17 @@ Item {
     Accessible.checkable: true
     Accessible.checked: swatch.marked
     Accessible.onPressAction: swatch.chosen()
+    // The Delete key does what the badge does: the description says so.
+    Accessible.description: swatch.removable ? Texts.t("deleteLabel", Texts.lang) + " (Del)" : ""
     Keys.onSpacePressed: swatch.chosen()
     Keys.onReturnPressed: swatch.chosen()
+    Keys.onPressed: (event) => {
+        if (swatch.removable && !event.isAutoRepeat && event.modifiers === Qt.NoModifier
+                && (event.key === Qt.Key_Delete || event.key === Qt.Key_Backspace)) {
+            event.accepted = true
+            swatch.removed()
+        }
+    }
 
     FocusRing {
         radius: 14 + gap
@@ -82,7 +92,8 @@ Item {
     // Delete badge of a saved colour.
     Rectangle {
         id: badge
-        visible: swatch.removable && swatch.hovered
+        objectName: "swatchDelete"
+        visible: swatch.removable && (swatch.hovered || swatch.activeFocus)
         width: 18
         height: 18
         radius: 9
@@ -92,7 +103,7 @@ Item {
         border.width: 1.5
         border.color: Theme.surface
         Accessible.role: Accessible.Button
-        Accessible.name: Texts.t("deleteLabel", Texts.lang)
+        Accessible.name: Texts.t("deleteLabel", Texts.lang) + " " + swatch.name
         Accessible.onPressAction: swatch.removed()
 
         Icon {

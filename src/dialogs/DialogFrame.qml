@@ -194,6 +194,7 @@ Item {
 
         Item {
             id: foot
+            objectName: "dialogFoot"
             visible: frame.showFoot
             anchors.left: parent.left
             anchors.right: parent.right

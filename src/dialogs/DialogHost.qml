@@ -39,7 +39,22 @@ Item {
         if (created.applied)
             created.applied.connect(dialogLayer.model.applyIcon)
         dialogLayer.dialog = created
-        created.forceActiveFocus()
+        dialogLayer.focusFirstControl()
+    }
+
+    // A dialog opens with the focus on its first field or control: in its body, else in its
+    // foot (a confirmation's first button), the head's × only when it has nothing else.
+    function focusFirstControl() {
+        const dialog = dialogLayer.dialog
+        if (!dialog)
+            return
+        for (const name of ["dialogBody", "dialogFoot"]) {
+            const part = dialogLayer.namedIn(dialog, name)
+            if (part && KeyboardFocus.focusFirstIn(part))
+                return
+        }
+        if (!KeyboardFocus.focusFirstIn(dialog))
+            dialog.forceActiveFocus()
     }
 
     Connections {
@@ -54,21 +69,22 @@ Item {
     Component.onCompleted: rebuild()
     Component.onDestruction: KeyboardFocus.release(dialogLayer)
 
-    // Escape does what the dialog's × does.
-    function closeButtonIn(item: Item): Item {
+    // The visible item named `name` in `item`'s tree, or null.
+    function namedIn(item: Item, name: string): Item {
         if (!item || !item.visible)
             return null
-        if (item.objectName === "dialogClose")
+        if (item.objectName === name)
             return item
         for (let i = 0; i < item.children.length; ++i) {
-            const found = dialogLayer.closeButtonIn(item.children[i])
+            const found = dialogLayer.namedIn(item.children[i], name)
             if (found)
                 return found
         }
         return null
     }
+    // Escape does what the dialog's × does.
     Keys.onEscapePressed: {
-        const close = dialogLayer.closeButtonIn(dialogLayer.dialog)
+        const close = dialogLayer.namedIn(dialogLayer.dialog, "dialogClose")
         if (close)
             close.clicked()
         else if (dialogLayer.dialog)

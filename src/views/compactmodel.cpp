@@ -45,10 +45,11 @@ QVariantMap hotkeyRow(const HotkeyEntry &h) {
         {QStringLiteral("shortName"), firstWord(h.name)},
         {QStringLiteral("icon"), h.icon && !h.icon->isEmpty() ? *h.icon : QStringLiteral("bolt")},
         {QStringLiteral("on"), h.enabled},
+        {QStringLiteral("mixed"), h.mixed},
         {QStringLiteral("locked"), h.locked}};
 }
 
-const QByteArrayList kHotkeyRoles{"key", "name", "shortName", "icon", "on", "locked"};
+const QByteArrayList kHotkeyRoles{"key", "name", "shortName", "icon", "on", "mixed", "locked"};
 
 } // namespace
 

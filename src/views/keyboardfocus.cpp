@@ -172,6 +172,21 @@ void KeyboardFocus::trap(QQuickItem *layer) {
         Q_EMIT trappedChanged();
 }
 
+void KeyboardFocus::setAboveLayers(QQuickItem *item, bool on) {
+    if (!item)
+        return;
+    m_above.removeIf([item](const QPointer<QQuickItem> &at) { return at.isNull() || at == item; });
+    if (on)
+        m_above << item;
+}
+
+bool KeyboardFocus::aboveLayers(QQuickItem *item) const {
+    for (const QPointer<QQuickItem> &above : m_above)
+        if (above && usable(above) && inside(item, above))
+            return true;
+    return false;
+}
+
 void KeyboardFocus::release(QQuickItem *layer) {
     auto it = std::find_if(m_layers.begin(), m_layers.end(),
                            [layer](const Layer &l) { return l.layer == layer; });
@@ -191,6 +206,12 @@ void KeyboardFocus::release(QQuickItem *layer) {
     prune();
     if (!wasTop)
         return;
+    // The user has moved to a control above the layers meanwhile: the focus stays there.
+    if (layer && layer->window() && aboveLayers(layer->window()->activeFocusItem())) {
+        if (!trapped())
+            m_fallback = nullptr;
+        return;
+    }
 
     QQuickItem *target = closed.opener;
     if (!usable(target) || inside(target, closed.layer))
@@ -220,8 +241,21 @@ void KeyboardFocus::give(QQuickItem *item) {
 }
 
 QQuickItem *KeyboardFocus::cycle(QQuickItem *scope, QQuickItem *from, bool forward) {
+    return cycle(QList<QQuickItem *>{scope}, from, forward);
+}
+
+QQuickItem *KeyboardFocus::cycle(const QList<QQuickItem *> &scopes, QQuickItem *from,
+                                 bool forward) {
+    QQuickItem *scope = scopes.value(0);
     if (!scope || !scope->window())
         return nullptr;
+    // The first scope is a container (a layer); the others may be controls themselves.
+    const auto inScope = [&scopes, scope](QQuickItem *item) {
+        for (QQuickItem *s : scopes)
+            if (s && inside(item, s) && (item != s || s != scope))
+                return true;
+        return false;
+    };
     QQuickItem *start = from ? from : scope;
     QQuickItem *first = nullptr;
     QQuickItem *at = start;
@@ -233,7 +267,7 @@ QQuickItem *KeyboardFocus::cycle(QQuickItem *scope, QQuickItem *from, bool forwa
             return nullptr;
         if (!first)
             first = at;
-        if (at != scope && inside(at, scope) && usable(at))
+        if (inScope(at) && usable(at))
             return at;
     }
     return nullptr;
@@ -345,13 +379,22 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
     QQuickItem *focused = window->activeFocusItem();
     const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
                      !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool above = aboveLayers(focused);
     if (tab) {
         const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
-        QQuickItem *from = inside(focused, top) ? focused : top;
-        if (QQuickItem *next = cycle(top, from, forward))
+        // The Tab cycle is the layer's controls and, in their chain order, the controls above
+        // the layers in this window.
+        QList<QQuickItem *> scopes{top};
+        for (const QPointer<QQuickItem> &item : m_above)
+            if (item && item->window() == window && usable(item) && !inside(item, top))
+                scopes << item.data();
+        QQuickItem *from = inside(focused, top) || above ? focused : top;
+        if (QQuickItem *next = cycle(scopes, from, forward))
             next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
+    if (above)
+        return false;
     if (!inside(focused, top)) {
         // Nothing behind the layer acts on a key: the key brings the focus into the layer.
         if (!focusFirstIn(top))

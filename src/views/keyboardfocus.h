@@ -43,6 +43,9 @@ int step(const QList<QRectF> &rects, int from, Move move, qreal page = 0);
 //   the focus into the layer instead of acting behind it. `release(layer)` gives the focus back
 //   to the control that had it when the layer opened (its opener), or, when that one is gone, to
 //   what `give` named meanwhile, else to the first control of the window.
+// - Items above the layers: `setAboveLayers(item, true)` names a control drawn above every
+//   modal layer (the compact mode's floating button). It stays in the Tab cycle of a trapped
+//   layer and takes its own keys while a layer is up; everything else stays behind the trap.
 // - `moveFocus`: arrow keys, Home/End and Page Up/Down among peers of the same objectName.
 class KeyboardFocus : public QObject {
     Q_OBJECT
@@ -80,6 +83,10 @@ public:
 
     Q_INVOKABLE void trap(QQuickItem *layer);
     Q_INVOKABLE void release(QQuickItem *layer);
+    // Keeps `item` reachable while layers are up (on) or puts it back behind them (off).
+    Q_INVOKABLE void setAboveLayers(QQuickItem *item, bool on);
+    // Whether `item` lies in a control set above the layers.
+    Q_INVOKABLE bool aboveLayers(QQuickItem *item) const;
     // Hands the focus to `item` (by keyboard), or, while a layer is up and `item` is outside
     // it, makes `item` where the focus returns when the layers close.
     Q_INVOKABLE void give(QQuickItem *item);
@@ -106,6 +113,8 @@ public:
     // The next control after (or before) `from` in the Tab order that lies inside `scope`,
     // going round the window's chain; null when the scope has none.
     static QQuickItem *cycle(QQuickItem *scope, QQuickItem *from, bool forward);
+    // The same among several scopes: the next control in the chain inside any of them.
+    static QQuickItem *cycle(const QList<QQuickItem *> &scopes, QQuickItem *from, bool forward);
 
 Q_SIGNALS:
     void keyboardDrivenChanged();
@@ -125,6 +134,7 @@ private:
 
     bool m_keyboardDriven = false;
     std::vector<Layer> m_layers;
+    QList<QPointer<QQuickItem>> m_above;
     // Named by give() while a layer was up: where the focus goes if an opener is gone.
     QPointer<QQuickItem> m_fallback;
 };

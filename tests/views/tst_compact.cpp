@@ -8,6 +8,7 @@
 #include "views/deckrules.h"
 #include "views/uicontext.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -684,6 +685,77 @@ private Q_SLOTS:
         CompactModel fresh(c.h.storeObject.get(), &c.window);
         QCOMPARE(fresh.panelOpacity(), 100);
         QCOMPARE(fresh.page(), 0);
+    }
+
+    // A hotkey on in one VTube Studio window and off in another: its grid button and pin in
+    // the compact panel look apart from both on and off, and read as mixed.
+    void mixedHotkeyLooksAndReadsMixed() {
+        Compact c;
+        c.h.store->setState([](State &s) { s.pinnedIds = {"h2"}; });
+        UiContext::current().window = &c.window;
+        c.h.storeObject->setReducedMotion(true);
+        QuickSnippet view;
+        QVERIFY2(view.load("CompactView { anchors.fill: parent }", QSize(420, 620)),
+                 qPrintable(view.errors().join('\n')));
+        auto *model = view.root()->findChild<CompactModel *>();
+        QVERIFY(model);
+        model->clickButton();
+        c.advance(kDoubleClickMs + 10);
+        QTRY_VERIFY(model->open());
+        QAccessible::setActive(true);
+        const auto buttons = [&] {
+            return findItems(view.root(), [](QQuickItem *item) {
+                return item->property("key").toString() == u"h2" &&
+                       item->property("mixed").isValid() && item->isVisible();
+            });
+        };
+        const auto looks = [&](bool on, bool mixed) {
+            c.h.store->setState([&](State &s) {
+                for (auto &h : s.hotkeys)
+                    if (h.id == "h2") {
+                        h.enabled = on;
+                        h.mixed = mixed;
+                    }
+            });
+            QList<QImage> parts;
+            for (QQuickItem *item : buttons())
+                parts << view.grab().copy(
+                    item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
+                        .toAlignedRect());
+            return parts;
+        };
+        QCOMPARE(model->grid()->rowOf("h2").value("mixed").toBool(), false);
+        const QList<QImage> off = looks(false, false), on = looks(true, false),
+                            mixed = looks(false, true);
+        QCOMPARE(model->grid()->rowOf("h2").value("mixed").toBool(), true);
+        QCOMPARE(model->pinned()->rowOf("h2").value("mixed").toBool(), true);
+        QCOMPARE(mixed.size(), 2); // the grid button and the pin
+        QCOMPARE(off.size(), 2);
+        QCOMPARE(on.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(mixed[i] != off[i]);
+            QVERIFY(mixed[i] != on[i]);
+        }
+        for (QQuickItem *item : buttons()) {
+            QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(item);
+            QVERIFY(a11y);
+            QVERIFY(a11y->state().checkable);
+            QVERIFY(a11y->state().checkStateMixed);
+            QVERIFY(!a11y->state().checked);
+            QVERIFY2(a11y->text(QAccessible::Description)
+                         .startsWith(QStringLiteral("On in some windows, off in others")),
+                     qPrintable(a11y->text(QAccessible::Description)));
+        }
+        for (const char *theme : {"light", "dark"}) {
+            c.h.services->settings().setTheme(theme);
+            c.advance(100);
+            view.saveRendering(QStringLiteral("compact-mixed-%1").arg(theme));
+        }
+        looks(true, false);
+        for (QQuickItem *item : buttons())
+            QVERIFY(!QAccessible::queryAccessibleInterface(item)->state().checkStateMixed);
+        QVERIFY2(view.errors().isEmpty(), qPrintable(view.errors().join('\n')));
+        UiContext::current().window = nullptr;
     }
 
     // The view in QML, closed and open on both pages, in both themes.

@@ -3,9 +3,12 @@
 #include "viewharness.h"
 
 #include "host/textfiles.h"
+#include "views/compactgeometry.h"
+#include "views/compactmodel.h"
 #include "views/keyboardfocus.h"
 #include "views/uicontext.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QFile>
 #include <QQuickItem>
@@ -13,6 +16,7 @@
 
 using namespace kumopad;
 using namespace kumopad::testing;
+using compact::kDoubleClickMs;
 using focusnav::Move;
 
 Q_DECLARE_METATYPE(focusnav::Move)
@@ -81,6 +85,9 @@ QString regionOf(QQuickItem *item) {
                                         "ActionsColumn", "Rail",        "Avatar",    "CompactView",
                                         "DialogHost",    "ContextMenu", "GearMenu"};
     for (QQuickItem *at = item; at; at = at->parentItem()) {
+        // The compact view's floating button is drawn on the shell's layer above the dialogs.
+        if (at->objectName() == u"compactOverlay")
+            return QStringLiteral("CompactView");
         const QString type = QString::fromLatin1(at->metaObject()->className());
         for (const QString &r : regions)
             if (type.startsWith(r + QLatin1String("_QMLTYPE")))
@@ -380,6 +387,218 @@ private Q_SLOTS:
         QVERIFY(!f.ui.store->state().compactOpen);
         QCOMPARE(regionOf(f.focused()), QStringLiteral("DialogHost"));
         QVERIFY(!f.ui.store->state().dialog.is_null());
+    }
+
+    // In compact mode the floating button lies above the dialog layer: a click on it reaches
+    // it, and Tab goes round the dialog's controls and the button, nothing else behind.
+    void compactButtonAboveTheDialog() {
+        KeyboardFixture f({"Smile", "Angry"});
+        QVERIFY2(f.load(QSize(420, 620)), qPrintable(f.view.errors().join('\n')));
+        f.key(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(f.view.root()->findChild<CompactModel *>());
+        auto *compact = f.view.root()->findChild<CompactModel *>();
+        QQuickItem *button = findItem(f.view.root(), QStringLiteral("compactButton"));
+        QVERIFY(button);
+        QTRY_COMPARE(f.focused(), button);
+
+        f.ui.services->ui().setDialog(Json{{"type", "accent"}});
+        f.ui.settle();
+        QCOMPARE(regionOf(f.focused()), QStringLiteral("DialogHost"));
+        for (const char *theme : {"light", "dark"}) {
+            f.ui.services->settings().setTheme(theme);
+            f.ui.settle(100);
+            f.view.saveRendering(QStringLiteral("compact-dialog-%1").arg(theme));
+        }
+
+        // The pointer: a click on the button opens the panel although the dialog is up.
+        const QPoint centre = button->mapToScene(QPointF(30, 30)).toPoint();
+        QTest::mouseClick(f.win(), Qt::LeftButton, {}, centre);
+        f.ui.settle(kDoubleClickMs + 10);
+        QVERIFY(compact->open());
+        QTest::mouseClick(f.win(), Qt::LeftButton, {}, centre);
+        f.ui.settle(kDoubleClickMs + 10);
+        QVERIFY(!compact->open());
+        QVERIFY(!f.ui.store->state().dialog.is_null());
+
+        // The keyboard: the button is in the dialog's Tab cycle, and nothing else behind it.
+        QVERIFY(f.tabTo([&](QQuickItem *item) { return item == button; }, 60));
+        f.key(Qt::Key_Return);
+        f.ui.settle(kDoubleClickMs + 10);
+        QVERIFY(compact->open());
+        QCOMPARE(f.focused(), button);
+        QSet<QQuickItem *> seen;
+        bool backOnButton = false;
+        for (int i = 0; i < 60; ++i) {
+            f.key(Qt::Key_Tab);
+            QQuickItem *at = f.focused();
+            QVERIFY2(at == button || regionOf(at) == u"DialogHost", qPrintable(describe(at)));
+            backOnButton = backOnButton || (at == button && !seen.isEmpty());
+            seen << at;
+        }
+        QVERIFY(backOnButton);
+        // Escape on the button closes the panel; the focus and the dialog stay.
+        QVERIFY(f.tabTo([&](QQuickItem *item) { return item == button; }, 60));
+        f.key(Qt::Key_Escape);
+        QVERIFY(!compact->open());
+        QCOMPARE(f.focused(), button);
+        QVERIFY(!f.ui.store->state().dialog.is_null());
+
+        // A control of the panel behind the dialog still takes no key.
+        f.key(Qt::Key_Return);
+        f.ui.settle(kDoubleClickMs + 10);
+        QVERIFY(compact->open());
+        QQuickItem *behind = nullptr;
+        for (QQuickItem *item : findItems(f.view.root(), [](QQuickItem *item) {
+                 return regionOf(item) == u"CompactView" && item->activeFocusOnTab() &&
+                        item->isVisible() && item->objectName() != u"compactButton";
+             }))
+            behind = behind ? behind : item;
+        QVERIFY(behind);
+        const qsizetype fired = f.ui.peers.at(8001).sentOf("HotkeyTriggerRequest").size();
+        behind->forceActiveFocus(Qt::OtherFocusReason);
+        f.key(Qt::Key_Space);
+        f.ui.settle(100);
+        QCOMPARE(regionOf(f.focused()), QStringLiteral("DialogHost"));
+        QCOMPARE(f.ui.peers.at(8001).sentOf("HotkeyTriggerRequest").size(), fired);
+
+        // The dialog closed from the button's side leaves the focus on the button.
+        QVERIFY(f.tabTo([&](QQuickItem *item) { return item == button; }, 60));
+        f.ui.services->ui().setDialog(Json());
+        f.ui.settle();
+        QCOMPARE(f.focused(), button);
+    }
+
+    // A dialog opens with the focus on its first field or control, not on its frame or its ×;
+    // Escape closes it and the opener has the focus again.
+    void dialogOpensOnItsFirstControl_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<int>("role");
+        QTest::newRow("accent") << R"({"type":"accent"})"
+                                << "swatchGrid" << int(QAccessible::RadioButton);
+        QTest::newRow("cooldown") << R"({"type":"cooldown","target":{"id":"h1"}})"
+                                  << "dialogBody" << int(QAccessible::EditableText);
+        QTest::newRow("delete") << R"({"type":"confirmDelete","kind":"combo",)"
+                                   R"("target":{"id":"c1","name":"Happy"}})"
+                                << "dialogFoot" << int(QAccessible::Button);
+        QTest::newRow("icon") << R"({"type":"icon","kind":"hotkey","target":{"id":"h1"}})"
+                              << "dialogBody" << -1;
+    }
+    void dialogOpensOnItsFirstControl() {
+        QFETCH(QString, request);
+        QFETCH(QString, part);
+        QFETCH(int, role);
+        KeyboardFixture f({"Smile", "Angry"});
+        QVERIFY2(f.load(), qPrintable(f.view.errors().join('\n')));
+        QVERIFY(f.tabTo("HotkeyPanel", "Smile"));
+        QQuickItem *opener = f.focused();
+        f.ui.services->ui().setDialog(*parseJson(request.toStdString()));
+        f.ui.settle();
+        QQuickItem *at = f.focused();
+        QCOMPARE(regionOf(at), QStringLiteral("DialogHost"));
+        QVERIFY2(at->objectName() != u"dialogClose", qPrintable(describe(at)));
+        bool inPart = false;
+        for (QQuickItem *p = at; p; p = p->parentItem())
+            inPart = inPart || p->objectName() == part;
+        QVERIFY2(inPart, qPrintable(describe(at)));
+        QVERIFY(at->activeFocusOnTab());
+        if (role >= 0)
+            QCOMPARE(int(accessibleRole(at)), role);
+        // Shift+Tab from there reaches the × (the head comes before the body in the order).
+        bool closeReached = false;
+        for (int i = 0; i < 4 && !closeReached; ++i) {
+            f.key(Qt::Key_Backtab);
+            closeReached = f.focused()->objectName() == u"dialogClose";
+        }
+        QVERIFY(closeReached);
+        f.key(Qt::Key_Escape);
+        QVERIFY(f.ui.store->state().dialog.is_null());
+        QCOMPARE(f.focused(), opener);
+    }
+
+    // A saved colour's delete badge by keyboard: it shows on the focused colour, reads as a
+    // button, and Delete does what it does; the focus moves to the colour in its place, and to
+    // the custom colour button once none is left.
+    void savedColourDeletedByKeyboard_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void savedColourDeletedByKeyboard() {
+        QFETCH(QString, theme);
+        KeyboardFixture f({"Smile"}, Json{{"theme", toStd(theme)}});
+        f.ui.services->settings().saveAccents({"#112233", "#445566", "#778899"});
+        QVERIFY2(f.load(), qPrintable(f.view.errors().join('\n')));
+        f.ui.services->ui().setDialog(Json{{"type", "accent"}});
+        f.ui.settle();
+        QVERIFY(f.tabToName(QStringLiteral("#445566"), 30));
+        QQuickItem *swatch = f.focused();
+        QCOMPARE(swatch->objectName(), QStringLiteral("savedSwatch"));
+        QQuickItem *badge = findItem(swatch, QStringLiteral("swatchDelete"));
+        QVERIFY(badge && badge->isVisible());
+        QCOMPARE(accessibleRole(badge), QAccessible::Button);
+        QCOMPARE(accessibleName(badge), QStringLiteral("Delete #445566"));
+        f.view.saveRendering(QStringLiteral("accent-saved-focused-") + theme);
+        // A colour that is not focused shows no badge until hovered.
+        for (QQuickItem *other : findItems(f.view.root(), [](QQuickItem *item) {
+                 return item->objectName() == u"savedSwatch";
+             }))
+            if (other != swatch)
+                QVERIFY(!findItem(other, QStringLiteral("swatchDelete"))->isVisible());
+
+        f.key(Qt::Key_Delete);
+        QCOMPARE(f.ui.services->settings().savedAccents(), (QStringList{"#112233", "#778899"}));
+        QTRY_COMPARE(accessibleName(f.focused()), QStringLiteral("#778899"));
+        // The accessible action of the badge.
+        QQuickItem *last = f.focused();
+        QVERIFY(pressAction(findItem(last, QStringLiteral("swatchDelete"))));
+        f.ui.settle();
+        QCOMPARE(f.ui.services->settings().savedAccents(), (QStringList{"#112233"}));
+        QTRY_COMPARE(accessibleName(f.focused()), QStringLiteral("#112233"));
+        f.key(Qt::Key_Backspace);
+        QVERIFY(f.ui.services->settings().savedAccents().isEmpty());
+        QTRY_COMPARE(f.focused()->objectName(), QStringLiteral("customColourButton"));
+        // A preset colour is not removable.
+        QVERIFY(f.tabTo(
+            [](QQuickItem *item) { return accessibleRole(item) == QAccessible::RadioButton; }, 30));
+        const QString accent = f.ui.store->state().accent;
+        f.key(Qt::Key_Delete);
+        QCOMPARE(f.ui.store->state().accent, accent);
+        QCOMPARE(regionOf(f.focused()), QStringLiteral("DialogHost"));
+        QVERIFY(f.ui.services->settings().savedAccents().isEmpty());
+    }
+
+    // A pin card that leaves by its menu's "Unpin" hands the focus to the card now in its place,
+    // the one before it at the end, and to the deck when no card is left.
+    void unpinnedCardHandsFocusOn() {
+        KeyboardFixture f({"Smile", "Angry", "Wink"});
+        f.ui.store->setState([](State &s) {
+            s.pinnedIds = {"h1", "h2", "h3"};
+            for (auto &h : s.hotkeys)
+                h.pinned = true;
+        });
+        QVERIFY2(f.load(), qPrintable(f.view.errors().join('\n')));
+        const auto pinCard = [&](const QString &name) {
+            return f.focused() && f.focused()->objectName() == u"pinCard" &&
+                   accessibleName(f.focused()) == name;
+        };
+        const auto unpin = [&] {
+            f.key(Qt::Key_Menu);
+            QVERIFY(f.tabTo("ContextMenu", "Unpin", 20));
+            f.key(Qt::Key_Return);
+            f.ui.settle();
+        };
+        QVERIFY(f.tabTo([&](QQuickItem *) { return pinCard("Angry"); }));
+        unpin();
+        QCOMPARE(f.ui.store->state().pinnedIds, (QStringList{"h1", "h3"}));
+        QTRY_VERIFY2(pinCard("Wink"), qPrintable(describe(f.focused())));
+        unpin();
+        QTRY_VERIFY2(pinCard("Smile"), qPrintable(describe(f.focused())));
+        unpin();
+        QVERIFY(f.ui.store->state().pinnedIds.isEmpty());
+        QTRY_VERIFY2(regionOf(f.focused()) == u"HotkeyPanel" &&
+                         f.focused()->objectName() != u"pinCard",
+                     qPrintable(describe(f.focused())));
     }
 
     // One session by keyboard alone: search, fire a tile, pin it through its menu, set its

@@ -10,6 +10,9 @@ Item {
 
     required property CompactModel model
 
+    // Escape on the button: the view closes the panel (the button may be drawn outside it).
+    signal escapePressed()
+
     width: 60
     height: 60
 
@@ -23,6 +26,9 @@ Item {
         if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             if (!event.isAutoRepeat)
                 button.model.clickButton()
+            event.accepted = true
+        } else if (event.key === Qt.Key_Escape && button.model.open) {
+            button.escapePressed()
             event.accepted = true
         }
     }

@@ -4,7 +4,8 @@ import Kumopad
 
 // A hotkey in the compact panel: a square mini button of the grid (state dot, padlock, icon and
 // first word of the name) or, with `pin`, a 44 px button of the pinned strip (icon only, the
-// name in a tooltip). On while enabled, dimmed while locked; a refused click shakes it; a drag
+// name in a tooltip). On while enabled, half on while mixed (on in one VTube Studio window and
+// off in another: the dot half filled, the pin's edge in the accent), dimmed while locked; a refused click shakes it; a drag
 // reorders its strip or grid.
 Item {
     id: hk
@@ -15,6 +16,7 @@ Item {
     required property string shortName
     required property string icon
     required property bool on
+    required property bool mixed
     required property bool locked
 
     required property CompactModel compact
@@ -47,9 +49,12 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: hk.name
-    Accessible.description: hk.locked ? Texts.t("lock", Texts.lang) : ""
+    Accessible.description: [hk.mixed ? Texts.t("hotkeyMixed", Texts.lang) : "",
+                             hk.locked ? Texts.t("lock", Texts.lang) : ""]
+                            .filter(s => s.length > 0).join(", ")
     Accessible.checkable: true
-    Accessible.checked: hk.on
+    Accessible.checked: hk.on && !hk.mixed
+    Accessible.checkStateMixed: hk.mixed
     Accessible.onPressAction: hk.compact.clickHotkey(hk.key)
     activeFocusOnTab: true
     Keys.onPressed: (event) => {
@@ -82,7 +87,7 @@ Item {
                : hk.on ? (hk.hovered ? Theme.accentSoft2 : Theme.accentSoft)
                : hk.hovered ? Theme.surface2 : Theme.surface
         border.width: shake.active ? 2 : 1
-        border.color: shake.active ? Theme.danger : hk.on ? Theme.accentEdge : Theme.hair
+        border.color: shake.active ? Theme.danger : hk.on || hk.mixed ? Theme.accentEdge : Theme.hair
         scale: hk.hovered && !hk.locked ? 1.02 : 1
         Behavior on scale {
             enabled: !Store.reducedMotion
@@ -90,15 +95,57 @@ Item {
         }
     }
 
-    // State dot and padlock (grid only).
+    // State dot and padlock (grid only). Mixed: a ring with its left half filled.
     Rectangle {
+        id: stateDot
+        objectName: "compactStateDot"
         visible: !hk.pin
         x: 8
         y: 8
         width: 6
         height: 6
         radius: 3
-        color: hk.on ? Theme.accentMark : Theme.hairStrong
+        color: hk.on && !hk.mixed ? Theme.accentMark : hk.mixed ? "transparent" : Theme.hairStrong
+        border.width: hk.mixed ? 1.2 : 0
+        border.color: Theme.accentMark
+        Item {
+            objectName: "compactMixedHalf"
+            visible: hk.mixed
+            width: parent.width / 2
+            height: parent.height
+            clip: true
+            Rectangle {
+                width: stateDot.width
+                height: stateDot.height
+                radius: stateDot.radius
+                color: Theme.accentMark
+            }
+        }
+    }
+    // The pin shows no dot: a mixed pin carries a small half-filled mark in its corner.
+    Rectangle {
+        id: pinMark
+        objectName: "compactPinMixed"
+        visible: hk.pin && hk.mixed
+        x: hk.width - width - 4
+        y: 4
+        width: 7
+        height: 7
+        radius: 3.5
+        color: "transparent"
+        border.width: 1.2
+        border.color: Theme.accentMark
+        Item {
+            width: parent.width / 2
+            height: parent.height
+            clip: true
+            Rectangle {
+                width: pinMark.width
+                height: pinMark.height
+                radius: pinMark.radius
+                color: Theme.accentMark
+            }
+        }
     }
     Icon {
         visible: !hk.pin && hk.locked

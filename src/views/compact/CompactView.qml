@@ -10,6 +10,9 @@ Item {
     id: view
 
     readonly property CompactModel model: CompactModel {}
+    // Where the floating button is drawn when it must lie above the window's dialog layer
+    // (the shell's layer for it); the view itself otherwise.
+    property Item overlay: null
     readonly property real alpha: model.panelOpacity / 100
     readonly property color cardFill: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b,
                                               view.alpha)
@@ -26,13 +29,14 @@ Item {
         enabled: view.visible && !KeyboardFocus.trapped
         onActivated: view.model.resetAll()
     }
-    Keys.onEscapePressed: (event) => {
-        event.accepted = view.model.open
-        if (view.model.open) {
-            view.model.closePanel()
-            floatingButton.forceActiveFocus(Qt.OtherFocusReason)
-        }
+    function closePanel(): bool {
+        if (!view.model.open)
+            return false
+        view.model.closePanel()
+        floatingButton.forceActiveFocus(Qt.OtherFocusReason)
+        return true
     }
+    Keys.onEscapePressed: (event) => { event.accepted = view.closePanel() }
 
     // A press anywhere outside the cards and the button closes the panel.
     MouseArea {
@@ -91,9 +95,14 @@ Item {
         }
     }
 
+    // Above the dialog layer, so it stays usable by pointer and keyboard while a dialog is up.
     CompactFloatingButton {
         id: floatingButton
         objectName: "compactButton"
+        parent: view.overlay ? view.overlay : view
+        onEscapePressed: view.closePanel()
+        Component.onCompleted: KeyboardFocus.setAboveLayers(floatingButton, true)
+        Component.onDestruction: KeyboardFocus.setAboveLayers(floatingButton, false)
         x: view.model.dock.buttonPos.x
         y: view.model.dock.buttonPos.y
         visible: !view.model.dock.repositioning

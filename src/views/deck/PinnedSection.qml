@@ -28,6 +28,21 @@ Rectangle {
         }
     }
 
+    // A focused card that left the pins (unpinned) hands the focus to the card now in its
+    // place, else the one before it, else to what follows the section (the deck).
+    function refocusAt(index: int) {
+        if (cards.count > 0) {
+            const next = cards.itemAt(Math.min(index, cards.count - 1))
+            if (next) {
+                KeyboardFocus.give(next)
+                return
+            }
+        }
+        const after = section.parent ? KeyboardFocus.next(section.parent, section, true) : null
+        if (after)
+            KeyboardFocus.give(after)
+    }
+
     implicitHeight: pinModel.count > 0 ? 14 + 24 + 12 + section.bodyHeight + 16 : 52
     radius: Theme.radiusLarge
     color: Theme.surface
@@ -124,6 +139,14 @@ Rectangle {
             Repeater {
                 id: cards
                 model: pinModel
+                onItemRemoved: (index, item) => {
+                    const focusItem = section.Window.activeFocusItem
+                    const hadFocus = item.activeFocus || KeyboardFocus.trapped || !focusItem
+                                     || focusItem === section.Window.contentItem
+                    // Only a card that is really gone, not one the model moved.
+                    if (hadFocus && pinModel.rowOf(item.hotkeyId) < 0)
+                        Qt.callLater(section.refocusAt, index)
+                }
                 delegate: PinnedCard {
                     id: card
                     pins: pinModel

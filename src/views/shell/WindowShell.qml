@@ -81,8 +81,9 @@ Item {
     }
     // After the mode switch the focus starts at the first control of the view that came.
     function focusView(view: Item) {
-        if (view.visible && !KeyboardFocus.trapped)
-            KeyboardFocus.focusFirstIn(view)
+        if (view.visible && !KeyboardFocus.trapped && !KeyboardFocus.focusFirstIn(view)
+                && view === compactView)
+            KeyboardFocus.focusFirstIn(compactOverlay)
     }
 
     ParallelAnimation {
@@ -237,7 +238,7 @@ Item {
 
     Component {
         id: compactComponent
-        CompactView {}
+        CompactView { overlay: compactOverlay }
     }
 
     ModeView {
@@ -258,6 +259,19 @@ Item {
 
     DialogHost {
         anchors.fill: parent
+    }
+    // The compact view's floating button, above the dialog layer; it follows the view's mode
+    // switch animation.
+    Item {
+        id: compactOverlay
+        objectName: "compactOverlay"
+        anchors.fill: parent
+        visible: compactView.visible
+        enabled: compactView.enabled
+        opacity: compactView.opacity
+        scale: compactView.scale
+        transformOrigin: Item.Center
+        transform: Translate { y: compactView.slide }
     }
     ContextMenu {
         anchors.fill: parent
