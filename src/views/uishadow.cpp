@@ -2,14 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QQuickWindow>
-#include <QSGImageNode>
-#include <QSGTexture>
 #include <QVariantMap>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace kumopad {
@@ -63,15 +59,9 @@ void boxPass(std::vector<float> &data, int w, int h, int radius, bool rows) {
 
 } // namespace
 
-UiShadow::UiShadow(QQuickItem *parent) : QQuickItem(parent) {
-    setFlag(ItemHasContents);
+UiShadow::UiShadow(QQuickItem *parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
     setAcceptedMouseButtons(Qt::NoButton);
-}
-
-void UiShadow::geometryChange(const QRectF &now, const QRectF &before) {
-    QQuickItem::geometryChange(now, before);
-    if (now.size() != before.size())
-        update();
 }
 
 void UiShadow::setRadius(qreal radius) {
@@ -163,65 +153,21 @@ void UiShadow::rebuild() {
         cached.slices = render(cached.core, cached.core, m_radius, cached.layer);
         m_cache.push_back(std::move(cached));
     }
-    m_picturesChanged = true;
     update();
 }
 
-namespace {
-
-// The shadow's nodes: the textures of its pictures, which the image nodes under it share.
-class ShadowNode : public QSGNode {
-public:
-    std::vector<std::unique_ptr<QSGTexture>> textures; // one per layer, as m_cache
-    std::vector<std::unique_ptr<QSGTexture>> small;    // pictures of casters below the square
-    QSizeF smallFor;
-};
-
-} // namespace
-
-QSGNode *UiShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
-    auto *node = static_cast<ShadowNode *>(old);
+void UiShadow::paint(QPainter *painter) {
     const QRectF caster = boundingRect().adjusted(m_inset, m_inset, -m_inset, -m_inset);
-    if (caster.width() <= 0 || caster.height() <= 0 || m_cache.isEmpty() || !window()) {
-        delete node;
-        return nullptr;
-    }
-    if (!node)
-        node = new ShadowNode;
-    if (m_picturesChanged || node->textures.size() != std::size_t(m_cache.size())) {
-        node->textures.clear();
-        for (const Cached &c : m_cache)
-            node->textures.emplace_back(window()->createTextureFromImage(c.slices));
-        node->small.clear();
-        m_picturesChanged = false;
-    }
-    if (node->smallFor != caster.size()) {
-        node->small.clear();
-        node->smallFor = caster.size();
-    }
-    while (QSGNode *child = node->firstChild()) {
-        node->removeChildNode(child);
-        delete child;
-    }
-    auto add = [&](QSGTexture *texture, const QRectF &dst, const QRectF &src) {
-        QSGImageNode *image = window()->createImageNode();
-        image->setTexture(texture);
-        image->setOwnsTexture(false);
-        image->setFiltering(QSGTexture::Linear);
-        image->setRect(dst);
-        image->setSourceRect(src);
-        node->appendChildNode(image);
-    };
-    for (qsizetype k = 0; k < m_cache.size(); ++k) {
-        const Cached &c = m_cache[k];
+    if (caster.width() <= 0 || caster.height() <= 0)
+        return;
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const Cached &c : m_cache) {
         const int m = margin(c.layer);
         const QRectF target = caster.translated(c.layer.x, c.layer.y).adjusted(-m, -m, m, m);
         if (caster.width() < c.core || caster.height() < c.core) {
-            // Smaller than the nine-slice square: this size's own shadow.
-            const QImage picture = render(caster.width(), caster.height(), m_radius, c.layer);
-            node->small.emplace_back(window()->createTextureFromImage(picture));
-            add(node->small.back().get(), QRectF(target.topLeft(), QSizeF(picture.size())),
-                QRectF(QPointF(), QSizeF(picture.size())));
+            // Smaller than the nine-slice square: draw this size's own shadow.
+            painter->drawImage(target.topLeft(),
+                               render(caster.width(), caster.height(), m_radius, c.layer));
             continue;
         }
         const QImage &img = c.slices;
@@ -238,11 +184,10 @@ QSGNode *UiShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
                 const QRectF dst(QPointF(xs[i], ys[j]), QPointF(xs[i + 1], ys[j + 1]));
                 const QRectF src(QPointF(sx[i], sy[j]), QPointF(sx[i + 1], sy[j + 1]));
                 if (dst.width() > 0 && dst.height() > 0)
-                    add(node->textures[std::size_t(k)].get(), dst, src);
+                    painter->drawImage(dst, img, src);
             }
         }
     }
-    return node;
 }
 
 } // namespace kumopad

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
-#include <QQuickItem>
+#include <QQuickPaintedItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,10 +12,8 @@ namespace kumopad {
 // A soft shadow under a rounded rectangle, drawn like CSS box-shadow layers ({x, y, blur,
 // spread, color}, as the Theme's shadow tokens give them). The shadowed rectangle is the item
 // inset by `inset` on every side, so the item itself can reach out as far as the shadow does.
-// Each layer is blurred once into a small nine-slice picture whose slices are drawn as image nodes
-// stretched to the rectangle: no picture of the item's own size is kept (a painted item would hold
-// one, a full window buffer for the window's shadow, and repaint it whenever the size changes).
-class UiShadow : public QQuickItem {
+// Each layer is blurred once into a small nine-slice picture and stretched to the rectangle.
+class UiShadow : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
@@ -32,6 +30,8 @@ public:
     QVariantList layers() const { return m_layerList; }
     void setLayers(const QVariantList &layers);
 
+    void paint(QPainter *painter) override;
+
     struct Layer {
         qreal x = 0, y = 0, blur = 0, spread = 0;
         QColor color;
@@ -46,10 +46,6 @@ Q_SIGNALS:
     void insetChanged();
     void layersChanged();
 
-protected:
-    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
-    void geometryChange(const QRectF &now, const QRectF &before) override;
-
 private:
     struct Cached {
         Layer layer;
@@ -62,7 +58,6 @@ private:
     qreal m_inset = 0;
     QVariantList m_layerList;
     QList<Cached> m_cache;
-    bool m_picturesChanged = true; // the scene's textures are made anew at the next update
 };
 
 } // namespace kumopad
