@@ -70,7 +70,7 @@ Item {
     Keys.onEscapePressed: {
         const close = dialogLayer.closeButtonIn(dialogLayer.dialog)
         if (close)
-            close.clicked()
+            close.press()
         else if (dialogLayer.dialog)
             dialogLayer.dialog.closed()
     }
