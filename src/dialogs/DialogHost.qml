@@ -86,7 +86,7 @@ Item {
     Keys.onEscapePressed: {
         const close = dialogLayer.namedIn(dialogLayer.dialog, "dialogClose")
         if (close)
-            close.clicked()
+            close.press()
         else if (dialogLayer.dialog)
             dialogLayer.dialog.closed()
     }

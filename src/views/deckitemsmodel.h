@@ -2,6 +2,7 @@
 
 #include "engine/fireoutcome.h"
 #include "views/deckrules.h"
+#include "views/reorder.h"
 
 #include <QAbstractListModel>
 #include <QPointF>
@@ -89,6 +90,10 @@ public:
 
     // Row index of a hotkey id, or -1.
     Q_INVOKABLE int rowOf(const QString &id) const;
+
+    // Whether the pointer has moved far enough from its press to drag the item (the same rule
+    // as the actions' lists).
+    Q_INVOKABLE bool isDrag(qreal dx, qreal dy) const { return reorder::isDragMovement({dx, dy}); }
 
     // A click on a tile, row or pin card. Locked or cooling: shakes. Conditions not met: shakes
     // and flashes the conditions badge. A trigger of this tile still in flight: ignored.

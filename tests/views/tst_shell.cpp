@@ -461,6 +461,32 @@ private Q_SLOTS:
         QTRY_VERIFY(shown());
     }
 
+    // The small buttons of tiles and rows make their tip only while it shows: a deck holds
+    // hundreds of them and no popup at rest. It comes after the pointer rests, goes when it
+    // leaves, and is made again on the next visit.
+    void smallButtonMakesItsTipOnlyWhileShown() {
+        UiHarness ui;
+        ui.start();
+        QuickSnippet view;
+        QVERIFY2(view.load("UiIconButton { objectName: \"button\"; x: 40; y: 40; small: true;"
+                           " icon: \"locked\"; tooltip: \"Lock\" }",
+                           QSize(200, 200)),
+                 qPrintable(view.errors().join('\n')));
+        QQuickItem *button = findItem(view.root(), "button");
+        QVERIFY(button);
+        auto tip = [button] { return button->findChild<QObject *>("tooltip"); };
+        const QPoint inside(50, 50), outside(150, 150);
+        for (int visit = 0; visit < 2; ++visit) {
+            QTest::mouseMove(view.window(), outside);
+            QTRY_VERIFY(!tip());
+            QTest::mouseMove(view.window(), inside);
+            QTRY_VERIFY(tip() && tip()->property("visible").toBool());
+            QCOMPARE(tip()->property("text").toString(), QStringLiteral("Lock"));
+        }
+        QTest::mouseMove(view.window(), outside);
+        QTRY_VERIFY(!tip());
+    }
+
     // The whole window in QML: texts from the store, the margin dropped when maximized, the
     // menu button anchoring the gear menu, the compact view after the switch. Renders both
     // themes for looking at (KUMOPAD_RENDER_DIR).

@@ -1,10 +1,10 @@
 import QtQuick
 
-// The pointer handling of one item of a reorderable list: a click (primary button) activates
-// it, a right-click asks for its context menu at the pointer's place in the window, and
-// pressing and moving 6 px or more drags it (the click that ends a drag does nothing). Escape
-// on `focusTarget` cancels a drag.
-MouseArea {
+// The pointer handling of one item of a reorderable list, wired to its ActionDragLayout: a
+// click (primary button) activates it, a right-click asks for its context menu at the
+// pointer's place in the window, and pressing and moving far enough drags it (the click that
+// ends a drag does nothing). Escape on `focusTarget` cancels a drag.
+UiPointerArea {
     id: area
 
     required property ActionDragLayout layout
@@ -15,57 +15,32 @@ MouseArea {
     signal contextRequested(point scenePos)
     signal dropped(int from, int to)
 
-    property point pressScene: Qt.point(0, 0)
     property point startSlot: Qt.point(0, 0)
-    property bool dragged: false
 
-    acceptedButtons: Qt.LeftButton | Qt.RightButton
-    hoverEnabled: true
-    preventStealing: true
-    cursorShape: area.dragged ? Qt.ClosedHandCursor : Qt.PointingHandCursor
+    rule: area.layout.chooser
+    cursorShape: area.dragging ? Qt.ClosedHandCursor : Qt.PointingHandCursor
 
-    onPressed: (mouse) => {
-        area.dragged = false
-        area.pressScene = area.mapToItem(null, mouse.x, mouse.y)
-        area.startSlot = area.layout.slot(area.itemIndex)
+    onTapped: area.activated()
+    onMenuRequested: (px, py) => {
+        if (!area.dragging && area.containsMouse)
+            area.contextRequested(area.mapToItem(null, px, py))
     }
-    onPositionChanged: (mouse) => {
-        if (!(area.pressedButtons & Qt.LeftButton))
-            return
-        const p = area.mapToItem(null, mouse.x, mouse.y)
-        const dx = p.x - area.pressScene.x
-        const dy = p.y - area.pressScene.y
-        if (!area.dragged) {
-            if (!area.layout.chooser.isDrag(dx, dy))
-                return
-            area.dragged = true
-            area.layout.begin(area.itemIndex)
-            if (area.focusTarget)
-                area.focusTarget.forceActiveFocus()
-        }
+    onDragStarted: {
+        area.startSlot = area.layout.slot(area.itemIndex)
+        area.layout.begin(area.itemIndex)
+        if (area.focusTarget)
+            area.focusTarget.forceActiveFocus()
+    }
+    onDragMoved: (dx, dy) => {
         if (area.layout.dragging)
             area.layout.moveTo(Qt.point(area.startSlot.x + dx, area.startSlot.y + dy))
     }
-    onReleased: (mouse) => {
-        if (area.dragged) {
-            area.dragged = false
-            if (area.layout.dragging) {
-                const r = area.layout.finish()
-                if (r.from !== r.to)
-                    area.dropped(r.from, r.to)
-            }
+    onDragFinished: {
+        if (!area.layout.dragging)
             return
-        }
-        if (!area.containsMouse)
-            return
-        if (mouse.button === Qt.RightButton)
-            area.contextRequested(area.mapToItem(null, mouse.x, mouse.y))
-        else if (mouse.button === Qt.LeftButton)
-            area.activated()
+        const r = area.layout.finish()
+        if (r.from !== r.to)
+            area.dropped(r.from, r.to)
     }
-    onCanceled: {
-        if (area.dragged)
-            area.layout.cancel()
-        area.dragged = false
-    }
+    onDragCancelled: area.layout.cancel()
 }

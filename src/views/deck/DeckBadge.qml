@@ -30,8 +30,18 @@ Item {
         }
     }
     HoverHandler { id: hover }
-    DeckTip {
-        text: badge.tip
-        shown: hover.hovered
+    // Made only while the pointer is on it: a deck has a badge or two on many of its tiles.
+    Loader {
+        anchors.fill: parent
+        active: hover.hovered && badge.tip.length > 0
+        sourceComponent: Item {
+            UiTooltip {
+                text: badge.tip
+                side: "above"
+                small: true
+                rest: 350
+                shown: true
+            }
+        }
     }
 }

@@ -246,17 +246,16 @@ Item {
                     }
                 }
             }
-            DeckIconButton {
+            UiIconButton {
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.left: arrow.atLeft ? parent.left : undefined
                 anchors.right: arrow.atLeft ? undefined : parent.right
                 width: 28
                 height: 28
                 icon: arrow.atLeft ? "chevl" : "chevr"
-                iconSize: 14
+                small: true
                 fill: Theme.surface
                 hoverFill: Theme.surface2
-                label: ""
                 Accessible.ignored: true
                 Rectangle {
                     anchors.fill: parent

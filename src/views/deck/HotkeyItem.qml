@@ -140,9 +140,10 @@ Item {
 
     HoverHandler { id: hover }
 
-    DeckPointerArea {
+    UiPointerArea {
         id: pointer
         anchors.fill: parent
+        rule: root.deck
         cursorShape: root.dragging ? Qt.ClosedHandCursor : Qt.PointingHandCursor
 
         onTapped: (px, py) => root.activate(px, py)

@@ -206,20 +206,19 @@ Item {
                 Repeater {
                     model: [{ value: "grid", icon: "card", nameKey: "viewGrid" },
                             { value: "list", icon: "list", nameKey: "viewList" }]
-                    delegate: DeckIconButton {
+                    delegate: UiIconButton {
                         id: option
                         required property var modelData
                         readonly property bool current: deckModel.view === option.modelData.value
                         width: 32
                         height: 24
                         icon: option.modelData.icon
-                        iconSize: 14
-                        on: option.current
+                        small: true
                         fill: option.current ? Theme.invert : "transparent"
                         hoverFill: option.current ? Theme.invert : Theme.hair
                         iconColor: option.current ? Theme.onInvert : Theme.textDim
                         hoverColor: option.current ? Theme.onInvert : Theme.text
-                        label: Texts.t(option.modelData.nameKey, Texts.lang)
+                        accessibleName: Texts.t(option.modelData.nameKey, Texts.lang)
                         focusable: true
                         Accessible.description: Texts.t("secHotkeys", Texts.lang)
                         Accessible.checkable: true

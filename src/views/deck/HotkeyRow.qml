@@ -132,12 +132,12 @@ Rectangle {
                 size: 14
                 color: Theme.warnDeep
             }
-            DeckIconButton {
+            UiIconButton {
+                small: true
                 anchors.fill: parent
                 visible: !row.hk.cooling && (row.hk.hovered || row.hk.locked)
                 icon: row.hk.locked ? "locked" : "unlocked"
-                label: Texts.t(row.hk.locked ? "unlock" : "lock", Texts.lang)
-            tip: label
+                tooltip: Texts.t(row.hk.locked ? "unlock" : "lock", Texts.lang)
                 iconColor: row.hk.locked ? Theme.text : Theme.textDim
                 onClicked: row.hk.toggleLock()
             }

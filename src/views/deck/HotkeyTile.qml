@@ -136,10 +136,10 @@ Rectangle {
         Loader {
             active: tile.showControls
             visible: active
-            sourceComponent: DeckIconButton {
+            sourceComponent: UiIconButton {
+                small: true
                 icon: tile.hk.locked ? "locked" : "unlocked"
-                label: Texts.t(tile.hk.locked ? "unlock" : "lock", Texts.lang)
-                tip: label
+                tooltip: Texts.t(tile.hk.locked ? "unlock" : "lock", Texts.lang)
                 Accessible.name: Texts.withName(tile.hk.locked ? "unlock" : "lock", tile.hk.name,
                                                 Texts.lang)
                 iconColor: tile.hk.locked ? Theme.text : Theme.textDim
@@ -160,12 +160,12 @@ Rectangle {
                     size: 14
                     color: Theme.warnDeep
                 }
-                DeckIconButton {
+                UiIconButton {
                     id: menuButton
+                    small: true
                     anchors.fill: parent
                     visible: !tile.hk.cooling
                     icon: "dots"
-                    label: Texts.t("menuT", Texts.lang)
                     Accessible.name: Texts.withName("menuT", tile.hk.name, Texts.lang)
                     onClicked: (px, py) => {
                         const p = menuButton.mapToItem(tile.hk, px, py)

@@ -150,9 +150,10 @@ Rectangle {
 
     HoverHandler { id: hover }
 
-    DeckPointerArea {
+    UiPointerArea {
         id: pointer
         anchors.fill: parent
+        rule: card.pins
         cursorShape: card.dragging ? Qt.ClosedHandCursor : Qt.PointingHandCursor
 
         onTapped: card.pins.activate(card.hotkeyId)

@@ -1,13 +1,16 @@
 import QtQuick
 
-// Pointer input of a tile, row or pin card: a click, a right-click (on release, so the press
-// can close a menu that is open first), and a drag that starts after 6 px of movement with the
-// primary button. Movement is measured in scene coordinates, because the item itself follows
-// the pointer while it is dragged. The click that ends a drag is not a click.
+// Pointer input of an item that can be dragged (a tile, row, pin card or action): a click, a
+// right-click (on release, so the press can close a menu that is open first), and a drag with
+// the primary button once `rule.isDrag(dx, dy)` says the pointer went far enough (the list's
+// model holds the rule, the same for every list). Movement is measured in scene coordinates,
+// because the item itself follows the pointer while it is dragged. The click that ends a drag
+// is not a click.
 MouseArea {
     id: area
 
-    readonly property real threshold: 6
+    // Anything with isDrag(dx, dy): the list's model.
+    required property var rule
     property bool dragging: false
     property bool cancelled: false
     property point pressScene: Qt.point(0, 0)
@@ -44,7 +47,7 @@ MouseArea {
         const p = area.mapToItem(null, mouse.x, mouse.y)
         const dx = p.x - area.pressScene.x
         const dy = p.y - area.pressScene.y
-        if (!area.dragging && Math.sqrt(dx * dx + dy * dy) >= area.threshold) {
+        if (!area.dragging && area.rule.isDrag(dx, dy)) {
             area.dragging = true
             area.dragStarted()
         }
