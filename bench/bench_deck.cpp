@@ -137,8 +137,8 @@ struct Panel {
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
         component.setData(QByteArray(kumopadQmlImports) +
-                          "Rectangle { color: Theme.background\n"
-                          "  HotkeyPanel { anchors.fill: parent; anchors.margins: 16 } }\n",
+                              "Rectangle { color: Theme.background\n"
+                              "  HotkeyPanel { anchors.fill: parent; anchors.margins: 16 } }\n",
                           QUrl(QStringLiteral("qrc:/bench/Panel.qml")));
         root = qobject_cast<QQuickItem *>(component.create());
         if (!root) {

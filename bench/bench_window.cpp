@@ -223,7 +223,6 @@ double treeCpuSeconds(qint64 root) {
 #endif
 }
 
-
 // ---- the program's home and its simulator -----------------------------------------------------
 
 struct Home {

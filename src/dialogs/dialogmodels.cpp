@@ -68,7 +68,8 @@ QUrl sourceFor(const QString &type) {
     // Small dialogs are in the dialogs' module, the editors in theirs. A component that is not
     // built draws nothing, like an unknown type.
     for (const char *module : {"Dialogs", "Editors"}) {
-        const QString path = QStringLiteral(":/Kumopad/%1/%2.qml").arg(QLatin1String(module), component);
+        const QString path =
+            QStringLiteral(":/Kumopad/%1/%2.qml").arg(QLatin1String(module), component);
         if (QFile::exists(path))
             return QUrl(QStringLiteral("qrc") + path);
     }

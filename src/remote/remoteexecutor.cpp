@@ -237,8 +237,8 @@ Json statusJson(const State &state) {
 
 RemoteExecutor::RemoteExecutor(Services &services, Engine &engine, Window window,
                                FireQueue::Limits limits, QObject *parent)
-    : QObject(parent), m_services(services), m_store(services.store()), m_engine(engine), m_window(std::move(window)),
-      m_queue(limits) {
+    : QObject(parent), m_services(services), m_store(services.store()), m_engine(engine),
+      m_window(std::move(window)), m_queue(limits) {
     m_subscription = m_store.subscribe([this](const State &, const State &, Fields changed) {
         if (!(changed & deckFields) || m_deckChangePending)
             return;

@@ -1,8 +1,8 @@
 #include "state/profileservice.h"
 
+#include "state/appstore.h"
 #include "storage/configstore.h"
 #include "storage/profile.h"
-#include "state/appstore.h"
 
 namespace kumopad {
 

@@ -9,8 +9,8 @@ namespace kumopad {
 Services::Services(ServiceDeps deps)
     : m_deps(std::move(deps)), m_settings(m_store, m_deps.config, m_deps.translator, m_deps.host),
       m_profiles(m_store, m_deps.config),
-      m_instances({m_store, m_profiles, m_deps.config, m_deps.clock, m_deps.socketFactory,
-                   m_deps.host}),
+      m_instances(
+          {m_store, m_profiles, m_deps.config, m_deps.clock, m_deps.socketFactory, m_deps.host}),
       m_ui(m_store) {
     m_store.setRebuild([this] { reload(); });
     load();

@@ -2,8 +2,8 @@
 
 #include "base/host.h"
 #include "resources/texts.h"
-#include "storage/configstore.h"
 #include "state/appstore.h"
+#include "storage/configstore.h"
 
 namespace kumopad {
 

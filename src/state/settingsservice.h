@@ -1,8 +1,8 @@
 #pragma once
 
+#include "state/state.h"
 #include "storage/records.h"
 #include "storage/settingslist.h"
-#include "state/state.h"
 
 #include <QStringList>
 

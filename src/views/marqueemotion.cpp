@@ -56,7 +56,8 @@ qint64 nextChange(qint64 ms, double distance) {
 } // namespace marquee
 
 MarqueeMotion::MarqueeMotion(QObject *parent)
-    : MarqueeMotion(UiContext::current().services ? &UiContext::current().services->clock() : nullptr,
+    : MarqueeMotion(UiContext::current().services ? &UiContext::current().services->clock()
+                                                  : nullptr,
                     parent) {}
 
 MarqueeMotion::MarqueeMotion(Clock *clock, QObject *parent) : QObject(parent), m_clock(clock) {

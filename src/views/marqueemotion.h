@@ -30,8 +30,8 @@ qint64 nextChange(qint64 ms, double distance);
 // makes the window draw at the display's full rate however little moves, it steps the offset by
 // whole pixels, and only when the rounded position changes, at most every kMinStepMs: a frame per
 // pixel moved and never more than about 30 a second (the display's rate would be 60 or more), and
-// with the software renderer only the name's own rect is repainted. Runs on the state container's Clock (virtual time in tests); while not running no
-// timer is armed and the offset is 0.
+// with the software renderer only the name's own rect is repainted. Runs on the state container's
+// Clock (virtual time in tests); while not running no timer is armed and the offset is 0.
 class MarqueeMotion : public QObject {
     Q_OBJECT
     QML_ELEMENT
