@@ -575,24 +575,28 @@ void startWebDeckOnce(const QString &page, const QString &display, double cpuSec
     column.measured = true;
 }
 
+// What both window benchmarks need first: Xvfb and xdotool, an X server of their own and the
+// program's home with its simulator. Null when all is there, else what is missing.
+const char *missingForWindow(testkit::VirtualDisplay &display, const Home &home) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return "needs Xvfb and xdotool";
+    if (!display.start())
+        return "Xvfb did not start";
+    if (!home.ok)
+        return "no simulator or store";
+    return nullptr;
+}
+
 void BM_WhatTheUserSees(benchmark::State &state) {
 #ifndef __linux__
     state.SkipWithError("Linux only");
     return;
 #else
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        state.SkipWithError("needs Xvfb and xdotool");
-        return;
-    }
     testkit::VirtualDisplay display;
-    if (!display.start()) {
-        state.SkipWithError("Xvfb did not start");
-        return;
-    }
     Home home;
-    if (!home.ok) {
-        state.SkipWithError("no simulator or store");
+    if (const char *missing = missingForWindow(display, home)) {
+        state.SkipWithError(missing);
         return;
     }
     const int starts = envInt("KUMOPAD_BENCH_WINDOW_STARTS", 5);
@@ -740,19 +744,10 @@ void BM_MotionUnderAnimatingWindow(benchmark::State &state) {
 #else
     const bool busy = state.range(0) != 0;
     const double seconds = envSeconds("KUMOPAD_BENCH_MOTION_SECONDS", 60);
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        state.SkipWithError("needs Xvfb and xdotool");
-        return;
-    }
     testkit::VirtualDisplay display;
-    if (!display.start()) {
-        state.SkipWithError("Xvfb did not start");
-        return;
-    }
     Home home;
-    if (!home.ok) {
-        state.SkipWithError("no simulator or store");
+    if (const char *missing = missingForWindow(display, home)) {
+        state.SkipWithError(missing);
         return;
     }
     App app(home, display.name());
