@@ -1,6 +1,6 @@
 #include "base/rtkit.h"
 
-#ifdef KUMOPAD_HAVE_DBUS
+#if defined(KUMOPAD_HAVE_QTDBUS) && defined(__linux__)
 #include <QAtomicInteger>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -13,7 +13,7 @@
 
 namespace kumopad::rtkit {
 
-#ifdef KUMOPAD_HAVE_DBUS
+#if defined(KUMOPAD_HAVE_QTDBUS) && defined(__linux__)
 
 namespace {
 
