@@ -71,12 +71,17 @@ class DesktopTest : public QObject {
 
     QQuickWindow *startApp() {
         app = std::make_unique<DesktopApp>();
+        QSignalSpy trayShown(app.get(), &DesktopApp::trayShown);
         if (!app->start(writeQml(dir, "Timer.qml", timerWindow)))
             return nullptr;
-        // A desktop with a tray unless a test says otherwise (offscreen has none).
-        app->mainWindow()->setTrayAvailable(true);
         QQuickWindow *w = app->window();
-        return QTest::qWaitForWindowExposed(w) ? w : nullptr;
+        // The tray comes after the first frame; offscreen has none.
+        if (!QTest::qWaitForWindowExposed(w) ||
+            !QTest::qWaitFor([&trayShown] { return !trayShown.isEmpty(); }))
+            return nullptr;
+        // A desktop with a tray unless a test says otherwise.
+        app->mainWindow()->setTrayAvailable(true);
+        return w;
     }
 
 private Q_SLOTS:

@@ -34,7 +34,7 @@ DesktopApp::DesktopApp(QObject *parent) : QObject(parent) {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_networkFactory);
     m_engine->addImportPath(QStringLiteral("qrc:/")); // the Kumopad modules live at qrc:/Kumopad
-    m_tray = std::make_unique<Tray>(applicationIcon());
+    m_tray = std::make_unique<Tray>(&DesktopApp::applicationIcon);
     connect(m_tray.get(), &Tray::showRequested, this, &DesktopApp::showMainWindow);
     connect(m_tray.get(), &Tray::expandRequested, this, &DesktopApp::expand);
     connect(m_tray.get(), &Tray::quitRequested, this, &DesktopApp::quit);
@@ -77,7 +77,17 @@ bool DesktopApp::start(const QUrl &qml) {
     m_host.setMainWindow(m_mainWindow.get());
     m_window->show();
     m_window->requestActivate();
-    m_mainWindow->setTrayAvailable(m_tray->showIcon());
+    // The tray icon (and with its menu the widget style) after the first frame is on screen.
+    connect(
+        m_window, &QQuickWindow::frameSwapped, this,
+        [this] {
+            if (!m_mainWindow)
+                return;
+            const bool shown = m_tray->showIcon();
+            m_mainWindow->setTrayAvailable(shown);
+            Q_EMIT trayShown(shown);
+        },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     return true;
 }
 

@@ -32,8 +32,9 @@ public:
     DesktopHost &host() { return m_host; }
     QtWindowOps &windowOps() { return m_windowOps; }
 
-    // Loads `qml` (a Window root), applies the main window's start configuration, shows it and
-    // creates the tray. False when the interface did not load.
+    // Loads `qml` (a Window root), applies the main window's start configuration and shows it;
+    // the tray icon follows once the first frame is on screen (trayShown). False when the
+    // interface did not load.
     bool start(const QUrl &qml = QUrl(QStringLiteral("qrc:/Kumopad/Shell/Main.qml")));
 
     QQuickWindow *window() const { return m_window; }
@@ -51,6 +52,8 @@ public:
 
 Q_SIGNALS:
     void quitRequested();
+    // The tray icon was put up (false: the desktop has no tray; closing then quits).
+    void trayShown(bool available);
 
 private:
     DenyAllNetworkFactory m_networkFactory;

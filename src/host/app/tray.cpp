@@ -7,16 +7,34 @@
 
 namespace kumopad {
 
-Tray::Tray(const QIcon &icon, QObject *parent)
-    : QObject(parent), m_icon(std::make_unique<QSystemTrayIcon>(icon)) {
-    m_icon->setToolTip(QStringLiteral("Kumopad"));
-    connect(m_icon.get(), &QSystemTrayIcon::activated, this, &Tray::onActivated);
-    setLabels(QStringLiteral("显示主界面"), QStringLiteral("展开完整版"), QStringLiteral("退出"));
+namespace {
+constexpr const char *kItemIds[] = {"show", "expand", "quit"};
 }
 
+Tray::Tray(std::function<QIcon()> icon, QObject *parent)
+    : QObject(parent), m_iconSource(std::move(icon)), m_labels{QStringLiteral("显示主界面"),
+                                                               QStringLiteral("展开完整版"),
+                                                               QStringLiteral("退出")} {}
+
 Tray::~Tray() {
-    m_icon->setContextMenu(nullptr);
+    if (m_icon)
+        m_icon->setContextMenu(nullptr);
     delete m_menu;
+}
+
+QSystemTrayIcon *Tray::icon() {
+    if (!m_icon) {
+        m_icon = std::make_unique<QSystemTrayIcon>(m_iconSource ? m_iconSource() : QIcon());
+        m_icon->setToolTip(QStringLiteral("Kumopad"));
+        connect(m_icon.get(), &QSystemTrayIcon::activated, this, &Tray::onActivated);
+        rebuildMenu();
+    }
+    return m_icon.get();
+}
+
+QMenu *Tray::menu() {
+    icon();
+    return m_menu;
 }
 
 bool Tray::showIcon() {
@@ -25,45 +43,45 @@ bool Tray::showIcon() {
                                        "window instead, and closing it quits";
         return false;
     }
-    m_icon->show();
+    icon()->show();
     return true;
 }
 
 Status Tray::setLabels(const QString &show, const QString &expand, const QString &quit) {
+    m_labels = {show, expand, quit};
+    if (m_icon)
+        rebuildMenu();
+    return succeeded();
+}
+
+void Tray::rebuildMenu() {
     auto *menu = new QMenu;
-    const std::pair<const char *, const QString *> items[] = {
-        {"show", &show}, {"expand", &expand}, {"quit", &quit}};
-    for (const auto &[id, label] : items) {
+    for (qsizetype i = 0; i < m_labels.size(); ++i) {
+        const QString id = QString::fromLatin1(kItemIds[i]);
         // '&' would otherwise mark a mnemonic and vanish from the label.
-        QAction *action = menu->addAction(QString(*label).replace(u'&', QLatin1String("&&")));
-        action->setData(QString::fromLatin1(id));
+        QAction *action = menu->addAction(QString(m_labels[i]).replace(u'&', QLatin1String("&&")));
+        action->setData(id);
         // Handlers act on ids, never labels, so relabelling keeps them right.
-        connect(action, &QAction::triggered, this,
-                [this, item = QString::fromLatin1(id)] { activateItem(item); });
+        connect(action, &QAction::triggered, this, [this, id] { activateItem(id); });
     }
     m_icon->setContextMenu(menu);
     // The old menu may be the one whose item is being handled right now.
     if (m_menu)
         m_menu->deleteLater();
     m_menu = menu;
-    return succeeded();
 }
 
-QStringList Tray::labels() const {
+QStringList Tray::labels() {
     QStringList out;
-    if (m_menu) {
-        for (const QAction *a : m_menu->actions())
-            out << QString(a->text()).replace(QLatin1String("&&"), QLatin1String("&"));
-    }
+    for (const QAction *a : menu()->actions())
+        out << QString(a->text()).replace(QLatin1String("&&"), QLatin1String("&"));
     return out;
 }
 
-QStringList Tray::itemIds() const {
+QStringList Tray::itemIds() {
     QStringList out;
-    if (m_menu) {
-        for (const QAction *a : m_menu->actions())
-            out << a->data().toString();
-    }
+    for (const QAction *a : menu()->actions())
+        out << a->data().toString();
     return out;
 }
 
