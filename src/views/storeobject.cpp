@@ -20,6 +20,11 @@ StoreObject::StoreObject(Services &services, Engine &engine, QObject *parent)
       m_settings(services), m_reducedMotion(platformPrefersReducedMotion()) {
     installAccessibleControls();
     applyTheme();
+    // The desktop's answer may come after the first frames; a value set meanwhile stands.
+    readPlatformReducedMotion(this, [this](bool reduced) {
+        if (!m_reducedMotionSet)
+            applyReducedMotion(reduced);
+    });
     m_subscription = m_store.subscribe([this](const State &, const State &, Fields changed) {
         if (changed & (Field::Theme | Field::Accent))
             applyTheme();
@@ -46,6 +51,11 @@ void StoreObject::applyTheme() {
 }
 
 void StoreObject::setReducedMotion(bool on) {
+    m_reducedMotionSet = true;
+    applyReducedMotion(on);
+}
+
+void StoreObject::applyReducedMotion(bool on) {
     if (m_reducedMotion == on)
         return;
     m_reducedMotion = on;

@@ -69,6 +69,7 @@ Q_SIGNALS:
 
 private:
     void applyTheme();
+    void applyReducedMotion(bool on);
 
     QCoro::Task<> fireHotkey(QString id);
 
@@ -78,6 +79,7 @@ private:
     SettingsObject m_settings;
     std::shared_ptr<void> m_subscription;
     bool m_reducedMotion;
+    bool m_reducedMotionSet = false; // set through the property: the platform no longer decides
 };
 
 } // namespace kumopad
