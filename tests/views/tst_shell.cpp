@@ -433,8 +433,9 @@ private Q_SLOTS:
         QVERIFY(f.store().state().compactOpen);
     }
 
-    // A tooltip shows while hovered, goes with the press (it would cover the menu the click
-    // opens) and comes back only after the pointer has left and returned.
+    // A tooltip is made when first hovered, shows while hovered, goes with the press (it would
+    // cover the menu the click opens) and comes back only after the pointer has left and
+    // returned.
     void buttonTooltipGoesWithThePress() {
         UiHarness ui;
         ui.start();
@@ -444,11 +445,14 @@ private Q_SLOTS:
                            QSize(200, 200)),
                  qPrintable(view.errors().join('\n')));
         QQuickItem *button = findItem(view.root(), "button");
-        QObject *tip = button ? button->findChild<QObject *>("tooltip") : nullptr; // a popup
-        QVERIFY(button && tip);
+        QVERIFY(button);
+        // No popup until the tip is first wanted: a window has dozens of these buttons.
+        QVERIFY(!button->findChild<QObject *>("tooltip"));
         const QPoint inside(60, 60), outside(150, 150);
         QTest::mouseMove(view.window(), outside);
         QTest::mouseMove(view.window(), inside);
+        QObject *tip = nullptr; // a popup
+        QTRY_VERIFY((tip = button->findChild<QObject *>("tooltip")));
         auto shown = [tip] { return tip->property("visible").toBool(); };
         QTRY_VERIFY(shown());
         QTest::mouseClick(view.window(), Qt::LeftButton, {}, inside);

@@ -112,11 +112,15 @@ Item {
         radius: button.small ? Math.min(width, height) / 2 : button.radius + gap
     }
 
+    // The tip is made the first time it shows (a window has dozens of buttons) and kept, so
+    // its fade-out plays when it goes; a small one goes with its fade-less exit.
     Loader {
         id: tipLoader
         readonly property bool tipShown: (button.hovered && !area.tipDismissed) || ring.shown
+        property bool wanted: false
+        onTipShownChanged: if (tipShown) wanted = true
         anchors.fill: parent
-        active: button.tooltip.length > 0 && (!button.small || tipShown)
+        active: button.tooltip.length > 0 && (tipShown || (wanted && !button.small))
         sourceComponent: Item {
             UiTooltip {
                 objectName: "tooltip"
