@@ -62,6 +62,11 @@ public:
     // number of the process-wide Runtime::storeGeneration.
     int generation() const { return m_generation; }
 
+    // Opens the stored instances' sessions now rather than at the next turn of the event loop.
+    // The program calls it before it loads its interface: the sockets open and upgrade on their
+    // own thread meanwhile, and the handshake's answers wait in the event queue.
+    void openSessions() { m_instances.connectAll(); }
+
 private:
     void load();
     void reload();

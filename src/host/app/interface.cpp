@@ -44,6 +44,7 @@ Interface::Interface(KvStore &kv, Clock &clock, Host &host, WindowOps *window, Q
     ui.window = window;
     ui.storeObject = m_storeObject.get();
     ui.saves = m_saves.get();
+    m_services->openSessions();
 }
 
 Interface::~Interface() {
