@@ -70,19 +70,20 @@ bool DesktopApp::start(const QUrl &qml) {
     }
     MainWindow::applyStartConfiguration(m_window);
     m_window->setColor(Qt::transparent);
-    m_window->setIcon(applicationIcon());
     m_windowOps.setWindow(m_window);
     m_mainWindow = std::make_unique<MainWindow>(m_window, &m_windowOps);
     connect(m_mainWindow.get(), &MainWindow::quitRequested, this, &DesktopApp::quit);
     m_host.setMainWindow(m_mainWindow.get());
     m_window->show();
     m_window->requestActivate();
-    // The tray icon (and with its menu the widget style) after the first frame is on screen.
+    // The window's icon (eight pictures, up to 512 px, read when the window system takes them)
+    // and the tray icon (with its menu the widget style) once the first frame is on screen.
     connect(
         m_window, &QQuickWindow::frameSwapped, this,
         [this] {
             if (!m_mainWindow)
                 return;
+            m_window->setIcon(applicationIcon());
             const bool shown = m_tray->showIcon();
             m_mainWindow->setTrayAvailable(shown);
             Q_EMIT trayShown(shown);
