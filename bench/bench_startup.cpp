@@ -1,7 +1,8 @@
 // Figure 2 (start-up and memory): build/bin/kumopad started offscreen against a simulator whose
 // model has 200 hotkeys (KUMOPAD_BENCH_STARTUP_HOTKEYS for another size), in a home of its own.
 // Measured from starting the process to the line the main window logs at its first frame, and to
-// the first frame after the simulator answered the hotkey list (the deck); resident memory 1.5 s
+// the first frame whose scene was taken in after the simulator answered the hotkey list (the
+// deck; not a frame already under way when the list came); resident memory 1.5 s
 // after that frame, with its parts from /proc/<pid>/smaps_rollup: private dirty pages (the heap,
 // the JavaScript heap, window buffers: ours to reduce) and clean pages (library code and fonts as
 // read from disk; whether they count as shared depends on what else runs on the machine, so they
@@ -25,13 +26,6 @@ using namespace kumopad;
 using namespace kumopad::bench;
 
 namespace {
-
-qint64 lineTime(const QByteArray &line) {
-    // "2026-01-01T12:00:00.123Z INFO ..." from the diagnostic log
-    const QDateTime t =
-        QDateTime::fromString(QString::fromLatin1(line.left(24)), Qt::ISODateWithMs);
-    return t.isValid() ? t.toMSecsSinceEpoch() : -1;
-}
 
 int deckSize() { return envInt("KUMOPAD_BENCH_STARTUP_HOTKEYS", 200); }
 
@@ -105,41 +99,25 @@ Run startOnce(Home &home) {
     QProcess app;
     app.setProcessEnvironment(home.environment());
     app.setProcessChannelMode(QProcess::SeparateChannels);
-    QByteArray err;
-    QList<qint64> frames;
-    qint64 first = -1;
+    FrameLog frames;
     const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
     app.start(QStringLiteral(KUMOPAD_BENCH_APP), {});
     if (!app.waitForStarted(5000))
         return run;
-    auto drain = [&] {
-        err += app.readAllStandardError();
-        app.readAllStandardOutput();
-        int nl;
-        while ((nl = err.indexOf('\n')) >= 0) {
-            const QByteArray line = err.left(nl);
-            err.remove(0, nl + 1);
-            if (line.contains("[frames] first frame shown"))
-                first = lineTime(line);
-            else if (line.contains("[frames] frame"))
-                frames << lineTime(line);
-        }
-    };
+    // The deck frame: the first frame whose scene was taken in after the hotkey list came.
     qint64 deckAt = -1, deckFrame = -1;
     spinUntil(
         [&] {
-            drain();
+            app.readAllStandardOutput();
+            frames.feed(app.readAllStandardError());
             if (deckAt < 0)
                 deckAt = home.hotkeyListAt(t0);
             if (deckAt >= 0 && deckFrame < 0)
-                for (qint64 f : frames)
-                    if (f >= deckAt) {
-                        deckFrame = f;
-                        break;
-                    }
-            return first >= 0 && deckFrame >= 0;
+                deckFrame = frames.frameSyncedAfter(deckAt);
+            return frames.firstFrame() >= 0 && deckFrame >= 0;
         },
         20000);
+    const qint64 first = frames.firstFrame();
     if (first >= 0)
         run.firstFrame = double(first - t0);
     if (deckFrame >= 0) {

@@ -84,13 +84,6 @@ constexpr int kRestX = 1300, kRestY = 60;                     // the empty top b
 
 qint64 wallNow() { return QDateTime::currentMSecsSinceEpoch(); }
 
-// "2026-01-01T12:00:00.123Z INFO ..." from the diagnostic log; -1 for other lines.
-qint64 lineTime(const QByteArray &line) {
-    const QDateTime t =
-        QDateTime::fromString(QString::fromLatin1(line.left(24)), Qt::ISODateWithMs);
-    return t.isValid() ? t.toMSecsSinceEpoch() : -1;
-}
-
 // xdotool on that display; its standard output.
 QByteArray xdotool(const QString &display, const QStringList &args) {
     QProcess p;
@@ -330,15 +323,9 @@ public:
     }
     qint64 pid() const { return m_process.processId(); }
     qint64 startedAt() const { return m_started; }
-    qint64 firstFrame() const { return m_firstFrame; }
-    qsizetype frameCount() const { return m_frames.size(); }
-    // The first frame taken in after `since` (wall ms), -1 while there is none.
-    qint64 frameSyncedAfter(qint64 since) const {
-        for (const auto &[sync, frame] : m_frames)
-            if (sync > since)
-                return frame;
-        return -1;
-    }
+    qint64 firstFrame() const { return m_frames.firstFrame(); }
+    qsizetype frameCount() const { return m_frames.frameCount(); }
+    qint64 frameSyncedAfter(qint64 since) const { return m_frames.frameSyncedAfter(since); }
     QString renderer() const { return m_renderer; }
     QString clockLine() const { return m_clockLine; }
     // Waits for the first frame and the deck frame; the deck frame's wall time or -1.
@@ -350,7 +337,7 @@ public:
                     listAt = m_home.hotkeyListAt(m_started);
                 if (listAt >= 0 && deck < 0)
                     deck = frameSyncedAfter(listAt);
-                return m_firstFrame >= 0 && deck >= 0;
+                return firstFrame() >= 0 && deck >= 0;
             },
             timeoutMs);
         return deck;
@@ -358,33 +345,20 @@ public:
 
 private:
     void drain() {
-        m_err += m_process.readAllStandardError();
         m_process.readAllStandardOutput();
-        qsizetype nl;
-        while ((nl = m_err.indexOf('\n')) >= 0) {
-            const QByteArray line = m_err.left(nl);
-            m_err.remove(0, nl + 1);
-            if (line.contains("[frames] first frame shown"))
-                m_firstFrame = lineTime(line);
-            else if (line.contains("[frames] sync"))
-                m_lastSync = lineTime(line);
-            else if (line.contains("[frames] frame"))
-                m_frames.push_back({m_lastSync, lineTime(line)});
-            else if (const qsizetype r = line.indexOf("renderer: "); r >= 0 && m_renderer.isEmpty())
+        m_frames.feed(m_process.readAllStandardError(), [this](const QByteArray &line) {
+            if (const qsizetype r = line.indexOf("renderer: "); r >= 0 && m_renderer.isEmpty())
                 m_renderer =
                     QString::fromUtf8(line.mid(r + 10)).section(QStringLiteral(" ("), 0, 0);
             else if (line.contains("precise timers:"))
                 m_clockLine = QString::fromUtf8(line.mid(line.indexOf("precise timers:")));
-        }
+        });
     }
 
     const Home &m_home;
     QProcess m_process;
-    QByteArray m_err;
     qint64 m_started = -1;
-    qint64 m_firstFrame = -1;
-    qint64 m_lastSync = -1;
-    std::vector<std::pair<qint64, qint64>> m_frames; // (sync, swapped) wall ms
+    FrameLog m_frames;
     QString m_renderer;
     QString m_clockLine;
 };

@@ -1,6 +1,7 @@
 #include "benchsupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -267,6 +268,36 @@ void CoreLoad::stop() {
         if (t.joinable())
             t.join();
     m_threads.clear();
+}
+
+qint64 logLineTime(const QByteArray &line) {
+    const QDateTime t =
+        QDateTime::fromString(QString::fromLatin1(line.left(24)), Qt::ISODateWithMs);
+    return t.isValid() ? t.toMSecsSinceEpoch() : -1;
+}
+
+void FrameLog::feed(const QByteArray &text, const std::function<void(const QByteArray &)> &other) {
+    m_pending += text;
+    qsizetype nl;
+    while ((nl = m_pending.indexOf('\n')) >= 0) {
+        const QByteArray line = m_pending.left(nl);
+        m_pending.remove(0, nl + 1);
+        if (line.contains("[frames] first frame shown"))
+            m_firstFrame = logLineTime(line);
+        else if (line.contains("[frames] sync"))
+            m_lastSync = logLineTime(line);
+        else if (line.contains("[frames] frame"))
+            m_frames.push_back({m_lastSync, logLineTime(line)});
+        else if (other)
+            other(line);
+    }
+}
+
+qint64 FrameLog::frameSyncedAfter(qint64 since) const {
+    for (const auto &[sync, frame] : m_frames)
+        if (sync > since)
+            return frame;
+    return -1;
 }
 
 qint64 residentKb(qint64 pid) {

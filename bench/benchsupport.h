@@ -120,6 +120,31 @@ private:
 // Resident memory of a process in kilobytes (VmRSS), 0 when unknown.
 qint64 residentKb(qint64 pid = 0);
 
+// The wall time (ms) a line of the program's diagnostic log was written
+// ("2026-01-01T12:00:00.123Z INFO ..."); -1 for other lines.
+qint64 logLineTime(const QByteArray &line);
+
+// The program's window frames, read from its diagnostic log as it comes (the program runs with
+// QT_LOGGING_RULES="kumopad.frames.debug=true"): the first frame shown, and each frame with the
+// time its scene was taken in ("sync"), so a frame already under way when something changed can
+// be told from the one that shows the change.
+class FrameLog {
+public:
+    // Takes the next piece of the log; complete lines that are not frame lines go to `other`.
+    void feed(const QByteArray &text, const std::function<void(const QByteArray &)> &other = {});
+    qint64 firstFrame() const { return m_firstFrame; } // wall ms, -1 before it
+    qsizetype frameCount() const { return qsizetype(m_frames.size()); }
+    // The first frame whose scene was taken in after `since` (wall ms): when it was on screen,
+    // -1 while there is none.
+    qint64 frameSyncedAfter(qint64 since) const;
+
+private:
+    QByteArray m_pending;
+    qint64 m_firstFrame = -1;
+    qint64 m_lastSync = -1;
+    std::vector<std::pair<qint64, qint64>> m_frames; // (sync, swapped) wall ms
+};
+
 } // namespace kumopad::bench
 
 // main() for a benchmark executable: the given application type, then Google Benchmark.
