@@ -247,6 +247,7 @@ struct PreciseClock::Private {
         std::int64_t period; // 0 for single-shot
         std::shared_ptr<Callback> fn;
         bool pending = false; // a delivery is on its way to the owner
+        std::int64_t takenNs = 0; // when the owner took the last delivery
         bool fired = false;   // single-shot that fell due; goes when its delivery runs
     };
 
@@ -431,8 +432,10 @@ struct PreciseClock::Private {
                     runs.push_back({id, due, now, t.fn});
                     continue;
                 }
-                if (t.pending)
-                    continue; // the owner has not run the last one yet: this slot is dropped
+                // A slot that fell due before the owner ran the last one is dropped, also when
+                // this thread wakes for it only after the owner has caught up (a loaded machine).
+                if (t.pending || t.takenNs > due)
+                    continue;
                 t.pending = true;
                 boostOwner(now);
                 posts.push_back(new DeliveryEvent(id, due, now));
@@ -486,6 +489,7 @@ struct PreciseClock::Private {
             auto it = timers.find(e.id);
             if (it != timers.end()) {
                 it->second.pending = false;
+                it->second.takenNs = steadyNs();
                 fn = it->second.fn;
                 if (it->second.fired) {
                     queue.erase({it->second.due, e.id});
