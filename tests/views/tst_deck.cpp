@@ -994,6 +994,163 @@ private Q_SLOTS:
         QVERIFY2(view.errors().isEmpty(), qPrintable(view.errors().join('\n')));
     }
 
+    // A deck larger than the panel: the hotkeys out of sight are bare items, yet each reads
+    // as a button; the keyboard reaches the last one, which comes into sight with its drawing
+    // and the deck's focus ring, fires on Enter and, once refused, shakes (and flashes its
+    // conditions badge when those are unmet); the ring follows the arrows.
+    void tileOutOfSightComesAliveWhenFocused_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<bool>("unmetCondition");
+        QTest::newRow("grid, locked") << "grid" << false << false;
+        QTest::newRow("list, unmet condition") << "list" << false << true;
+        QTest::newRow("grid, reduced motion, locked") << "grid" << true << false;
+    }
+    void tileOutOfSightComesAliveWhenFocused() {
+        QFETCH(QString, layout);
+        QFETCH(bool, reduced);
+        QFETCH(bool, unmetCondition);
+        UiHarness ui;
+        ui.configure(Json{{"language", "English"}, {"hotkeyView", toStd(layout)}});
+        Json list = Json::array();
+        for (int i = 1; i <= 60; ++i)
+            list.push_back(
+                vtsHotkey(QStringLiteral("h%1").arg(i), QStringLiteral("Tile %1").arg(i)));
+        ui.peer(8001).hotkeys = list;
+        ui.start();
+        ui.settle(1000);
+        ui.storeObject->setReducedMotion(reduced);
+        QuickSnippet view;
+        QVERIFY2(
+            view.load(QStringLiteral("HotkeyPanel { anchors.fill: parent; anchors.margins: 16 }"),
+                      QSize(760, 820)),
+            qPrintable(view.errors().join('\n')));
+        view.window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(view.window()));
+        const auto tileOf = [&](const QString &id) -> QQuickItem * {
+            for (auto *item : itemsNamed(view.root(), QStringLiteral("deckItem")))
+                if (item->property("hotkeyId").toString() == id)
+                    return item;
+            return nullptr;
+        };
+        const auto ringIn = [](QQuickItem *tile) -> QQuickItem * {
+            for (QQuickItem *child : tile->childItems())
+                if (QString::fromLatin1(child->metaObject()->className()).startsWith("FocusRing"))
+                    return child;
+            return nullptr;
+        };
+        QQuickItem *first = tileOf(QStringLiteral("h1"));
+        QQuickItem *last = tileOf(QStringLiteral("h60"));
+        QVERIFY(first && last);
+        QVERIFY(!last->property("shown").toBool());
+        QVERIFY2(last->childItems().isEmpty(),
+                 qPrintable(QString::number(last->childItems().size())));
+        QAccessible::setActive(true);
+        QCOMPARE(accessibleName(last), QStringLiteral("Tile 60"));
+        QCOMPARE(accessibleRole(last), QAccessible::Button);
+
+        first->forceActiveFocus();
+        QTest::keyClick(view.window(), Qt::Key_End);
+        QTRY_COMPARE(view.window()->activeFocusItem(), last);
+        QTRY_VERIFY(last->property("shown").toBool());
+        const QRectF inWindow = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+        QVERIFY2(inWindow.bottom() <= view.window()->height(),
+                 qPrintable(QString::number(inWindow.bottom())));
+        QVERIFY(last->property("face").value<QObject *>());
+        QQuickItem *ring = ringIn(last);
+        QVERIFY(ring && ring->isVisible());
+
+        FakePeer &peer = ui.peers.at(8001);
+        peer.clearSent();
+        QTest::keyClick(view.window(), Qt::Key_Return);
+        ui.settle(50);
+        QCOMPARE(peer.sentOf(QStringLiteral("HotkeyTriggerRequest")).size(), 1);
+
+        ui.store->setState([&](State &s) {
+            for (auto &h : s.hotkeys)
+                if (h.id == QLatin1String("h60")) {
+                    h.locked = !unmetCondition;
+                    if (unmetCondition)
+                        h.conditions = {Condition{QStringLiteral("h1"), QStringLiteral("hotkey"),
+                                                  QStringLiteral("on")}};
+                }
+        });
+        QTest::qWait(30);
+        QTest::keyClick(view.window(), Qt::Key_Return);
+        ui.settle(50);
+        QCOMPARE(peer.sentOf(QStringLiteral("HotkeyTriggerRequest")).size(), 1);
+        QVERIFY(last->property("refused").toBool());
+        QCOMPARE(last->property("flashing").toBool(), unmetCondition);
+        QObject *shift =
+            last->property("shake").value<QObject *>()->property("shift").value<QObject *>();
+        qreal furthest = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (furthest = std::max(furthest, std::abs(shift->property("x").toReal())),
+             !last->property("refused").toBool() && !last->property("flashing").toBool()),
+            5000);
+        QCOMPARE(furthest > 0, !reduced);
+
+        QTest::keyClick(view.window(), Qt::Key_Left);
+        QQuickItem *before = tileOf(QStringLiteral("h59"));
+        QTRY_COMPARE(view.window()->activeFocusItem(), before);
+        QVERIFY(!ringIn(last));
+        ring = ringIn(before);
+        QVERIFY(ring && ring->isVisible());
+        QVERIFY2(view.errors().isEmpty(), qPrintable(view.errors().join('\n')));
+    }
+
+    // The tab strip: a tab is its outline and texts; the focused one shows the strip's ring,
+    // the one under the pointer its hover and takes the click, and a refused drop shakes the
+    // tab it was for.
+    void tabsTakeThePointerFocusAndShake() {
+        UiHarness ui;
+        startSample(ui);
+        ui.storeObject->setReducedMotion(true);
+        QuickSnippet view;
+        QVERIFY(
+            view.load(QStringLiteral("HotkeyPanel { anchors.fill: parent; anchors.margins: 16 }"),
+                      QSize(760, 820)));
+        view.window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(view.window()));
+        const QList<QQuickItem *> tabs = itemsNamed(view.root(), QStringLiteral("deckTab"));
+        QVERIFY(tabs.size() > 2);
+        for (QQuickItem *tab : tabs)
+            QVERIFY2(tab->childItems().size() <= 2, qPrintable(tab->property("value").toString()));
+
+        // The pointer on the third tab: its hover fill, then its click.
+        QQuickItem *third = tabs[2];
+        const QPoint centre =
+            third->mapToScene(QPointF(third->width() / 2, third->height() / 2)).toPoint();
+        const QColor rest = third->property("color").value<QColor>();
+        QTest::mouseMove(view.window(), centre);
+        QTRY_VERIFY(third->property("color").value<QColor>() != rest);
+        QTest::mouseClick(view.window(), Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(ui.store->state().activeTab, third->property("value").toString());
+
+        // Right from the "all" tab focuses and shows the next one, ring and all.
+        tabs[0]->forceActiveFocus();
+        QTest::keyClick(view.window(), Qt::Key_Right);
+        QTRY_COMPARE(view.window()->activeFocusItem(), tabs[1]);
+        QCOMPARE(ui.store->state().activeTab, tabs[1]->property("value").toString());
+        const auto visibleRing = [](QQuickItem *tab) {
+            for (QQuickItem *child : tab->childItems())
+                if (QString::fromLatin1(child->metaObject()->className()).startsWith("FocusRing"))
+                    return child->isVisible();
+            return false;
+        };
+        QVERIFY(visibleRing(tabs[1]));
+        QVERIFY(!visibleRing(tabs[0]));
+
+        auto *deck = view.root()->findChild<DeckModel *>();
+        QVERIFY(deck);
+        Q_EMIT deck->tabShake(tabs[1]->property("value").toString());
+        QObject *shake = tabs[1]->property("shake").value<QObject *>();
+        QVERIFY(shake && shake->property("active").toBool());
+        QVERIFY(!tabs[2]->property("shake").value<QObject *>());
+        QTRY_VERIFY_WITH_TIMEOUT(!shake->property("active").toBool(), 5000);
+        QVERIFY2(view.errors().isEmpty(), qPrintable(view.errors().join('\n')));
+    }
+
     void showsTheSampleDeckAndFiresOnClick() {
         UiHarness ui;
         startSample(ui);

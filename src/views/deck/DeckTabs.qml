@@ -56,6 +56,45 @@ Item {
         }
     }
 
+    // The tab of a value, or null.
+    function tabOf(value: string): Item {
+        for (let i = 0; i < tabRepeater.count; ++i) {
+            const tab = tabRepeater.itemAt(i)
+            if (tab !== null && tab.value === value)
+                return tab
+        }
+        return null
+    }
+    // The tab at a point of the strip's row, or null.
+    function tabAt(x: real, y: real): Item {
+        const tab = tabRow.childAt(x, y)
+        if (tab === null || tab.objectName !== "deckTab")
+            return null
+        return tab
+    }
+
+    // What only some tab needs at a time is the strip's, moved to that tab: the pointer, the
+    // focus ring, the pulse of the drop target under a dragged tile; a tab's shake is made at
+    // its first refusal.
+    property Item focusTab: null
+    // Found again when the pointer moves and when the tabs move (or are made anew) under it.
+    property Item hoveredTab: null
+    function findHovered() {
+        strip.hoveredTab = tabMouse.containsMouse ? strip.tabAt(tabMouse.mouseX, tabMouse.mouseY)
+                                                  : null
+    }
+    readonly property Item overTab: strip.dragging && strip.deck.dragTarget.length > 0
+                                    ? strip.tabOf(strip.deck.dragTarget) : null
+    readonly property Component shakeMaker: Component { Shake {} }
+    Connections {
+        target: strip.deck
+        function onTabShake(value: string) {
+            const tab = strip.tabOf(value)
+            if (tab)
+                tab.runShake()
+        }
+    }
+
     Flickable {
         id: view
         anchors.fill: parent
@@ -84,10 +123,26 @@ Item {
             }
         }
 
+        // Clicks and hover of every tab.
+        MouseArea {
+            id: tabMouse
+            anchors.fill: tabRow
+            hoverEnabled: true
+            cursorShape: strip.hoveredTab ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onContainsMouseChanged: strip.findHovered()
+            onPositionChanged: strip.findHovered()
+            onClicked: (mouse) => {
+                const tab = strip.tabAt(mouse.x, mouse.y)
+                if (tab)
+                    Store.setActiveTab(tab.value)
+            }
+        }
+
         Row {
             id: tabRow
             height: view.height
             spacing: 6
+            onPositioningComplete: strip.findHovered()
 
             Repeater {
                 id: tabRepeater
@@ -105,24 +160,36 @@ Item {
                     readonly property string label: tab.modelData.labelKey.length > 0
                                                     ? Texts.t(tab.modelData.labelKey, Texts.lang)
                                                     : tab.modelData.name
+                    readonly property bool counted: tab.modelData.count >= 0
+                    property Shake shake: null
+
+                    function runShake() {
+                        if (!tab.shake) {
+                            tab.shake = strip.shakeMaker.createObject(tab)
+                            tab.transform = [tab.shake.shift]
+                        }
+                        tab.shake.reducedMotion = strip.reducedMotion
+                        tab.shake.run()
+                    }
 
                     objectName: "deckTab"
                     height: 30
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                    width: tabContent.implicitWidth + 24
+                    width: labelText.implicitWidth
+                           + (tab.counted ? 6 + countText.implicitWidth : 0) + 24
                     radius: 15
                     color: tab.on ? Theme.invert
                          : tab.over ? Theme.accentSoft2
-                         : tabMouse.containsMouse ? Theme.surface2 : "transparent"
+                         : strip.hoveredTab === tab ? Theme.surface2 : "transparent"
                     border.width: 1
-                    border.color: shake.active && strip.reducedMotion ? Theme.danger
+                    border.color: tab.shake !== null && tab.shake.active && strip.reducedMotion
+                                  ? Theme.danger
                                 : tab.over || tab.target ? Theme.accentEdge
                                 : tab.on ? Theme.invert : Theme.hair
-                    transform: shake.shift
 
                     Accessible.role: Accessible.PageTab
-                    Accessible.name: tab.modelData.count >= 0 ? tab.label + " " + tab.modelData.count
-                                                              : tab.label
+                    Accessible.name: tab.counted ? tab.label + " " + tab.modelData.count
+                                                 : tab.label
                     Accessible.selectable: true
                     Accessible.selected: tab.on
                     Accessible.onPressAction: Store.setActiveTab(tab.value)
@@ -133,6 +200,7 @@ Item {
                     onActiveFocusChanged: {
                         if (!tab.activeFocus)
                             return
+                        strip.focusTab = tab
                         strip.reveal(tab)
                         if (!tab.on)
                             Store.setActiveTab(tab.value)
@@ -148,70 +216,56 @@ Item {
                                                                      event.modifiers)
                         }
                     }
-                    FocusRing {
-                        radius: tab.radius + gap
-                        gap: 2
-                    }
 
-                    Shake {
-                        id: shake
-                        reducedMotion: strip.reducedMotion
+                    // Above the pulse of a drop target.
+                    Text {
+                        id: labelText
+                        x: 12
+                        z: 1
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: tab.label
+                        color: tab.on ? Theme.onInvert : Theme.text
+                        font.family: Theme.bodyFont
+                        font.pixelSize: 13
+                        font.weight: tab.on ? Font.DemiBold : Font.Medium
+                        textFormat: Text.PlainText
                     }
-                    Connections {
-                        target: strip.deck
-                        function onTabShake(value: string) {
-                            if (value === tab.value)
-                                shake.run()
-                        }
-                    }
-
-                    // The pulsing highlight of the target under the pointer.
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: parent.radius
-                        color: Theme.accentSoft2
-                        visible: tab.over && !tab.on
-                        SequentialAnimation on opacity {
-                            running: tab.over && !strip.reducedMotion
-                            loops: Animation.Infinite
-                            NumberAnimation { from: 1; to: 0.35; duration: 420; easing.type: Easing.InOutSine }
-                            NumberAnimation { from: 0.35; to: 1; duration: 420; easing.type: Easing.InOutSine }
-                        }
-                    }
-
-                    Row {
-                        id: tabContent
-                        anchors.centerIn: parent
-                        spacing: 6
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: tab.label
-                            color: tab.on ? Theme.onInvert : Theme.text
-                            font.family: Theme.bodyFont
-                            font.pixelSize: 13
-                            font.weight: tab.on ? Font.DemiBold : Font.Medium
-                            textFormat: Text.PlainText
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: tab.modelData.count >= 0
-                            text: tab.modelData.count
-                            color: tab.on ? Theme.onInvert : Theme.textFaint
-                            opacity: tab.on ? 0.7 : 1
-                            font.family: Theme.numberFont
-                            font.pixelSize: 11
-                        }
-                    }
-
-                    MouseArea {
-                        id: tabMouse
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: Store.setActiveTab(tab.value)
+                    Text {
+                        id: countText
+                        x: labelText.x + labelText.implicitWidth + 6
+                        z: 1
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: tab.counted
+                        text: tab.modelData.count
+                        color: tab.on ? Theme.onInvert : Theme.textFaint
+                        opacity: tab.on ? 0.7 : 1
+                        font.family: Theme.numberFont
+                        font.pixelSize: 11
                     }
                 }
             }
+        }
+    }
+
+    FocusRing {
+        parent: strip.focusTab ? strip.focusTab : strip
+        target: strip.focusTab
+        gap: 2
+        radius: 15 + gap
+    }
+
+    // The pulsing highlight of the drop target under the pointer, below the tab's text.
+    Rectangle {
+        parent: strip.overTab ? strip.overTab : strip
+        anchors.fill: parent
+        radius: 15
+        color: Theme.accentSoft2
+        visible: strip.overTab !== null && !strip.overTab.on
+        SequentialAnimation on opacity {
+            running: strip.overTab !== null && !strip.reducedMotion
+            loops: Animation.Infinite
+            NumberAnimation { from: 1; to: 0.35; duration: 420; easing.type: Easing.InOutSine }
+            NumberAnimation { from: 0.35; to: 1; duration: 420; easing.type: Easing.InOutSine }
         }
     }
 

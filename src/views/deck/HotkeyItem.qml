@@ -36,38 +36,34 @@ Item {
     required property bool shown
 
     readonly property bool list: root.deck && root.deck.view === "list"
-    readonly property bool hovered: hover.hovered && !pointer.dragging
-    readonly property bool dragging: pointer.dragging
+    // The drawing with the pointer, the hover and the motion (HotkeyFace), made only while the
+    // item is near the part in sight or dragged: out of sight a hotkey is this one item.
+    property HotkeyFace face: null
+    readonly property bool live: root.shown || root.dragging
+    readonly property bool hovered: root.face !== null && root.face.hovered
+    readonly property bool dragging: root.face !== null && root.face.dragging
     readonly property bool reducedMotion: Store.reducedMotion
-    readonly property bool refused: shake.active
+    // Made at the first refusal and the first flash: most hotkeys never have either.
+    property Shake shake: null
+    property Timer flashEnd: null
+    readonly property bool refused: root.shake !== null && root.shake.active
     property bool flashing: false
 
     property point dragStart: Qt.point(0, 0)
     property point dragPos: Qt.point(0, 0)
     property point pressPanel: Qt.point(0, 0)
 
-    x: root.dragging ? root.dragPos.x : root.slotX
-    y: root.dragging ? root.dragPos.y : root.slotY
+    x: root.face ? root.face.placeX : root.slotX
+    y: root.face ? root.face.placeY : root.slotY
     width: root.slotWidth
     height: root.slotHeight
     z: root.dragging ? 100 : (root.hovered ? 2 : 1)
     opacity: root.dragging ? 0.35 : 1
-    // Under the pointer a tile grows by 2 %, a row by 0.8 %; locked ones stay as they are.
-    scale: root.hovered && !root.locked ? (root.list ? 1.008 : 1.02) : 1
-    transform: shake.shift
+    scale: root.face ? root.face.grown : 1
 
-    Behavior on x {
-        enabled: root.animateSlots && !root.dragging && !root.reducedMotion
-        NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
-    }
-    Behavior on y {
-        enabled: root.animateSlots && !root.dragging && !root.reducedMotion
-        NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
-    }
-    Behavior on scale {
-        enabled: !root.reducedMotion
-        NumberAnimation { duration: 120; easing.type: Easing.OutQuad }
-    }
+    onLiveChanged: root.placeFace()
+    onListChanged: root.placeFace()
+    Component.onCompleted: root.placeFace()
 
     objectName: "deckItem"
     Accessible.role: Accessible.Button
@@ -105,8 +101,8 @@ Item {
     }
 
     function activate(px: real, py: real) {
-        if (root.deck.activate(root.hotkeyId) && !root.list && visual.item)
-            visual.item.ripple(px, py)
+        if (root.deck.activate(root.hotkeyId) && root.face)
+            root.face.ripple(px, py)
     }
     // The context menu, at a point of this item.
     function openMenu(px: real, py: real) {
@@ -114,84 +110,69 @@ Item {
         root.deck.openMenu(root.hotkeyId, p.x, p.y, root.Window.width, root.Window.height)
     }
     function toggleLock() { Store.toggleLock(root.hotkeyId) }
-    function cancelDrag() { pointer.cancel() }
-
-    Shake {
-        id: shake
-        reducedMotion: root.reducedMotion
-    }
-    SequentialAnimation {
-        id: flash
-        PropertyAction { target: root; property: "flashing"; value: true }
-        PauseAnimation { duration: 650 }
-        PropertyAction { target: root; property: "flashing"; value: false }
-    }
-    Connections {
-        target: root.deck
-        function onShake(id: string) {
-            if (id === root.hotkeyId)
-                shake.run()
-        }
-        function onFlashConditions(id: string) {
-            if (id === root.hotkeyId)
-                flash.restart()
-        }
+    function cancelDrag() {
+        if (root.face)
+            root.face.cancelDrag()
     }
 
-    HoverHandler { id: hover }
-
-    UiPointerArea {
-        id: pointer
-        anchors.fill: parent
-        rule: root.deck
-        cursorShape: root.dragging ? Qt.ClosedHandCursor : Qt.PointingHandCursor
-
-        onTapped: (px, py) => root.activate(px, py)
-        onMenuRequested: (px, py) => root.openMenu(px, py)
-        onDragStarted: {
-            root.dragStart = Qt.point(root.slotX, root.slotY)
-            root.dragPos = root.dragStart
-            root.pressPanel = root.host.mapFromItem(null, pointer.pressScene.x, pointer.pressScene.y)
-            root.deck.beginDrag(root.hotkeyId)
-            root.deck.measureTargets(root.tabStrip.targetRects(root.host))
-            root.host.dragStarted(root)
+    // The refusal shake (the panel calls it for the deck's shake signal).
+    function runShake() {
+        if (!root.shake) {
+            root.shake = root.host.shakeMaker.createObject(root)
+            root.transform = [root.shake.shift]
         }
-        onDragMoved: (dx, dy) => {
-            const pointerAt = Qt.point(root.pressPanel.x + dx, root.pressPanel.y + dy)
-            const free = Qt.point(root.dragStart.x + dx, root.dragStart.y + dy)
-            const kept = root.deck.keepInside(free, root.width, root.height)
-            root.deck.dragTo(pointerAt, Qt.point(kept.x + root.width / 2, kept.y + root.height / 2))
-            // Over a category tab the tile follows the pointer freely; elsewhere it stays in
-            // its grid.
-            root.dragPos = root.deck.dragTarget.length > 0 ? free : kept
-            root.host.dragMoved(pointerAt)
-        }
-        onDragFinished: {
-            root.deck.endDrag()
-            root.host.dragEnded()
-        }
-        onDragCancelled: {
-            root.deck.cancelDrag()
-            root.host.dragEnded()
-        }
+        root.shake.reducedMotion = root.reducedMotion
+        root.shake.run()
+    }
+    // The conditions badge pulses for 650 ms (a refused click on unmet conditions).
+    function runFlash() {
+        if (!root.flashEnd)
+            root.flashEnd = root.host.flashEndMaker.createObject(root, { hk: root })
+        root.flashing = true
+        root.flashEnd.restart()
     }
 
-    Loader {
-        id: visual
-        anchors.fill: parent
-        active: root.shown || root.dragging
-        sourceComponent: root.list ? rowVisual : tileVisual
-    }
-    FocusRing {
-        radius: root.list ? Theme.radiusSmall + gap : Theme.radiusMedium + gap
+    // Makes the face while the item is live, of the view's kind, and drops it otherwise.
+    function placeFace() {
+        const maker = !root.live || !root.host ? null
+                    : root.list ? root.host.rowMaker : root.host.tileMaker
+        if (root.face && maker && root.face.list === root.list)
+            return
+        if (root.face) {
+            root.face.visible = false
+            root.face.destroy()
+            root.face = null
+        }
+        if (maker)
+            root.face = maker.createObject(root, { hk: root })
     }
 
-    Component {
-        id: tileVisual
-        HotkeyTile { hk: root }
+    // The face's pointer: a drag of the item, onto another tile or onto a category tab.
+    function dragBegan() {
+        root.dragStart = Qt.point(root.slotX, root.slotY)
+        root.dragPos = root.dragStart
+        root.pressPanel = root.host.mapFromItem(null, root.face.pressScene.x,
+                                                root.face.pressScene.y)
+        root.deck.beginDrag(root.hotkeyId)
+        root.deck.measureTargets(root.tabStrip.targetRects(root.host))
+        root.host.dragStarted(root)
     }
-    Component {
-        id: rowVisual
-        HotkeyRow { hk: root }
+    function dragMovedBy(dx: real, dy: real) {
+        const pointerAt = Qt.point(root.pressPanel.x + dx, root.pressPanel.y + dy)
+        const free = Qt.point(root.dragStart.x + dx, root.dragStart.y + dy)
+        const kept = root.deck.keepInside(free, root.width, root.height)
+        root.deck.dragTo(pointerAt, Qt.point(kept.x + root.width / 2, kept.y + root.height / 2))
+        // Over a category tab the tile follows the pointer freely; elsewhere it stays in its
+        // grid.
+        root.dragPos = root.deck.dragTarget.length > 0 ? free : kept
+        root.host.dragMoved(pointerAt)
+    }
+    function dragFinished() {
+        root.deck.endDrag()
+        root.host.dragEnded()
+    }
+    function dragCancelled() {
+        root.deck.cancelDrag()
+        root.host.dragEnded()
     }
 }

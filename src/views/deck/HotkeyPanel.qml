@@ -47,6 +47,7 @@ Item {
         panel.tabStopShown = panel.tabStopId.length > 0 && deckModel.rowOf(panel.tabStopId) >= 0
     }
     function tileFocused(item: Item) {
+        panel.focusTile = item
         panel.tabStopId = item.hotkeyId
         panel.checkTabStop()
         panel.reveal(item)
@@ -74,11 +75,41 @@ Item {
         if (hadFocus)
             KeyboardFocus.give(next)
     }
+    // The item of a hotkey on the deck, or null.
+    function itemOf(id: string): Item {
+        const row = deckModel.rowOf(id)
+        return row >= 0 ? deckRepeater.itemAt(row) : null
+    }
     Connections {
         target: deckModel
         function onCountChanged() { panel.checkTabStop() }
         function onLayoutChanged() { panel.checkTabStop() }
+        function onShake(id: string) {
+            const item = panel.itemOf(id)
+            if (item)
+                item.runShake()
+        }
+        function onFlashConditions(id: string) {
+            const item = panel.itemOf(id)
+            if (item)
+                item.runFlash()
+        }
     }
+
+    // What the deck's items make when they need it (HotkeyItem): the face of a tile or row
+    // while in sight, the shake at a first refusal, the end of a flash.
+    readonly property Component tileMaker: Component { HotkeyTile {} }
+    readonly property Component rowMaker: Component { HotkeyRow {} }
+    readonly property Component shakeMaker: Component { Shake {} }
+    readonly property Component flashEndMaker: Component {
+        Timer {
+            required property Item hk
+            interval: 650
+            onTriggered: hk.flashing = false
+        }
+    }
+    // The tile focused last; the deck's one focus ring shows on it while it has the focus.
+    property HotkeyItem focusTile: null
 
     Timer {
         id: settle
@@ -281,6 +312,15 @@ Item {
                         uncategorized: modelData.uncategorized
                         dotColor: modelData.color
                     }
+                }
+
+                // The keyboard focus ring of the deck, one for every tile: it moves into the
+                // focused one, so that it shakes and grows with it.
+                FocusRing {
+                    parent: panel.focusTile ? panel.focusTile : content
+                    target: panel.focusTile
+                    radius: deckModel.view === "list" ? Theme.radiusSmall + gap
+                                                      : Theme.radiusMedium + gap
                 }
 
                 Repeater {

@@ -3,22 +3,18 @@ import QtQuick
 import Kumopad
 
 // The list row of a hotkey: icon and name, then at the right the rule badges, the key text and
-// either the snooze mark (while cooling) or the lock button. Only draws; HotkeyItem handles the
-// pointer.
-Rectangle {
+// either the snooze mark (while cooling) or the lock button. The pointer and the motion are
+// HotkeyFace's.
+HotkeyFace {
     id: row
 
-    // The HotkeyItem this draws (an Item here: the two files would otherwise need each other).
-    property Item hk
-
+    list: true
     radius: Theme.radiusSmall
     color: row.hk.locked ? Theme.surfaceLocked : (row.hk.hotkeyOn ? Theme.accentSoft : Theme.surface2)
     border.width: 1
     border.color: row.hk.refused && row.hk.reducedMotion ? Theme.danger
                 : row.hk.hotkeyOn || row.hk.mixed ? Theme.accentEdge
-                : row.hk.hovered ? Theme.hairStrong : Theme.hair
-
-    function ripple(px: real, py: real) {}
+                : row.hovered ? Theme.hairStrong : Theme.hair
 
     Rectangle {
         id: iconWell
@@ -74,7 +70,7 @@ Rectangle {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         text: row.hk.name
-        running: row.hk.hovered
+        running: row.hovered
         reducedMotion: row.hk.reducedMotion
         color: row.hk.locked ? Theme.textDim : Theme.text
         font.family: Theme.bodyFont
@@ -135,7 +131,7 @@ Rectangle {
             UiIconButton {
                 small: true
                 anchors.fill: parent
-                visible: !row.hk.cooling && (row.hk.hovered || row.hk.locked)
+                visible: !row.hk.cooling && (row.hovered || row.hk.locked)
                 icon: row.hk.locked ? "locked" : "unlocked"
                 tooltip: Texts.t(row.hk.locked ? "unlock" : "lock", Texts.lang)
                 iconColor: row.hk.locked ? Theme.text : Theme.textDim

@@ -2,21 +2,18 @@ import QtQuick
 import Kumopad
 
 // The grid tile of a hotkey: state dot, rule badges, lock and menu buttons on top; the icon in
-// the middle; name and key text below. Only draws; HotkeyItem handles the pointer.
-Rectangle {
+// the middle; name and key text below. The pointer and the motion are HotkeyFace's.
+HotkeyFace {
     id: tile
 
-    // The HotkeyItem this draws (an Item here: the two files would otherwise need each other).
-    property Item hk
-
-    readonly property bool showControls: tile.hk.hovered || tile.hk.locked
+    readonly property bool showControls: tile.hovered || tile.hk.locked
 
     radius: Theme.radiusMedium
     color: tile.hk.locked ? Theme.surfaceLocked : (tile.hk.hotkeyOn ? Theme.accentSoft : Theme.surface2)
     border.width: 1
     border.color: tile.hk.refused && tile.hk.reducedMotion ? Theme.danger
                 : tile.hk.hotkeyOn || tile.hk.mixed ? Theme.accentEdge
-                : tile.hk.hovered ? Theme.hairStrong : Theme.hair
+                : tile.hovered ? Theme.hairStrong : Theme.hair
 
     // A click's ripple, removed when its animation ends.
     function ripple(px: real, py: real) {
@@ -148,7 +145,7 @@ Rectangle {
         }
         // While cooling a snooze mark takes the menu button's place.
         Loader {
-            active: tile.hk.cooling || tile.hk.hovered
+            active: tile.hk.cooling || tile.hovered
             visible: active
             sourceComponent: Item {
                 width: 22
@@ -196,7 +193,7 @@ Rectangle {
         y: 74
         text: tile.hk.name
         centred: true
-        running: tile.hk.hovered
+        running: tile.hovered
         reducedMotion: tile.hk.reducedMotion
         color: tile.hk.locked ? Theme.textDim : Theme.text
         font.family: Theme.bodyFont
