@@ -71,14 +71,12 @@ class DesktopTest : public QObject {
 
     QQuickWindow *startApp() {
         app = std::make_unique<DesktopApp>();
-        QSignalSpy trayShown(app.get(), &DesktopApp::trayShown);
         if (!app->start(writeQml(dir, "Timer.qml", timerWindow)))
             return nullptr;
         QQuickWindow *w = app->window();
-        // The tray comes after the first frame; offscreen has none.
-        if (!QTest::qWaitForWindowExposed(w) ||
-            !QTest::qWaitFor([&trayShown] { return !trayShown.isEmpty(); }))
+        if (!QTest::qWaitForWindowExposed(w))
             return nullptr;
+        app->putUpTray(); // at once rather than a second after the first frame; offscreen has none
         // A desktop with a tray unless a test says otherwise.
         app->mainWindow()->setTrayAvailable(true);
         return w;
@@ -142,6 +140,22 @@ private Q_SLOTS:
         app->showMainWindow();
         QVERIFY(!w->windowStates().testFlag(Qt::WindowMinimized));
         QVERIFY(w->isVisible());
+    }
+
+    // A close in the moment before the tray is put up asks for the tray first: without one
+    // the window must not hide to nowhere.
+    void closeBeforeTheTrayIsUpAsksForItFirst() {
+        app = std::make_unique<DesktopApp>();
+        QVERIFY(app->start(writeQml(dir, "Timer.qml", timerWindow)));
+        QQuickWindow *w = app->window();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(w->icon().isNull()); // not yet put up
+        QSignalSpy quit(app.get(), &DesktopApp::quitRequested);
+        w->close(); // offscreen: no tray
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(!app->mainWindow()->isHiddenToTray());
+        QVERIFY(!w->icon().isNull());
+        QVERIFY(!app->mainWindow()->trayAvailable());
     }
 
     void withoutATrayHidingMinimisesAndClosingQuits() {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQuickWindow>
+#include <QTimer>
 
 namespace kumopad {
 
@@ -77,19 +78,25 @@ bool DesktopApp::start(const QUrl &qml) {
     m_window->show();
     m_window->requestActivate();
     // The window's icon (eight pictures, up to 512 px, read when the window system takes them)
-    // and the tray icon (with its menu the widget style) once the first frame is on screen.
+    // and the tray icon (with its menu the widget style) wait until the deck has had its turn
+    // after the first frame, or until the tray is needed.
+    m_mainWindow->setTrayProbe([this] { return putUpTray(); });
     connect(
         m_window, &QQuickWindow::frameSwapped, this,
-        [this] {
-            if (!m_mainWindow)
-                return;
-            m_window->setIcon(applicationIcon());
-            const bool shown = m_tray->showIcon();
-            m_mainWindow->setTrayAvailable(shown);
-            Q_EMIT trayShown(shown);
-        },
+        [this] { QTimer::singleShot(kTrayDelayMs, this, [this] { putUpTray(); }); },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     return true;
+}
+
+bool DesktopApp::putUpTray() {
+    if (m_trayShown || !m_mainWindow)
+        return m_mainWindow && m_mainWindow->trayAvailable();
+    m_trayShown = true;
+    m_window->setIcon(applicationIcon());
+    const bool shown = m_tray->showIcon();
+    m_mainWindow->setTrayAvailable(shown);
+    m_mainWindow->setTrayProbe({});
+    return shown;
 }
 
 void DesktopApp::showMainWindow() {

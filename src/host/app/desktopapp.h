@@ -33,13 +33,16 @@ public:
     QtWindowOps &windowOps() { return m_windowOps; }
 
     // Loads `qml` (a Window root), applies the main window's start configuration and shows it;
-    // the tray icon follows once the first frame is on screen (trayShown). False when the
-    // interface did not load.
+    // the window's icon and the tray icon follow a second after the first frame, or when the
+    // tray is first needed (putUpTray). False when the interface did not load.
     bool start(const QUrl &qml = QUrl(QStringLiteral("qrc:/Kumopad/Shell/Main.qml")));
 
     QQuickWindow *window() const { return m_window; }
     MainWindow *mainWindow() const { return m_mainWindow.get(); }
     Tray *tray() const { return m_tray.get(); }
+    // Sets the window's icon and puts up the tray icon now, if that has not happened yet;
+    // whether the desktop has a tray.
+    bool putUpTray();
 
     // The tray's three actions and what a second start does.
     void showMainWindow();
@@ -52,8 +55,6 @@ public:
 
 Q_SIGNALS:
     void quitRequested();
-    // The tray icon was put up (false: the desktop has no tray; closing then quits).
-    void trayShown(bool available);
 
 private:
     DenyAllNetworkFactory m_networkFactory;
@@ -63,6 +64,9 @@ private:
     QQuickWindow *m_window = nullptr;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<Tray> m_tray;
+    bool m_trayShown = false;
+    // After the first frame: long enough for a session's handshake and the deck it brings.
+    static constexpr int kTrayDelayMs = 1000;
 };
 
 } // namespace kumopad

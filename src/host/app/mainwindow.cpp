@@ -40,7 +40,7 @@ MainWindow::MainWindow(QWindow *window, QtWindowOps *ops, QObject *parent)
     }
     connect(window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
         // Minimising hides to the tray, like the window's own minimise button.
-        if (state == Qt::WindowMinimized && !m_hidden && m_trayAvailable)
+        if (state == Qt::WindowMinimized && !m_hidden && hasTray())
             QMetaObject::invokeMethod(this, &MainWindow::hideToTray, Qt::QueuedConnection);
     });
 }
@@ -67,7 +67,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_window && event->type() == QEvent::Close) {
         // The window is never destroyed: the close is cancelled and the window goes to the tray.
         event->ignore();
-        if (m_trayAvailable)
+        if (hasTray())
             hideToTray();
         else
             Q_EMIT quitRequested();
@@ -76,10 +76,16 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
     return QObject::eventFilter(watched, event);
 }
 
+bool MainWindow::hasTray() {
+    if (auto probe = std::exchange(m_trayProbe, {}))
+        m_trayAvailable = probe();
+    return m_trayAvailable;
+}
+
 void MainWindow::hideToTray() {
     if (!m_window || m_hidden)
         return;
-    if (!m_trayAvailable) {
+    if (!hasTray()) {
         m_window->showMinimized();
         return;
     }

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <functional>
+
 namespace kumopad {
 
 class QtWindowOps;
@@ -37,6 +39,9 @@ public:
     // (the window stays in the taskbar), and a close request from the desktop quits.
     void setTrayAvailable(bool available) { m_trayAvailable = available; }
     bool trayAvailable() const { return m_trayAvailable; }
+    // Called, when set, the first time the tray matters (a close, a minimise, a hide) before
+    // the tray was put up: the application puts it up then and says whether there is one.
+    void setTrayProbe(std::function<bool()> probe) { m_trayProbe = std::move(probe); }
 
     void hideToTray();
     // "Showing the main window": back on screen and in the taskbar, shown, not minimised, focused.
@@ -53,7 +58,10 @@ protected:
 private:
     QPointer<QWindow> m_window;
     QtWindowOps *m_ops;
+    bool hasTray();
+
     bool m_trayAvailable = true;
+    std::function<bool()> m_trayProbe;
     bool m_hidden = false;
     bool m_unmapped = false; // hidden with hide(), not cloaked
     QPoint m_savedPosition;
