@@ -265,8 +265,10 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     QTRY_VERIFY_WITH_TIMEOUT(services->instances().connectedSessions().size() == kInstances, 60000);
     QTest::qWait(13000); // anything still waiting runs into its time-out
     sample.stop();
+    // The poll keeps asking every 2.5 s: a request may be on the wire at this very moment, but
+    // none may stay waiting.
     for (const auto &[port, session] : services->instances().sessions().entries())
-        QCOMPARE(session->pendingRequestCount(), std::size_t(0));
+        QTRY_COMPARE_WITH_TIMEOUT(session->pendingRequestCount(), std::size_t(0), 3000);
     QCOMPARE(engine->hotkeys().pendingRevertCount(), std::size_t(0));
     QVERIFY(runtime.scheduleTimers.isEmpty() ||
             std::all_of(runtime.scheduleTimers.cbegin(), runtime.scheduleTimers.cend(),
