@@ -246,9 +246,9 @@ struct PreciseClock::Private {
         std::int64_t due;
         std::int64_t period; // 0 for single-shot
         std::shared_ptr<Callback> fn;
-        bool pending = false; // a delivery is on its way to the owner
+        bool pending = false;     // a delivery is on its way to the owner
         std::int64_t takenNs = 0; // when the owner took the last delivery
-        bool fired = false;   // single-shot that fell due; goes when its delivery runs
+        bool fired = false;       // single-shot that fell due; goes when its delivery runs
     };
 
     PreciseClock *q;

@@ -432,16 +432,15 @@ struct VtsClient::Private {
         pending.messageType = messageType;
         pending.completion = completion;
         if (timed)
-            pending.timer =
-                clock.singleShot(
-                    requestTimeoutMs,
-                    [w = weak(), requestId, messageType] {
-                        if (auto s = w.lock())
-                            s->d->complete(requestId, VtsResult<Json>::failure(transportError(
-                                                          QStringLiteral("VTS request timeout: ") +
-                                                          messageType)));
-                    },
-                    Clock::Precision::Coarse); // a give-up after 12 s, not a step anyone sees
+            pending.timer = clock.singleShot(
+                requestTimeoutMs,
+                [w = weak(), requestId, messageType] {
+                    if (auto s = w.lock())
+                        s->d->complete(requestId,
+                                       VtsResult<Json>::failure(transportError(
+                                           QStringLiteral("VTS request timeout: ") + messageType)));
+                },
+                Clock::Precision::Coarse); // a give-up after 12 s, not a step anyone sees
         pendingRequests.insert(requestId, std::move(pending));
         socket->sendText(dumpQt(vtsapi::envelope(requestId, messageType, std::move(data))));
         return completion;
@@ -571,13 +570,16 @@ struct VtsClient::Private {
             co_return;
         }
         ++d->hotkeyRetries;
-        d->hotkeyRetryTimer.singleShot(hotkeyRetryDelayMs, [w = d->weak(), read, gen] {
-            auto s = w.lock();
-            if (!s || s->d->stale(gen) || read != s->d->modelRead ||
-                s->d->status != SessionStatus::Connected)
-                return;
-            loadHotkeys(s, read, gen);
-        }, Clock::Precision::Coarse); // a retry: a little later is as good
+        d->hotkeyRetryTimer.singleShot(
+            hotkeyRetryDelayMs,
+            [w = d->weak(), read, gen] {
+                auto s = w.lock();
+                if (!s || s->d->stale(gen) || read != s->d->modelRead ||
+                    s->d->status != SessionStatus::Connected)
+                    return;
+                loadHotkeys(s, read, gen);
+            },
+            Clock::Precision::Coarse); // a retry: a little later is as good
     }
 };
 
@@ -638,10 +640,13 @@ void VtsClient::connect() {
                     self->d->onError(gen, error);
             },
     });
-    d->handshakeTimer.singleShot(handshakeTimeoutMs, [w, gen] {
-        if (auto self = w.lock())
-            self->d->onHandshakeTimeout(gen);
-    }, Clock::Precision::Coarse); // a give-up, not a step anyone sees
+    d->handshakeTimer.singleShot(
+        handshakeTimeoutMs,
+        [w, gen] {
+            if (auto self = w.lock())
+                self->d->onHandshakeTimeout(gen);
+        },
+        Clock::Precision::Coarse); // a give-up, not a step anyone sees
     d->socket->open(QUrl(QStringLiteral("ws://localhost:%1").arg(d->port)));
 }
 

@@ -31,7 +31,6 @@ RendererFacts facts(QStringList user, QString forced, std::optional<bool> device
     return f;
 }
 
-
 } // namespace
 
 class RendererTest : public QObject {

@@ -61,9 +61,9 @@ const QStringList kExpectedKeys = {
     "accentTitle", "accentSub", "customColor", "restoreDefault", "savedCustoms", "accentMenu",
     "swLavender", "swPink", "swLime", "swYellow", "swSky", "swCoral", "swMint",
     // Gear and context menus
-    "language", "showBindings", "exportCfg", "importCfg", "exportFailed", "importFailed", "importNotStored",
-    "feedbackHelp", "unpin", "pinTop", "unlock", "lock", "editIconItem", "editComboItem",
-    "cooldownItem", "conditionsItem", "autoRevertItem", "hotkeyMixed",
+    "language", "showBindings", "exportCfg", "importCfg", "exportFailed", "importFailed",
+    "importNotStored", "feedbackHelp", "unpin", "pinTop", "unlock", "lock", "editIconItem",
+    "editComboItem", "cooldownItem", "conditionsItem", "autoRevertItem", "hotkeyMixed",
     // Tray menu
     "trayShow", "trayExpand", "trayQuit",
     // Exclusive groups

@@ -69,8 +69,7 @@ bool QuickSnippet::load(const QString &qml, QSize size) {
     delete m_root.data();
     QQmlComponent component(m_engine.get());
     const QString text = QLatin1String(kumopadQmlImports) +
-                         QStringLiteral("Rectangle {\n  color: Theme.background\n%1\n}\n")
-                             .arg(qml);
+                         QStringLiteral("Rectangle {\n  color: Theme.background\n%1\n}\n").arg(qml);
     component.setData(text.toUtf8(), QUrl(QStringLiteral("qrc:/tests/Snippet.qml")));
     QObject *created = component.create();
     for (const QQmlError &e : component.errors())
