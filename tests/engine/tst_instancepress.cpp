@@ -16,17 +16,6 @@ namespace {
 const Json deck = Json::array({vtsHotkey("wave", "Wave", "TriggerAnimation"),
                                vtsHotkey("smile", "Smile", "ToggleExpression", "Smile.exp3.json")});
 
-Json executed(const QString &id, const QString &action, bool byApi) {
-    return {{"hotkeyID", toStd(id)},
-            {"hotkeyName", "x"},
-            {"hotkeyAction", toStd(action)},
-            {"hotkeyFile", ""},
-            {"modelID", "m1"},
-            {"modelName", "Hiyori Model"},
-            {"isLive2DItem", false},
-            {"hotkeyTriggeredByAPI", byApi}};
-}
-
 } // namespace
 
 class InstancePressTest : public QObject {
@@ -110,10 +99,11 @@ private Q_SLOTS:
         HotkeyEngine engine(f.services());
         FakePeer &peer = f.peer();
         peer.on("HotkeyTriggerRequest", [&](const Json &request) {
-            peer.pushEvent("HotkeyTriggeredEvent",
-                           executed(toQt(request["data"]["hotkeyID"].get<std::string>()),
-                                    "TriggerAnimation", true),
-                           eventMs);
+            peer.pushEvent(
+                "HotkeyTriggeredEvent",
+                hotkeyTriggeredEvent(toQt(request["data"]["hotkeyID"].get<std::string>()),
+                                     "TriggerAnimation", true),
+                eventMs);
             return FakePeer::Reply::with({{"hotkeyID", "wave"}}, answerMs);
         });
         for (const bool on : {true, false}) {
@@ -123,7 +113,8 @@ private Q_SLOTS:
             QCOMPARE(f.hotkey("wave").enabled, on);
         }
         // Someone else's trigger of it still counts.
-        peer.pushEvent("HotkeyTriggeredEvent", executed("wave", "TriggerAnimation", true));
+        peer.pushEvent("HotkeyTriggeredEvent",
+                       hotkeyTriggeredEvent("wave", "TriggerAnimation", true));
         f.h.settle();
         QVERIFY(f.hotkey("wave").enabled);
     }

@@ -32,17 +32,6 @@ InstanceState instance(int port, const QString &model) {
     return i;
 }
 
-Json hotkeyEvent(const QString &id, const QString &action, bool byApi = false) {
-    return {{"hotkeyID", toStd(id)},
-            {"hotkeyName", "x"},
-            {"hotkeyAction", toStd(action)},
-            {"hotkeyFile", ""},
-            {"modelID", "m1"},
-            {"modelName", "Hiyori Model"},
-            {"isLive2DItem", false},
-            {"hotkeyTriggeredByAPI", byApi}};
-}
-
 const Json deckHotkeys =
     Json::array({vtsHotkey("wave", "Wave", "TriggerAnimation"),
                  vtsHotkey("smile", "Smile", "ToggleExpression", "Smile.exp3.json"),
@@ -138,7 +127,7 @@ private Q_SLOTS:
         });
         h.clearSent();
         QVERIFY(h.peers.at(8001).pushEvent("HotkeyTriggeredEvent",
-                                           hotkeyEvent("wave", "TriggerAnimation")));
+                                           hotkeyTriggeredEvent("wave", "TriggerAnimation")));
         h.settle();
         const HotkeyEntry *wave = h.store->state().hotkey("wave");
         QVERIFY(wave->enabled);
@@ -150,7 +139,8 @@ private Q_SLOTS:
         QCOMPARE((*stored)["hotkey_meta"]["wave"].value("enabled", false), true);
 
         // And again: off.
-        h.peers.at(8001).pushEvent("HotkeyTriggeredEvent", hotkeyEvent("wave", "TriggerAnimation"));
+        h.peers.at(8001).pushEvent("HotkeyTriggeredEvent",
+                                   hotkeyTriggeredEvent("wave", "TriggerAnimation"));
         h.settle();
         QVERIFY(!h.store->state().hotkey("wave")->enabled);
     }
@@ -172,12 +162,12 @@ private Q_SLOTS:
                          {{"file", "TEARS.exp3.json"}, {"active", true}}});
         h.peers.at(8001).on("ExpressionStateRequest", FakePeer::Reply::never());
         h.peers.at(8001).pushEvent("HotkeyTriggeredEvent",
-                                   hotkeyEvent("smile", "ToggleExpression"));
+                                   hotkeyTriggeredEvent("smile", "ToggleExpression"));
         h.settle();
         QVERIFY(h.store->state().hotkey("smile")->enabled);
         h.peers.at(8001).clearScript("ExpressionStateRequest");
         h.peers.at(8001).pushEvent("HotkeyTriggeredEvent",
-                                   hotkeyEvent("smile", "ToggleExpression"));
+                                   hotkeyTriggeredEvent("smile", "ToggleExpression"));
         h.settle();
         QVERIFY(!h.store->state().hotkey("smile")->enabled);
         QVERIFY(h.store->state().hotkey("tears")->enabled);
@@ -192,11 +182,11 @@ private Q_SLOTS:
     // flip.
     void executionsThatAreNotTheDecks_data() {
         QTest::addColumn<Json>("event");
-        Json item = hotkeyEvent("wave", "TriggerAnimation");
+        Json item = hotkeyTriggeredEvent("wave", "TriggerAnimation");
         item["isLive2DItem"] = true;
-        Json other = hotkeyEvent("wave", "TriggerAnimation");
+        Json other = hotkeyTriggeredEvent("wave", "TriggerAnimation");
         other["modelID"] = "m9";
-        Json unknown = hotkeyEvent("nope", "TriggerAnimation");
+        Json unknown = hotkeyTriggeredEvent("nope", "TriggerAnimation");
         QTest::newRow("an item's hotkey") << item;
         QTest::newRow("another model's") << other;
         QTest::newRow("a hotkey the deck does not hold") << unknown;
@@ -218,7 +208,8 @@ private Q_SLOTS:
         h.startConnected(deckHotkeys, {8002});
         QCOMPARE(h.services->instances().connectedSessions().size(), 2);
         QVERIFY(!h.store->state().hotkey("wave")->mixed);
-        h.peers.at(8002).pushEvent("HotkeyTriggeredEvent", hotkeyEvent("wave", "TriggerAnimation"));
+        h.peers.at(8002).pushEvent("HotkeyTriggeredEvent",
+                                   hotkeyTriggeredEvent("wave", "TriggerAnimation"));
         h.settle();
         QVERIFY(h.store->state().hotkey("wave")->mixed);
         QVERIFY(!h.store->state().hotkey("wave")->enabled);

@@ -128,6 +128,18 @@ inline Json vtsHotkey(const QString &id, const QString &name,
                 {"keyCombination", Json::array()}};
 }
 
+// The data of a HotkeyTriggeredEvent for model m1; `byApi` says it came through the API.
+inline Json hotkeyTriggeredEvent(const QString &id, const QString &action, bool byApi = false) {
+    return {{"hotkeyID", toStd(id)},
+            {"hotkeyName", "x"},
+            {"hotkeyAction", toStd(action)},
+            {"hotkeyFile", ""},
+            {"modelID", "m1"},
+            {"modelName", "Hiyori Model"},
+            {"isLive2DItem", false},
+            {"hotkeyTriggeredByAPI", byApi}};
+}
+
 struct StoreHarness {
     QTemporaryDir dir;
     std::unique_ptr<KvStore> kv = KvStore::open(dir.filePath(QStringLiteral("kumopad.sqlite3")));

@@ -14,6 +14,17 @@
 
 namespace kumopad::testing {
 
+// The message types the session tests look for, spelled out here rather than taken from the
+// protocol table, so a misspelt name in the table fails them.
+inline const QString stateReq = QStringLiteral("APIStateRequest");
+inline const QString tokenReq = QStringLiteral("AuthenticationTokenRequest");
+inline const QString authReq = QStringLiteral("AuthenticationRequest");
+inline const QString modelReq = QStringLiteral("CurrentModelRequest");
+inline const QString hotkeysReq = QStringLiteral("HotkeysInCurrentModelRequest");
+inline const QString triggerReq = QStringLiteral("HotkeyTriggerRequest");
+inline const QString subscribeReq = QStringLiteral("EventSubscriptionRequest");
+inline const QString expressionsReq = QStringLiteral("ExpressionStateRequest");
+
 struct SessionHarness {
     ManualClock clock;
     FakePeer peer{clock};

@@ -13,15 +13,6 @@ using Reply = FakePeer::Reply;
 
 namespace {
 
-const QString stateReq = QStringLiteral("APIStateRequest");
-const QString tokenReq = QStringLiteral("AuthenticationTokenRequest");
-const QString authReq = QStringLiteral("AuthenticationRequest");
-const QString modelReq = QStringLiteral("CurrentModelRequest");
-const QString hotkeysReq = QStringLiteral("HotkeysInCurrentModelRequest");
-const QString triggerReq = QStringLiteral("HotkeyTriggerRequest");
-const QString subscribeReq = QStringLiteral("EventSubscriptionRequest");
-const QString expressionsReq = QStringLiteral("ExpressionStateRequest");
-
 // A session that has authenticated with a stored token; what it did to get there is forgotten.
 void connectWithToken(SessionHarness &h) {
     h.connectAndSettle();

@@ -14,11 +14,6 @@ using Reply = FakePeer::Reply;
 
 namespace {
 
-const QString modelReq = QStringLiteral("CurrentModelRequest");
-const QString hotkeysReq = QStringLiteral("HotkeysInCurrentModelRequest");
-const QString triggerReq = QStringLiteral("HotkeyTriggerRequest");
-const QString subscribeReq = QStringLiteral("EventSubscriptionRequest");
-const QString expressionsReq = QStringLiteral("ExpressionStateRequest");
 const QString modelLoaded = QStringLiteral("ModelLoadedEvent");
 const QString hotkeyTriggered = QStringLiteral("HotkeyTriggeredEvent");
 const QString configChanged = QStringLiteral("ModelConfigChangedEvent");
