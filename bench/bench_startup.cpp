@@ -131,11 +131,7 @@ Run startOnce(Home &home) {
             run.cleanMb = rollupMb(text, "Private_Clean") + rollupMb(text, "Shared_Clean");
         }
     }
-    app.terminate();
-    if (!app.waitForFinished(3000)) {
-        app.kill();
-        app.waitForFinished(3000);
-    }
+    stopProcess(app);
     return run;
 }
 

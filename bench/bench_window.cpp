@@ -312,15 +312,7 @@ public:
         m_process.start(QStringLiteral(KUMOPAD_BENCH_APP), {});
         return m_process.waitForStarted(5000);
     }
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
+    void stop() { stopProcess(m_process); }
     qint64 pid() const { return m_process.processId(); }
     qint64 startedAt() const { return m_started; }
     qint64 firstFrame() const { return m_frames.firstFrame(); }
@@ -400,15 +392,7 @@ public:
 #endif
         QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { drain(); });
     }
-    ~WebDeck() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
+    ~WebDeck() { stopProcess(m_process, 5000); }
     bool start() {
         m_started = wallNow();
         m_process.start(chromium(), m_args);

@@ -270,6 +270,16 @@ void CoreLoad::stop() {
     m_threads.clear();
 }
 
+void stopProcess(QProcess &process, int graceMs) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(graceMs)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
 qint64 logLineTime(const QByteArray &line) {
     const QDateTime t =
         QDateTime::fromString(QString::fromLatin1(line.left(24)), Qt::ISODateWithMs);

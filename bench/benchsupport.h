@@ -117,6 +117,9 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// Asks a running process to end (SIGTERM) and kills it when it has not after `graceMs`.
+void stopProcess(QProcess &process, int graceMs = 3000);
+
 // Resident memory of a process in kilobytes (VmRSS), 0 when unknown.
 qint64 residentKb(qint64 pid = 0);
 
