@@ -702,20 +702,11 @@ private Q_SLOTS:
         UiContext::current().saves = nullptr;
     }
 
-    void asideAndAvatarRenderInBothThemes_data() {
-        QTest::addColumn<QString>("theme");
-        QTest::addColumn<QString>("language");
-        QTest::newRow("light") << "light"
-                               << "English";
-        QTest::newRow("dark") << "dark"
-                              << "日本語";
-        QTest::newRow("light, Chinese") << "light"
-                                        << "中文";
-    }
+    void asideAndAvatarRenderInBothThemes_data() { addThemeAndLanguageRows(); }
     void asideAndAvatarRenderInBothThemes() {
         QFETCH(QString, theme);
         QFETCH(QString, language);
-        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-");
+        const QString tag = screenTag();
         UiHarness ui;
         ui.peer(8001).hotkeys = Json::array(
             {vtsHotkey("h1", "Smile"), vtsHotkey("h2", "Wave"), vtsHotkey("h3", "Blush")});

@@ -176,20 +176,11 @@ private Q_SLOTS:
 
     // The card with a found instance and an added one whose API is off: the Add button is a
     // button for the keyboard and for screen readers, and both rows say what they are.
-    void cardOffersFoundInstancesByKeyboardAndScreenReader_data() {
-        QTest::addColumn<QString>("theme");
-        QTest::addColumn<QString>("language");
-        QTest::newRow("light") << "light"
-                               << "English";
-        QTest::newRow("dark") << "dark"
-                              << "日本語";
-        QTest::newRow("light, Chinese") << "light"
-                                        << "中文";
-    }
+    void cardOffersFoundInstancesByKeyboardAndScreenReader_data() { addThemeAndLanguageRows(); }
     void cardOffersFoundInstancesByKeyboardAndScreenReader() {
         QFETCH(QString, theme);
         QFETCH(QString, language);
-        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-");
+        const QString tag = screenTag();
         UiHarness ui;
         ui.peer(8001).setOpenMode(FakePeer::OpenMode::Refuse);
         ui.peer(8002);

@@ -90,6 +90,22 @@ bool QuickSnippet::load(const QString &qml, QSize size) {
     return QTest::qWaitForWindowExposed(m_window.get());
 }
 
+void addThemeAndLanguageRows() {
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("light") << "light"
+                           << "English";
+    QTest::newRow("dark") << "dark"
+                          << "日本語";
+    QTest::newRow("light, Chinese") << "light"
+                                    << "中文";
+}
+
+QString screenTag() {
+    return QString::fromLatin1(QTest::currentDataTag())
+        .replace(QStringLiteral(", "), QStringLiteral("-"));
+}
+
 QQuickItem *findItem(QQuickItem *item, const QString &name) {
     if (!item)
         return nullptr;

@@ -62,6 +62,12 @@ struct UiHarness {
 // The first item named `name` in the item tree under `item`, `item` included. Delegates of
 // repeaters and views are found only this way: they are not QObject children of the view.
 QQuickItem *findItem(QQuickItem *item, const QString &name);
+
+// The rows of a test that renders a view in both themes and the three languages: columns
+// "theme" and "language"; light English, dark Japanese, light Chinese. screenTag() is the
+// current row's name for a picture's file ("light-Chinese").
+void addThemeAndLanguageRows();
+QString screenTag();
 // Every item under `item` (itself included) for which `match` holds, in tree order.
 QList<QQuickItem *> findItems(QQuickItem *item, const std::function<bool(QQuickItem *)> &match);
 
