@@ -336,6 +336,15 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     int faultsSeen = 0;
     for (auto &sim : sims) {
         const QList<Json> triggers = sim.received("HotkeyTriggerRequest");
+        if (triggers.isEmpty()) {
+            // What that simulator saw, for the failure below: its events and the requests it got.
+            QStringList seen;
+            for (const auto &line : sim.logLines())
+                if (line.value("dir", "") != "out")
+                    seen << dumpQt(line).left(160);
+            qWarning().noquote() << "no trigger reached a simulator; its log (last 40 lines):\n"
+                                 << seen.mid(std::max<qsizetype>(0, seen.size() - 40)).join('\n');
+        }
         QVERIFY(!triggers.isEmpty());
         for (const auto &t : triggers)
             QVERIFY(known.contains(toQt(t["data"].value("hotkeyID", ""))));
