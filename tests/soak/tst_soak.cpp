@@ -337,15 +337,27 @@ void SoakTest::threeFaultyInstancesUnderLoad() {
     for (auto &sim : sims) {
         const QList<Json> triggers = sim.received("HotkeyTriggerRequest");
         if (triggers.isEmpty()) {
-            // What that simulator saw, for the failure below: its events and the requests it got.
+            // The fault plan may leave every token prompt of the run unanswered (a user away from
+            // the popup): that instance was never let in while the faults lasted and had nothing
+            // to fire. Any other reason for no trigger fails, with the simulator's log.
+            int popups = 0, ignored = 0;
             QStringList seen;
-            for (const auto &line : sim.logLines())
+            for (const auto &line : sim.logLines()) {
                 if (line.value("dir", "") != "out")
                     seen << dumpQt(line).left(160);
-            qWarning().noquote() << "no trigger reached a simulator; its log (last 40 lines):\n"
-                                 << seen.mid(std::max<qsizetype>(0, seen.size() - 40)).join('\n');
+                const std::string event = line.value("event", "");
+                const Json detail = line.value("detail", Json::object());
+                if (event == "faults" && !detail.value("on", true))
+                    break;
+                if (event == "tokenPopup")
+                    ++popups;
+                if (event == "fault" && detail.value("kind", "") == "promptIgnored")
+                    ++ignored;
+            }
+            QVERIFY2(popups > 0 && ignored == popups,
+                     qPrintable(QStringLiteral("no trigger reached a simulator; its log:\n") +
+                                seen.mid(std::max<qsizetype>(0, seen.size() - 40)).join('\n')));
         }
-        QVERIFY(!triggers.isEmpty());
         for (const auto &t : triggers)
             QVERIFY(known.contains(toQt(t["data"].value("hotkeyID", ""))));
         triggersBefore << int(triggers.size());
